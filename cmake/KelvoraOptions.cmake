@@ -1,0 +1,22 @@
+# One INTERFACE target carries the language standard, warnings and sanitizer
+# flags for every target of the project.
+add_library(kelvora_options INTERFACE)
+target_compile_features(kelvora_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(kelvora_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
+target_compile_definitions(kelvora_options INTERFACE _FILE_OFFSET_BITS=64)
+
+if(KELVORA_SANITIZE)
+  target_compile_options(kelvora_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kelvora_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Helper: a static library of one folder of the project.
+function(kelvora_add_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC kelvora_options)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+endfunction()

@@ -1,0 +1,31 @@
+#pragma once
+
+// The compression stage: a file pumped in 16534-byte pieces through zlib
+// (RFC 1950 around RFC 1951 deflate), with chunk progress and cancel.
+
+#include "core/crypto/ProgressState.h"
+#include "core/io/Stream.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvora::crypto {
+
+enum class CompressionLevel { Fastest = 1, Default = 2, Max = 3 };
+
+inline constexpr std::size_t CompressChunkSize = 16534;
+
+// Writes the zlib stream of source (read from its position for size bytes) to
+// dest from dest's position. State 1, ChunksTotal = size div 16534, ChunksDone
+// per piece; EAESExitError on cancel after a whole piece. The zlib stream is
+// finished on every path. ECompressionError on a zlib failure.
+void CompressFileStream(Stream& source, Stream& dest, CompressionLevel level,
+                        ProgressState& progress = ProgressState::global());
+
+// Expands one zlib stream from source's position into dest's position.
+// ChunksTotal = compressed size div 16534; ChunksDone per read of up to 16534
+// expanded bytes, the final empty read included. Stops at the end of the zlib
+// stream; a stream cut short is not an error. EDecompressionError on damage.
+void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress = ProgressState::global());
+
+}  // namespace kelvora::crypto

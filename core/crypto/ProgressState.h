@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kelvora::crypto {
+
+// The record through which the long-running stages tell the user interface
+// what they are doing, and through which the user interface asks them to
+// stop. The numbers are whole 32-bit atomics; the two texts are swapped as
+// immutable copies under a lock, so a reader never sees a torn text.
+class ProgressState {
+public:
+    // State values.
+    static constexpr std::int32_t Idle = 0;
+    static constexpr std::int32_t ChunkStage = 1;
+    static constexpr std::int32_t ByteStage = 2;
+    static constexpr std::int32_t FileDone = 9;
+    static constexpr std::int32_t Failed = -1;
+    // CancelFlag values.
+    static constexpr std::int32_t Go = 0;
+    static constexpr std::int32_t Cancel = -1;
+
+    std::atomic<std::int32_t> State{0};
+    std::atomic<std::int32_t> BytesDone{0};
+    std::atomic<std::int32_t> BytesTotal{0};
+    std::atomic<std::int32_t> CancelFlag{0};
+    std::atomic<std::int32_t> ChunksDone{0};
+    std::atomic<std::int32_t> ChunksTotal{0};
+
+    // The process's one instance (the stub has its own process and so its own).
+    static ProgressState& global();
+
+    // Sets every number to 0 and StepText to empty; CurrentFile keeps its value.
+    void reset();
+
+    std::string StepText() const;
+    void setStepText(std::string text);
+    std::string CurrentFile() const;
+    void setCurrentFile(std::string path);
+
+    bool cancelRequested() const noexcept { return CancelFlag.load(std::memory_order_relaxed) == Cancel; }
+    void requestCancel() noexcept { CancelFlag.store(Cancel, std::memory_order_relaxed); }
+
+    // Folds State from 9 or -1 back to 0, but only if it still holds `seen`:
+    // a value the worker wrote meanwhile stays. Returns whether it folded.
+    bool foldFinishedState(std::int32_t seen) noexcept;
+
+private:
+    mutable std::mutex textMutex_;
+    std::shared_ptr<const std::string> stepText_ = std::make_shared<const std::string>();
+    std::shared_ptr<const std::string> currentFile_ = std::make_shared<const std::string>();
+};
+
+// Maps a 64-bit stage size onto the 32-bit progress fields. Stages under
+// 2 GiB are counted in bytes as they are; larger ones in units of 2^shift
+// bytes, so that the bar still runs from 0 to 100 %.
+class ProgressScale {
+public:
+    explicit ProgressScale(std::int64_t total) noexcept {
+        while ((total >> shift_) > INT32_MAX) ++shift_;
+    }
+    std::int32_t operator()(std::int64_t value) const noexcept { return static_cast<std::int32_t>(value >> shift_); }
+    int shift() const noexcept { return shift_; }
+
+private:
+    int shift_ = 0;
+};
+
+}  // namespace kelvora::crypto

@@ -1,0 +1,64 @@
+#pragma once
+
+// Stream and text encryption under password-derived keys: the
+// EncryptedPayload form (8-byte little-endian plain length, then AES-ECB
+// blocks, the last one zero-filled) and its hexadecimal text form.
+
+#include "core/crypto/ProgressState.h"
+#include "core/io/Stream.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvora::crypto {
+
+enum class AESKeySize : int { Bits128 = 0, Bits192 = 1, Bits256 = 2 };
+
+// The key is the password's own bytes, zero-filled to 16, 24 or 32 bytes.
+std::vector<std::uint8_t> KeyFromPassword(std::string_view password, AESKeySize keySize);
+
+// Writes the EncryptedPayload of the whole of source at dest's position.
+// Progress: State 2, BytesTotal/BytesDone; raises EAESExitError when
+// progress.CancelFlag is -1 after a full block (blocks enciphered before the
+// stop are written to dest).
+void EncryptStreamAES(Stream& source, Stream& dest, std::string_view password, AESKeySize keySize,
+                      ProgressState& progress = ProgressState::global());
+
+// Reads the payload from the start of source, the ciphertext limited to
+// dataLength - 8 bytes and to the end of source, writes the plain bytes at
+// dest's position P, sets dest's size to P + L and moves dest back to P.
+// A stored L that does not fit the ciphertext raises EAESError.
+void DecryptStreamAES(Stream& source, Stream& dest, std::string_view password, std::int64_t dataLength,
+                      AESKeySize keySize, ProgressState& progress = ProgressState::global());
+
+// The self-unlocking program's form: the payload starts at source's current
+// position and its ciphertext is exactly dataLength - 8 bytes; 128-bit key.
+void DecryptBodyAES(Stream& source, Stream& dest, std::string_view password, std::int64_t dataLength,
+                    ProgressState& progress = ProgressState::global());
+
+// The block loops. A count of 0 means the whole of source from its start;
+// otherwise min(count, size - position). `progress` null means a text
+// operation: no progress and no cancel check.
+void EncryptStreamECB(Stream& source, std::int64_t count, std::span<const std::uint8_t> key, Stream& dest,
+                      ProgressState* progress);
+void DecryptStreamECB(Stream& source, std::int64_t count, std::span<const std::uint8_t> key, Stream& dest,
+                      ProgressState* progress);
+
+// Text forms; they never touch ProgressState.
+std::string EncryptTextAES(std::string_view text, std::string_view password, AESKeySize keySize);
+// Returns the plain bytes with the zero padding of the last block kept.
+std::string DecryptTextAES(std::string_view hexText, std::string_view password, AESKeySize keySize);
+
+// Two uppercase hexadecimal digits per byte.
+std::string BytesToHex(std::span<const std::uint8_t> bytes);
+// Pairs of hexadecimal digits (either case; a lone last digit counts alone);
+// raises EConvertError "'0x..' is not a valid integer value" on a bad pair.
+std::vector<std::uint8_t> HexToBytes(std::string_view hex);
+
+// Overwrites memory holding keys or passwords so it does not linger.
+void secureWipe(void* data, std::size_t length) noexcept;
+
+}  // namespace kelvora::crypto

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The failure types of the non-visual code. Each carries only its message
+// text; front ends word them for their users.
+namespace kelvora {
+
+// The general exception type every failure below the user interface derives from.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Invalid cipher input, such as a ciphertext that is not a whole number of blocks.
+class EAESError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The user cancelled a running stage; the message is empty.
+class EAESExitError : public Exception {
+public:
+    EAESExitError() : Exception(std::string()) {}
+};
+
+// The stream layer's failures.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EReadError : public EStreamError {
+public:
+    EReadError() : EStreamError("Stream read error") {}
+    using EStreamError::EStreamError;
+};
+
+class EWriteError : public EStreamError {
+public:
+    EWriteError() : EStreamError("Stream write error") {}
+    using EStreamError::EStreamError;
+};
+
+// "Cannot open file "%s". %s": the path and the system's reason.
+class EFOpenError : public EStreamError {
+public:
+    EFOpenError(const std::string& path, const std::string& reason)
+        : EStreamError("Cannot open file \"" + path + "\". " + reason), path_(path) {}
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
+// "Cannot create file "%s". %s": the path and the system's reason.
+class EFCreateError : public EStreamError {
+public:
+    EFCreateError(const std::string& path, const std::string& reason)
+        : EStreamError("Cannot create file \"" + path + "\". " + reason), path_(path) {}
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A text that is not a valid number: "'%s' is not a valid integer value".
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    static EConvertError notAnInteger(const std::string& text) {
+        return EConvertError("'" + text + "' is not a valid integer value");
+    }
+};
+
+// zlib reported an error while compressing; the message is "Error".
+class ECompressionError : public Exception {
+public:
+    ECompressionError() : Exception("Error") {}
+    using Exception::Exception;
+};
+
+// zlib reported an error while expanding; the message is "Error".
+class EDecompressionError : public Exception {
+public:
+    EDecompressionError() : Exception("Error") {}
+    using Exception::Exception;
+};
+
+}  // namespace kelvora

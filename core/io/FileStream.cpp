@@ -1,0 +1,214 @@
+#include "core/io/FileStream.h"
+
+#include "core/io/Errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvora {
+namespace {
+
+std::string systemReason(int error) {
+    if (error == EWOULDBLOCK) return "The file is in use by another program.";
+    std::string text = std::strerror(error);
+    if (!text.empty()) text += '.';
+    return text;
+}
+
+int openFlags(FileStream::Mode mode) {
+    switch (mode) {
+    case FileStream::Mode::Read: return O_RDONLY;
+    case FileStream::Mode::ReadWrite: return O_RDWR;
+    case FileStream::Mode::Create: return O_RDWR | O_CREAT;
+    case FileStream::Mode::CreateExclusive: return O_RDWR | O_CREAT | O_EXCL;
+    }
+    return O_RDONLY;
+}
+
+bool creates(FileStream::Mode mode) {
+    return mode == FileStream::Mode::Create || mode == FileStream::Mode::CreateExclusive;
+}
+
+[[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, int error) {
+    if (creates(mode)) throw EFCreateError(path.string(), systemReason(error));
+    throw EFOpenError(path.string(), systemReason(error));
+}
+
+}  // namespace
+
+FileStream::FileStream(const std::filesystem::path& path, Mode mode, Share share, mode_t permissions,
+                       std::size_t bufferSize)
+    : path_(path), writable_(mode != Mode::Read), buffer_(std::max<std::size_t>(bufferSize, 4096)) {
+    // Create empties an existing file only once we hold its lock, so that a
+    // file another Kelvora is working on is never cut under it.
+    fd_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, permissions);
+    if (fd_ < 0) raiseOpenFailure(path, mode, errno);
+    if (share == Share::Exclusive && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        raiseOpenFailure(path, mode, error);
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        raiseOpenFailure(path, mode, error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        raiseOpenFailure(path, mode, EISDIR);
+    }
+    fileSize_ = info.st_size;
+    if (mode == Mode::Create && fileSize_ != 0) {
+        if (::ftruncate(fd_, 0) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            fd_ = -1;
+            raiseOpenFailure(path, mode, error);
+        }
+        fileSize_ = 0;
+    }
+}
+
+FileStream::~FileStream() {
+    try {
+        close();
+    } catch (const Exception&) {
+        // A destructor cannot report; callers that care call close() first.
+    }
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void FileStream::writeAt(const std::uint8_t* data, std::size_t length, std::int64_t offset) {
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd_, data, length, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EWriteError();
+        data += n;
+        length -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+}
+
+void FileStream::flush() {
+    if (!dirty_) return;
+    // The buffer is dropped whatever happens: a failed write must not be
+    // retried from the destructor with stale state.
+    dirty_ = false;
+    const std::size_t length = bufferLength_;
+    bufferLength_ = 0;
+    writeAt(buffer_.data(), length, bufferStart_);
+    fileSize_ = std::max(fileSize_, bufferStart_ + static_cast<std::int64_t>(length));
+}
+
+std::size_t FileStream::read(std::span<std::uint8_t> out) {
+    if (fd_ < 0) throw EReadError();
+    flush();
+    std::size_t done = 0;
+    while (done < out.size()) {
+        // Serve from the read buffer when the position lies inside it.
+        if (bufferLength_ > 0 && position_ >= bufferStart_ &&
+            position_ < bufferStart_ + static_cast<std::int64_t>(bufferLength_)) {
+            const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
+            const std::size_t n = std::min(out.size() - done, bufferLength_ - offset);
+            std::memcpy(out.data() + done, buffer_.data() + offset, n);
+            done += n;
+            position_ += static_cast<std::int64_t>(n);
+            continue;
+        }
+        const std::size_t wanted = out.size() - done;
+        if (wanted >= buffer_.size()) {
+            // Large reads go straight into the caller's memory.
+            const ssize_t n = ::pread(fd_, out.data() + done, wanted, position_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw EReadError();
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+            position_ += n;
+            continue;
+        }
+        const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), position_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EReadError();
+        bufferStart_ = position_;
+        bufferLength_ = static_cast<std::size_t>(n);
+        if (n == 0) break;
+    }
+    return done;
+}
+
+std::size_t FileStream::write(std::span<const std::uint8_t> data) {
+    if (fd_ < 0 || !writable_) throw EWriteError();
+    if (data.empty()) return 0;
+    if (!dirty_) dropReadBuffer();
+    const bool appends = dirty_ && position_ == bufferStart_ + static_cast<std::int64_t>(bufferLength_);
+    if (dirty_ && !appends) flush();
+    if (!dirty_) {
+        bufferStart_ = position_;
+        bufferLength_ = 0;
+    }
+    if (bufferLength_ + data.size() <= buffer_.size()) {
+        std::memcpy(buffer_.data() + bufferLength_, data.data(), data.size());
+        bufferLength_ += data.size();
+        dirty_ = true;
+    } else {
+        flush();
+        if (data.size() >= buffer_.size()) {
+            writeAt(data.data(), data.size(), position_);
+            fileSize_ = std::max(fileSize_, position_ + static_cast<std::int64_t>(data.size()));
+        } else {
+            bufferStart_ = position_;
+            std::memcpy(buffer_.data(), data.data(), data.size());
+            bufferLength_ = data.size();
+            dirty_ = true;
+        }
+    }
+    position_ += static_cast<std::int64_t>(data.size());
+    return data.size();
+}
+
+std::int64_t FileStream::size() {
+    if (dirty_) return std::max(fileSize_, bufferStart_ + static_cast<std::int64_t>(bufferLength_));
+    return fileSize_;
+}
+
+void FileStream::seek(std::int64_t position) {
+    if (position < 0) throw EStreamError("Invalid stream position");
+    position_ = position;
+}
+
+void FileStream::setSize(std::int64_t newSize) {
+    if (newSize < 0) throw EStreamError("Invalid stream size");
+    flush();
+    dropReadBuffer();
+    if (::ftruncate(fd_, newSize) != 0) throw EWriteError();
+    fileSize_ = newSize;
+}
+
+void FileStream::sync() {
+    flush();
+    if (fd_ >= 0 && ::fsync(fd_) != 0) throw EWriteError();
+}
+
+void FileStream::close() {
+    if (fd_ < 0) return;
+    try {
+        flush();
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace kelvora

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/io/Stream.h"
+
+#include <filesystem>
+#include <memory>
+#include <sys/types.h>
+#include <vector>
+
+namespace kelvora {
+
+// A buffered stream over an open file. Reads and writes go through one
+// buffer, so a stage that moves 16 bytes at a time costs no system call per
+// block. Every file Kelvora works on is held with an exclusive advisory lock
+// (flock) unless opened with Share::Any, so that a second Kelvora cannot open
+// it meanwhile.
+class FileStream final : public Stream {
+public:
+    enum class Mode {
+        Read,            // existing file, read only
+        ReadWrite,       // existing file, read and write
+        Create,          // new or emptied file, read and write
+        CreateExclusive  // new file that must not exist yet (O_EXCL), read and write
+    };
+    enum class Share { Exclusive, Any };
+
+    static constexpr std::size_t DefaultBufferSize = 512 * 1024;
+
+    // Raises EFOpenError (Read, ReadWrite) or EFCreateError (Create,
+    // CreateExclusive) with the system's reason. New files get permissions
+    // `permissions` less the umask.
+    FileStream(const std::filesystem::path& path, Mode mode, Share share = Share::Exclusive,
+               mode_t permissions = 0666, std::size_t bufferSize = DefaultBufferSize);
+    ~FileStream() override;  // writes what is buffered; a failure there is lost, so call close()
+
+    std::size_t read(std::span<std::uint8_t> buffer) override;
+    std::size_t write(std::span<const std::uint8_t> data) override;
+    std::int64_t size() override;
+    std::int64_t position() override { return position_; }
+    void seek(std::int64_t position) override;
+    void setSize(std::int64_t newSize) override;
+
+    // Writes buffered bytes to the file; raises EWriteError on failure.
+    void flush();
+    // flush() and then fsync(); raises EWriteError on failure.
+    void sync();
+    // flush() and close the descriptor; raises EWriteError when the buffered
+    // bytes cannot be written. Safe to call twice.
+    void close();
+
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    int fd() const noexcept { return fd_; }
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    void dropReadBuffer() noexcept { bufferLength_ = 0; }
+    void writeAt(const std::uint8_t* data, std::size_t length, std::int64_t offset);
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool writable_ = false;
+    std::int64_t position_ = 0;
+    std::int64_t fileSize_ = 0;  // size on disk, not counting buffered writes
+    std::vector<std::uint8_t> buffer_;
+    std::int64_t bufferStart_ = 0;    // file offset of buffer_[0]
+    std::size_t bufferLength_ = 0;    // valid bytes in buffer_
+    bool dirty_ = false;              // buffer_ holds bytes not yet written
+};
+
+}  // namespace kelvora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace kelvora {
+
+// A seekable byte stream, the form in which the cipher and compression stages
+// see files and memory buffers. The caller owns and closes every stream.
+class Stream {
+public:
+    virtual ~Stream() = default;
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Reads up to buffer.size() bytes at the position; returns the count read
+    // (less only at the end of the stream).
+    virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
+    // Writes the bytes at the position; returns the count written.
+    virtual std::size_t write(std::span<const std::uint8_t> data) = 0;
+    virtual std::int64_t size() = 0;
+    virtual std::int64_t position() = 0;
+    virtual void seek(std::int64_t position) = 0;
+    // Cuts or extends the stream; the position is left where it was.
+    virtual void setSize(std::int64_t newSize) = 0;
+
+    // Reads exactly buffer.size() bytes or raises EReadError.
+    void readExact(std::span<std::uint8_t> buffer);
+    // Writes all bytes or raises EWriteError.
+    void writeExact(std::span<const std::uint8_t> data);
+    // Copies count bytes from source's position to this stream's position;
+    // a count of 0 copies the whole of source from its start. Raises
+    // EReadError when source ends early. Returns the count copied.
+    std::int64_t copyFrom(Stream& source, std::int64_t count);
+};
+
+}  // namespace kelvora
