@@ -15,10 +15,13 @@ enum class CompressionLevel { Fastest = 1, Default = 2, Max = 3 };
 
 inline constexpr std::size_t CompressChunkSize = 16534;
 
-// Writes the zlib stream of source (read from its position for size bytes) to
-// dest from dest's position. State 1, ChunksTotal = size div 16534, ChunksDone
-// per piece; EAESExitError on cancel after a whole piece. The zlib stream is
-// finished on every path. ECompressionError on a zlib failure.
+// Writes the zlib stream of source (from its position to its end) to dest
+// from dest's position. State 1, ChunksTotal = those bytes div 16534,
+// ChunksDone per piece; EAESExitError on cancel after a whole piece (the last,
+// shorter piece is not followed by a check). The zlib stream is finished on
+// every path, so a cancelled run leaves a complete stream of the data fed so
+// far. ECompressionError on a zlib failure, EWriteError when dest cannot take
+// a whole buffer.
 void CompressFileStream(Stream& source, Stream& dest, CompressionLevel level,
                         ProgressState& progress = ProgressState::global());
 

@@ -17,7 +17,8 @@ using ScrambleTable = std::array<std::uint8_t, 8>;
 // "ScrambleTable" in section "COMMON" names another.
 const ScrambleTable& defaultScrambleTable() noexcept;
 
-// Reads 16 hexadecimal digits; nullopt when the text is anything else.
+// Reads 16 hexadecimal digits (either case); nullopt when the text is anything
+// else or names the all-zero table, which would scramble nothing.
 std::optional<ScrambleTable> parseScrambleTable(std::string_view hex) noexcept;
 
 std::string ScrambleHex(std::string_view text, const ScrambleTable& table = defaultScrambleTable());

@@ -7,6 +7,7 @@
 #include "core/crypto/ProgressState.h"
 #include "core/io/Stream.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,6 +17,10 @@
 namespace kelvora::crypto {
 
 enum class AESKeySize : int { Bits128 = 0, Bits192 = 1, Bits256 = 2 };
+
+// The block loops move this many bytes per read and write. Progress and the
+// cancel flag are served after every 128 bytes within it.
+inline constexpr std::size_t CipherChunkBytes = 1024 * 1024;
 
 // The key is the password's own bytes, zero-filled to 16, 24 or 32 bytes.
 std::vector<std::uint8_t> KeyFromPassword(std::string_view password, AESKeySize keySize);
@@ -35,7 +40,8 @@ void DecryptStreamAES(Stream& source, Stream& dest, std::string_view password, s
                       AESKeySize keySize, ProgressState& progress = ProgressState::global());
 
 // The self-unlocking program's form: the payload starts at source's current
-// position and its ciphertext is exactly dataLength - 8 bytes; 128-bit key.
+// position and its ciphertext is exactly dataLength - 8 bytes, so a source
+// that ends sooner raises EReadError; 128-bit key. Otherwise as above.
 void DecryptBodyAES(Stream& source, Stream& dest, std::string_view password, std::int64_t dataLength,
                     ProgressState& progress = ProgressState::global());
 

@@ -1,0 +1,17 @@
+#include "app/common/AppSetup.h"
+
+#include <QApplication>
+
+#include "app/common/Icons.h"
+
+namespace kelvora::app {
+
+void setUpApplication(QApplication& application) {
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setOrganizationName(QStringLiteral("Kelvora"));
+    // Lets the desktop match our windows to the installed kelvora.desktop.
+    QApplication::setDesktopFileName(QStringLiteral("kelvora"));
+    application.setWindowIcon(applicationIcon());
+}
+
+}  // namespace kelvora::app

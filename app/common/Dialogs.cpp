@@ -1,0 +1,75 @@
+#include "app/common/Dialogs.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kelvora::app {
+
+void showInfo(QWidget* owner, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+bool askOkCancel(QWidget* owner, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok | QMessageBox::Cancel, owner);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void showError(QWidget* owner, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvora"), text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+QString askPassword(QWidget* owner, const QString& title, const QString& prompt) {
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.textValue();
+}
+
+bool passwordLengthValid(const QString& password) {
+    const qsizetype bytes = password.toUtf8().size();
+    return bytes >= 1 && bytes <= 16;
+}
+
+ConflictAnswer askConflict(QWidget* owner, const QString& outputPath) {
+    const QFileInfo output(outputPath);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvora"),
+                    QStringLiteral("\"%1\" already exists in \"%2\".").arg(output.fileName(), output.absolutePath()),
+                    QMessageBox::NoButton, owner);
+    box.setObjectName(QStringLiteral("conflictBox"));
+    box.setInformativeText(
+        QStringLiteral("Overwrite it, keep both files (the new one gets a numbered name), or skip this file?"));
+    QPushButton* overwrite = box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
+    QPushButton* keepBoth = box.addButton(QStringLiteral("&Keep both"), QMessageBox::AcceptRole);
+    QPushButton* skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::RejectRole);
+    overwrite->setObjectName(QStringLiteral("overwrite"));
+    keepBoth->setObjectName(QStringLiteral("keepBoth"));
+    skip->setObjectName(QStringLiteral("skip"));
+    box.setDefaultButton(keepBoth);
+    box.setEscapeButton(skip);
+    auto* applyToAll = new QCheckBox(QStringLiteral("&Apply to all remaining files"), &box);
+    box.setCheckBox(applyToAll);
+    box.exec();
+
+    ConflictAnswer answer;
+    answer.applyToAll = applyToAll->isChecked();
+    if (box.clickedButton() == overwrite)
+        answer.choice = ConflictChoice::Overwrite;
+    else if (box.clickedButton() == keepBoth)
+        answer.choice = ConflictChoice::KeepBoth;
+    else
+        answer.choice = ConflictChoice::Skip;
+    return answer;
+}
+
+}  // namespace kelvora::app

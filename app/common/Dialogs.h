@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace kelvora::app {
+
+// The message box of the batch commands: empty title, information icon, one
+// OK button. A null owner makes it the application's rather than a window's.
+void showInfo(QWidget* owner, const QString& text);
+
+// The same box with OK and Cancel; true when the user chose OK.
+bool askOkCancel(QWidget* owner, const QString& text);
+
+// A failure the user must hear about: a warning box titled "Kelvora".
+void showError(QWidget* owner, const QString& text);
+
+// The modal one-line input box with masked input. Cancel gives the empty text.
+QString askPassword(QWidget* owner, const QString& title, const QString& prompt);
+
+// Passwords are 1 to 16 bytes of their UTF-8 form.
+bool passwordLengthValid(const QString& password);
+
+// What to do with an output name that exists already.
+enum class ConflictChoice { Overwrite, KeepBoth, Skip };
+struct ConflictAnswer {
+    ConflictChoice choice = ConflictChoice::Skip;
+    bool applyToAll = false;
+};
+
+// Asks about one output path that exists: Overwrite, Keep both or Skip, with
+// "Apply to all" for the rest of the batch. Escape skips.
+ConflictAnswer askConflict(QWidget* owner, const QString& outputPath);
+
+}  // namespace kelvora::app

@@ -1,0 +1,94 @@
+#include "app/keybox/KeyBoxOpening.h"
+
+#include "app/common/Dialogs.h"
+#include "app/help/PlainMessage.h"
+#include "app/keybox/TfrmBox.h"
+#include "app/keybox/TfrmPwd.h"
+#include "core/config/SysConfig.h"
+#include "keybox/KeyBoxErrors.h"
+#include "keybox/KeyBoxFile.h"
+#include "keybox/KeyBoxPassword.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <optional>
+
+namespace kelvora::app {
+namespace {
+
+namespace kb = kelvora::keybox;
+
+// The dialog half of InitKeyBoxPassword: asks for the first password twice.
+// Cancel is disabled and the dialog has no close box, so it ends with a
+// confirmed password.
+QString askFirstPassword(QWidget* parent) {
+    TfrmPwd dialog(parent);
+    dialog.btnCacel->setEnabled(false);
+    dialog.setWindowTitle(QStringLiteral("Initialize Password"));
+    dialog.Mode = QStringLiteral("INIT");
+    dialog.exec();
+    return dialog.Password;
+}
+
+QString askPassword(QWidget* parent) {
+    TfrmPwd dialog(parent);
+    dialog.Mode = QStringLiteral("PASS");
+    dialog.lbl2->hide();
+    dialog.edt2->hide();
+    dialog.setWindowTitle(QStringLiteral("Input Password"));
+    dialog.exec();
+    return dialog.Password;
+}
+
+// Opens (or creates) the file, gives it its password record when it has
+// none, and returns its first record; nullopt when no password was given.
+std::optional<kb::KeyBoxRecord> readPasswordRecord(QWidget* parent, const std::filesystem::path& keyBoxFile) {
+    kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(keyBoxFile);
+    if (kb::needsPassword(file)) {
+        const QString password = askFirstPassword(parent);
+        if (password.isEmpty()) return std::nullopt;
+        kb::InitKeyBoxPassword(file, password.toStdString());
+    }
+    kb::KeyBoxRecord first = file.read(0);
+    file.close();
+    return first;
+}
+
+void showKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const crypto::ScrambleTable& table,
+                const QString& password) {
+    TfrmBox window(keyBoxFile, table, parent);
+    window.setRecSysData(password);
+    if (window.hasDamagedRecords()) {
+        showError(parent, QStringLiteral("The key box file \"%1\" is damaged: some of its records cannot be read "
+                                         "whole, and what they hold may be missing.")
+                              .arg(QString::fromStdString(keyBoxFile.string())));
+    }
+    window.exec();
+}
+
+}  // namespace
+
+void openKeyBox(QWidget* parent) {
+    openKeyBox(parent, config::SysConfig.KeyBoxFile, config::SysConfig.ScrambleTable);
+}
+
+void openKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const crypto::ScrambleTable& table) {
+    try {
+        const std::optional<kb::KeyBoxRecord> first = readPasswordRecord(parent, keyBoxFile);
+        if (!first) return;
+        const QString password = askPassword(parent);
+        if (password.isEmpty()) return;
+        // One attempt per opening.
+        if (!kb::passwordMatches(*first, password.toStdString())) {
+            showPlainMessage(parent, QString::fromLatin1(kb::messages::PasswordError));
+            return;
+        }
+        showKeyBox(parent, keyBoxFile, table, password);
+    } catch (const std::exception& error) {
+        showError(parent, QStringLiteral("The key box cannot be opened.\n%1").arg(QString::fromUtf8(error.what())));
+    }
+}
+
+}  // namespace kelvora::app

@@ -1,0 +1,143 @@
+#include "app/keybox/TfrmPwd.h"
+
+#include "app/help/PlainMessage.h"
+#include "app/keybox/Utf8LengthValidator.h"
+#include "keybox/KeyBoxPassword.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelvora::app {
+namespace {
+
+void wipe(QString& text) {
+    text.fill(QChar(u'\0'));
+    text.clear();
+}
+
+}  // namespace
+
+TfrmPwd::TfrmPwd(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setWindowTitle(QStringLiteral("Input password"));
+    setObjectName(QStringLiteral("frmPwd"));
+
+    // Creation order is the tab order: old password, password, again, ok, cancel.
+    lblOldpwd = new QLabel(QStringLiteral("Input old Password:"), this);
+    edtOldPwd = addPasswordEdit();
+    lbl1 = new QLabel(QStringLiteral("Input  password:"), this);
+    edt1 = addPasswordEdit();
+    lbl2 = new QLabel(QStringLiteral("Input password again:"), this);
+    edt2 = addPasswordEdit();
+    btnOk = new QPushButton(QStringLiteral("ok"), this);
+    btnCacel = new QPushButton(QStringLiteral("cancel"), this);
+    edtOldPwd->setObjectName(QStringLiteral("edtOldPwd"));
+    edt1->setObjectName(QStringLiteral("edt1"));
+    edt2->setObjectName(QStringLiteral("edt2"));
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCacel->setObjectName(QStringLiteral("btnCacel"));
+    btnOk->setDefault(true);
+    btnCacel->setAutoDefault(false);
+    lblOldpwd->setBuddy(edtOldPwd);
+    lbl1->setBuddy(edt1);
+    lbl2->setBuddy(edt2);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(lblOldpwd, 0, 0);
+    fields->addWidget(edtOldPwd, 0, 1);
+    fields->addWidget(lbl1, 1, 0);
+    fields->addWidget(edt1, 1, 1);
+    fields->addWidget(lbl2, 2, 0);
+    fields->addWidget(edt2, 2, 1);
+    fields->setColumnMinimumWidth(1, 180);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCacel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    // Fixed size that follows the rows the caller shows.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    lblOldpwd->hide();
+    edtOldPwd->hide();
+    connect(btnOk, &QPushButton::clicked, this, &TfrmPwd::btnOkClick);
+    connect(btnCacel, &QPushButton::clicked, this, &TfrmPwd::btnCacelClick);
+    FormCreate();
+}
+
+TfrmPwd::~TfrmPwd() {
+    wipe(Password);
+    wipe(OldPassword);
+}
+
+QLineEdit* TfrmPwd::addPasswordEdit() {
+    auto* edit = new QLineEdit(this);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    edit->setValidator(new Utf8LengthValidator(static_cast<int>(keybox::MaxPasswordBytes), edit));
+    return edit;
+}
+
+void TfrmPwd::FormCreate() {
+    Password.clear();
+    OldPassword.clear();
+}
+
+QString TfrmPwd::trimmedPassword(const QString& typed) {
+    return QString::fromStdString(keybox::trimPassword(typed.toStdString()));
+}
+
+void TfrmPwd::btnOkClick() {
+    if (Mode == QLatin1String("INIT")) {
+        if (edt1->text() != edt2->text()) {
+            showPlainMessage(this, QStringLiteral("not same!"));
+            return;
+        }
+        if (trimmedPassword(edt1->text()).isEmpty()) {
+            showPlainMessage(this, QStringLiteral("plase input password!"));
+            return;
+        }
+    }
+    // isHidden, not isVisible: the caller shows or hides the row before the
+    // dialog itself is on screen.
+    if (!edtOldPwd->isHidden() && trimmedPassword(edtOldPwd->text()).isEmpty()) {
+        showPlainMessage(this, QStringLiteral("plase input old password!"));
+        return;
+    }
+    OldPassword = trimmedPassword(edtOldPwd->text());
+    Password = trimmedPassword(edt1->text());
+    accept();
+}
+
+void TfrmPwd::btnCacelClick() {
+    reject();
+}
+
+// No button is the cancel button: Escape leaves the dialog open.
+void TfrmPwd::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// The dialog has no close box; a window manager's close request counts as
+// cancel only where cancel is allowed, so the first password is never skipped.
+void TfrmPwd::closeEvent(QCloseEvent* event) {
+    if (!btnCacel->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace kelvora::app

@@ -1,0 +1,14 @@
+#include <QApplication>
+
+#include "app/common/AppSetup.h"
+#include "app/main/TfrmMain.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    kelvora::app::setUpApplication(application);
+
+    const QStringList arguments = QApplication::arguments();
+    kelvora::app::TfrmMain mainWindow(arguments.size() > 1 ? arguments.at(1) : QString());
+    mainWindow.show();
+    return QApplication::exec();
+}

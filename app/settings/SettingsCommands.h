@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace kelvora::app {
+
+// The main window's "Settings" command: the options dialog, then the settings
+// read again, then a verified key box password change applied to the file it
+// was verified on. A failed change is reported in a message box.
+void runSettingsDialog(QWidget* parent);
+
+// The main window's "Help" command: the about box, then the settings read
+// again, so that a change made by hand in Kelvora.ini meanwhile takes effect.
+void runHelpDialog(QWidget* parent);
+
+}  // namespace kelvora::app

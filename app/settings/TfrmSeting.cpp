@@ -1,0 +1,398 @@
+#include "app/settings/TfrmSeting.h"
+
+#include "app/common/Dialogs.h"
+#include "app/help/PlainMessage.h"
+#include "app/keybox/TfrmPwd.h"
+#include "app/settings/BackupCopy.h"
+#include "core/config/IniFile.h"
+#include "core/config/SysConfig.h"
+#include "core/crypto/Md5.h"
+#include "keybox/KeyBoxFile.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvora::app {
+
+namespace {
+
+std::filesystem::path toPath(const QString& text) {
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+}
+
+QString fromBytes(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+// A stored setting read as a whole number; nullopt for any other text, such
+// as one edited by hand into "yes" or "1.5".
+std::optional<std::int32_t> wholeNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+std::string storedValue(const config::IniFile& ini, const char* key, const char* missing) {
+    return ini.readString("COMMON", key).value_or(missing);
+}
+
+bool isFolder(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool isFile(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QPushButton* makeButton(const QString& text, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QRadioButton* makeRadio(const QString& text, const char* name, QWidget* parent) {
+    auto* radio = new QRadioButton(text, parent);
+    radio->setObjectName(QLatin1String(name));
+    return radio;
+}
+
+QLineEdit* makePathEdit(const char* name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setReadOnly(true);
+    return edit;
+}
+
+}  // namespace
+
+TfrmSeting::TfrmSeting(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("Options"));
+    createControls();
+    layOut();
+    FormCreate();
+}
+
+void TfrmSeting::createControls() {
+    pgcSet = new QTabWidget(this);
+    pgcSet->setObjectName(QStringLiteral("pgcSet"));
+    tsNormal = createCommonPage();
+    pgcSet->addTab(tsNormal, QStringLiteral("Common"));
+
+    btnOk = new QPushButton(QStringLiteral("Ok"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = makeButton(QStringLiteral("Cancel"), "btnCancel", this);
+
+    dlgOpenKeyFile = new QFileDialog(this);
+    dlgOpenKeyFile->setObjectName(QStringLiteral("dlgOpenKeyFile"));
+    // Qt's own dialog everywhere: it behaves the same on every desktop and
+    // can be driven by the tests.
+    dlgOpenKeyFile->setOption(QFileDialog::DontUseNativeDialog);
+    dlgOpenKeyFile->setOption(QFileDialog::DontConfirmOverwrite);
+    dlgOpenKeyFile->setFileMode(QFileDialog::AnyFile);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmSeting::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmSeting::btnCancelClick);
+    connect(btnView, &QPushButton::clicked, this, &TfrmSeting::btnViewClick);
+    connect(btnResetTempFold, &QPushButton::clicked, this, &TfrmSeting::btnResetTempFoldClick);
+    connect(btnSelectFile, &QPushButton::clicked, this, &TfrmSeting::btnSelectFileClick);
+    connect(btnBackup, &QPushButton::clicked, this, &TfrmSeting::btnBackupClick);
+    connect(btnResetPwd, &QPushButton::clicked, this, &TfrmSeting::btnResetPwdClick);
+}
+
+QWidget* TfrmSeting::createCommonPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsNormal"));
+
+    grpEncode = new QGroupBox(QStringLiteral("Encryption"), page);
+    grpEncode->setObjectName(QStringLiteral("grpEncode"));
+    rbNotEncode = makeRadio(QStringLiteral("None"), "rbNotEncode", grpEncode);
+    rbEncode = makeRadio(QStringLiteral("Encryption"), "rbEncode", grpEncode);
+    auto* encodeLayout = new QVBoxLayout(grpEncode);
+    encodeLayout->addWidget(rbNotEncode);
+    encodeLayout->addWidget(rbEncode);
+    encodeLayout->addStretch(1);
+
+    grpCompress = new QGroupBox(QStringLiteral("Compression"), page);
+    grpCompress->setObjectName(QStringLiteral("grpCompress"));
+    rbNoCompress = makeRadio(QStringLiteral("None"), "rbNoCompress", grpCompress);
+    rbFaster = makeRadio(QStringLiteral("Fastest"), "rbFaster", grpCompress);
+    rbNormalCompress = makeRadio(QStringLiteral("Default"), "rbNormalCompress", grpCompress);
+    rbBest = makeRadio(QStringLiteral("Max"), "rbBest", grpCompress);
+    auto* compressLayout = new QGridLayout(grpCompress);
+    compressLayout->addWidget(rbNoCompress, 0, 0);
+    compressLayout->addWidget(rbFaster, 0, 1);
+    compressLayout->addWidget(rbNormalCompress, 1, 0);
+    compressLayout->addWidget(rbBest, 1, 1);
+
+    grpPath = new QGroupBox(QStringLiteral("Temporary file folder"), page);
+    grpPath->setObjectName(QStringLiteral("grpPath"));
+    edtTempPath = makePathEdit("edtTempPath", grpPath);
+    btnView = makeButton(QStringLiteral("Browse..."), "btnView", grpPath);
+    btnResetTempFold = makeButton(QStringLiteral("Reset"), "btnResetTempFold", grpPath);
+    auto* pathLayout = new QHBoxLayout(grpPath);
+    pathLayout->addWidget(edtTempPath, 1);
+    pathLayout->addWidget(btnView);
+    pathLayout->addWidget(btnResetTempFold);
+
+    grpPwd = new QGroupBox(QStringLiteral("Key Box File"), page);
+    grpPwd->setObjectName(QStringLiteral("grpPwd"));
+    edtKeyBoxFile = makePathEdit("edtKeyBoxFile", grpPwd);
+    btnSelectFile = makeButton(QStringLiteral("Browse..."), "btnSelectFile", grpPwd);
+    btnBackup = makeButton(QStringLiteral("Backup..."), "btnBackup", grpPwd);
+    auto* keyBoxLayout = new QHBoxLayout(grpPwd);
+    keyBoxLayout->addWidget(edtKeyBoxFile, 1);
+    keyBoxLayout->addWidget(btnSelectFile);
+    keyBoxLayout->addWidget(btnBackup);
+
+    grpFileOper = new QGroupBox(QStringLiteral("Other"), page);
+    grpFileOper->setObjectName(QStringLiteral("grpFileOper"));
+    chkDelFile = new QCheckBox(QStringLiteral("Delete original file after extracting"), grpFileOper);
+    chkDelFile->setObjectName(QStringLiteral("chkDelFile"));
+    // Kept for the stored IsDelFile flag, which no operation acts on.
+    chkDelFile->setVisible(false);
+    btnResetPwd = makeButton(QStringLiteral("Reset key box password..."), "btnResetPwd", grpFileOper);
+    auto* otherLayout = new QHBoxLayout(grpFileOper);
+    otherLayout->addWidget(chkDelFile);
+    otherLayout->addWidget(btnResetPwd);
+    otherLayout->addStretch(1);
+
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(grpEncode, 1);
+    choices->addWidget(grpCompress, 2);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addLayout(choices);
+    pageLayout->addWidget(grpPath);
+    pageLayout->addWidget(grpPwd);
+    pageLayout->addWidget(grpFileOper);
+    pageLayout->addStretch(1);
+    return page;
+}
+
+void TfrmSeting::layOut() {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(pgcSet, 1);
+    main->addLayout(buttons);
+
+    const QSize wanted = sizeHint().expandedTo(QSize(460, 361));
+    setFixedSize(wanted);
+}
+
+void TfrmSeting::FormCreate() {
+    clearPasswordChange();
+    // The dialog reads the file itself, with defaults of its own, and shows
+    // stored paths even when they no longer exist, so that Ok can name the
+    // problem instead of silently falling back.
+    const config::IniFile ini = config::IniFile::load(config::configFilePath());
+
+    if (wholeNumber(storedValue(ini, "Encryption", "999")) == 0) {
+        rbNotEncode->setChecked(true);
+    } else {
+        rbEncode->setChecked(true);
+    }
+
+    const std::optional<std::int32_t> level = wholeNumber(storedValue(ini, "Compression", "999"));
+    QRadioButton* compression = rbNoCompress;
+    if (level == 1) compression = rbFaster;
+    if (level == 2) compression = rbNormalCompress;
+    if (level == 3) compression = rbBest;
+    compression->setChecked(true);
+
+    const std::string tempFolder = storedValue(ini, "TempFilePath", "");
+    edtTempPath->setText(fromBytes(tempFolder.empty() ? config::systemTempFolder() : tempFolder));
+
+    chkDelFile->setChecked(wholeNumber(storedValue(ini, "IsDelFile", "999")) == 1);
+
+    const std::string keyBoxFile = storedValue(ini, "KeyBoxFile", "");
+    edtKeyBoxFile->setText(fromBytes(keyBoxFile.empty() ? config::defaultKeyBoxFile().string() : keyBoxFile));
+}
+
+void TfrmSeting::clearPasswordChange() {
+    NewPassword.clear();
+    OldPassword.clear();
+    KeyBoxOfPassword.clear();
+}
+
+void TfrmSeting::btnOkClick() {
+    config::TSysConfigRec settings;
+    settings.Encryption = rbNotEncode->isChecked() ? "0" : "1";
+    settings.Compression = "0";
+    if (rbFaster->isChecked()) settings.Compression = "1";
+    if (rbNormalCompress->isChecked()) settings.Compression = "2";
+    if (rbBest->isChecked()) settings.Compression = "3";
+
+    QString tempFolder = edtTempPath->text();
+    if (tempFolder.isEmpty()) tempFolder = fromBytes(config::systemTempFolder());
+    if (!isFolder(tempFolder)) {
+        showPlainMessage(this, QStringLiteral("Path Error,Temporary directory does not exist!"));
+        return;
+    }
+    settings.TempFilePath = QFile::encodeName(tempFolder).toStdString();
+
+    settings.IsDelFile = chkDelFile->isChecked() ? "1" : "0";
+
+    QString keyBoxFile = edtKeyBoxFile->text();
+    if (keyBoxFile.isEmpty()) keyBoxFile = fromBytes(config::defaultKeyBoxFile().string());
+    if (!isFile(keyBoxFile)) {
+        showPlainMessage(this, QStringLiteral("error,Key box file not exists"));
+        return;
+    }
+    settings.KeyBoxFile = QFile::encodeName(keyBoxFile).toStdString();
+
+    try {
+        config::WriteSysConfig(settings);
+    } catch (const std::exception& error) {
+        showError(this, QStringLiteral("The settings could not be saved.\n%1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    accept();
+}
+
+void TfrmSeting::btnCancelClick() {
+    reject();
+}
+
+void TfrmSeting::reject() {
+    clearPasswordChange();
+    QDialog::reject();
+}
+
+void TfrmSeting::btnViewClick() {
+    QString folder;
+    if (BrowseForFolder(QStringLiteral("Select a target directory"), QString(), folder)) edtTempPath->setText(folder);
+}
+
+void TfrmSeting::btnResetTempFoldClick() {
+    edtTempPath->setText(fromBytes(config::systemTempFolder()));
+}
+
+bool TfrmSeting::BrowseForFolder(const QString& title, const QString& root, QString& folder) {
+    if (!isFolder(folder)) folder.clear();
+
+    QFileDialog browser(this, title);
+    browser.setObjectName(QStringLiteral("folderBrowser"));
+    browser.setOption(QFileDialog::DontUseNativeDialog);
+    browser.setOption(QFileDialog::ShowDirsOnly);
+    browser.setFileMode(QFileDialog::Directory);
+    if (!folder.isEmpty()) {
+        browser.setDirectory(folder);
+    } else {
+        browser.setDirectory(root.isEmpty() ? QDir::homePath() : root);
+    }
+    if (browser.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = browser.selectedFiles();
+    if (chosen.isEmpty()) return false;
+    folder = QDir::cleanPath(chosen.first());
+    return true;
+}
+
+bool TfrmSeting::runKeyFileDialog(bool forBackup, QString& path) {
+    dlgOpenKeyFile->setAcceptMode(forBackup ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    const QFileInfo current(edtKeyBoxFile->text());
+    dlgOpenKeyFile->setDirectory(current.absolutePath());
+    dlgOpenKeyFile->selectFile(forBackup ? QString() : current.fileName());
+    if (dlgOpenKeyFile->exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dlgOpenKeyFile->selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
+    path = chosen.first();
+    return true;
+}
+
+void TfrmSeting::btnSelectFileClick() {
+    QString path;
+    if (runKeyFileDialog(false, path)) edtKeyBoxFile->setText(path);
+}
+
+void TfrmSeting::btnBackupClick() {
+    const QString source = edtKeyBoxFile->text();
+    if (!isFile(source)) {
+        showPlainMessage(this, QStringLiteral("File not Found"));
+        return;
+    }
+    QString target;
+    if (!runKeyFileDialog(true, target)) return;
+    try {
+        copyWithoutOverwriting(toPath(source), toPath(target));
+    } catch (const EBackupError& error) {
+        showPlainMessage(this, QString::fromUtf8(error.what()));
+        return;
+    }
+    showPlainMessage(this, QStringLiteral("Backup to the file: ") + target);
+}
+
+void TfrmSeting::btnResetPwdClick() {
+    const QString path = edtKeyBoxFile->text();
+    if (!isFile(path)) {
+        showPlainMessage(this, QStringLiteral("Keybox file not exists, please set first"));
+        return;
+    }
+
+    std::string storedDigest;
+    try {
+        keybox::KeyBoxFile file = keybox::KeyBoxFile::open(toPath(path));
+        if (file.count() == 0) {
+            file.close();
+            showPlainMessage(this, QStringLiteral("Keybox file have no record, do not need reset"));
+            return;
+        }
+        storedDigest = file.read(0).PwdDigest;
+        file.close();
+    } catch (const std::exception& error) {
+        showError(this, QStringLiteral("The key box file could not be read.\n%1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+
+    QString oldPassword;
+    QString newPassword;
+    {
+        TfrmPwd dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Initialize KEYBOX password"));
+        dialog.Mode = QStringLiteral("INIT");
+        dialog.lblOldpwd->show();
+        dialog.edtOldPwd->show();
+        dialog.exec();
+        oldPassword = dialog.OldPassword;
+        newPassword = dialog.Password;
+    }
+    if (oldPassword.isEmpty()) return;
+
+    if (crypto::PasswordDigest(oldPassword.toStdString()) != storedDigest) {
+        showPlainMessage(this, QStringLiteral("Old password Error !"));
+        return;
+    }
+    NewPassword = newPassword;
+    OldPassword = oldPassword;
+    KeyBoxOfPassword = path;
+}
+
+}  // namespace kelvora::app

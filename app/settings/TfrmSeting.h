@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QFileDialog;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace kelvora::app {
+
+// The modal dialog "Options": shows the settings of Kelvora.ini and writes
+// them back on Ok, backs up the key box file, and prepares a change of the
+// key box password that the caller applies after the dialog has closed.
+class TfrmSeting : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TfrmSeting(QWidget* parent = nullptr);
+
+    // A verified key box password change, or three empty texts. The change
+    // belongs to KeyBoxOfPassword, the file whose old password was checked,
+    // whatever key box file the dialog saved.
+    QString NewPassword;
+    QString OldPassword;
+    QString KeyBoxOfPassword;
+
+    QTabWidget* pgcSet;
+    QWidget* tsNormal;
+    QGroupBox* grpEncode;
+    QRadioButton* rbNotEncode;
+    QRadioButton* rbEncode;
+    QGroupBox* grpCompress;
+    QRadioButton* rbNoCompress;
+    QRadioButton* rbFaster;
+    QRadioButton* rbNormalCompress;
+    QRadioButton* rbBest;
+    QGroupBox* grpPath;
+    QLineEdit* edtTempPath;
+    QPushButton* btnView;
+    QPushButton* btnResetTempFold;
+    QGroupBox* grpPwd;
+    QLineEdit* edtKeyBoxFile;
+    QPushButton* btnSelectFile;
+    QPushButton* btnBackup;
+    QGroupBox* grpFileOper;
+    QCheckBox* chkDelFile;
+    QPushButton* btnResetPwd;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+    // One open-file dialog, shared by the key box "Browse..." and "Backup...".
+    QFileDialog* dlgOpenKeyFile;
+
+    // Shows the folder browser with `title`, starting at `folder` when that
+    // names an existing folder, else at `root` (the home folder when empty).
+    // On a choice, replaces `folder` by the chosen path and returns true.
+    bool BrowseForFolder(const QString& title, const QString& root, QString& folder);
+
+public slots:
+    void btnOkClick();
+    void btnCancelClick();
+    void btnViewClick();
+    void btnResetTempFoldClick();
+    void btnSelectFileClick();
+    void btnBackupClick();
+    void btnResetPwdClick();
+
+    // The close box and Escape end the dialog like Cancel: a pending
+    // password change is dropped with the unsaved settings.
+    void reject() override;
+
+private:
+    void createControls();
+    QWidget* createCommonPage();
+    void layOut();
+    void FormCreate();
+    void clearPasswordChange();
+    bool runKeyFileDialog(bool forBackup, QString& path);
+};
+
+}  // namespace kelvora::app

@@ -1,0 +1,136 @@
+#include "cli/BatchSession.h"
+
+#include "cli/CancelSignal.h"
+#include "cli/ProgressBar.h"
+
+#include "core/crypto/ProgressState.h"
+
+#include <mutex>
+#include <system_error>
+
+namespace kelvora::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* SelectFileMessage = "Select a file first, Please";
+
+// Conflicts arrive on the worker thread; they are answered at once from the
+// options and worded for the user after the batch, so that the messages
+// never cut through the progress bar.
+class ConflictLog {
+public:
+    explicit ConflictLog(const ConflictOptions& options) : options_(options) {}
+
+    locked::ConflictDecision decide(const locked::OutputConflict& conflict) {
+        if (options_.overwrite) return locked::ConflictDecision::Overwrite;
+        if (options_.rename) return locked::ConflictDecision::KeepBoth;
+        std::lock_guard lock(mutex_);
+        std::string why = conflict.producedByThisBatch ? " was already written by an earlier file of this run"
+                                                       : " already exists";
+        refusals_.push_back(conflict.source.string() + ": not written, " + conflict.output.string() + why);
+        return locked::ConflictDecision::Skip;
+    }
+
+    std::vector<std::string> refusals() const {
+        std::lock_guard lock(mutex_);
+        return refusals_;
+    }
+
+private:
+    const ConflictOptions& options_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> refusals_;
+};
+
+std::string describeFailure(const locked::BatchResult& result) {
+    std::string why = result.message.empty() ? "failed" : result.message;
+    return result.failedFile.empty() ? why : result.failedFile.string() + ": " + why;
+}
+
+}  // namespace
+
+void addConflictOptions(CLI::App& command, ConflictOptions& options, const std::string& outputNoun) {
+    auto* overwrite = command.add_flag("--overwrite", options.overwrite,
+                                       "Replace an existing " + outputNoun + " of the same name");
+    auto* rename = command.add_flag("--rename", options.rename,
+                                    "Keep an existing " + outputNoun + " and write \"name (2).ext\" instead");
+    overwrite->excludes(rename);
+}
+
+std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments) {
+    std::vector<fs::path> files;
+    for (const std::string& argument : arguments) {
+        fs::path path = fs::absolute(fs::path(argument)).lexically_normal();
+        std::error_code error;
+        fs::file_status status = fs::status(path, error);
+        if (!fs::exists(status)) {
+            std::string reason = error ? error.message() : "No such file or directory";
+            throw CliError::usage(argument + ": " + reason);
+        }
+        if (fs::is_directory(status)) {
+            ctx.warning(argument + ": is a folder, skipped");
+        } else if (!fs::is_regular_file(status)) {
+            ctx.warning(argument + ": is not a regular file, skipped");
+        } else {
+            files.push_back(path);
+        }
+    }
+    if (files.empty()) throw CliError::usage(SelectFileMessage, "name one or more files; folders are skipped");
+    return files;
+}
+
+int runBatch(const Context& ctx, std::vector<fs::path> files, const Secret& password,
+             const config::TSysConfigRec& settings, locked::FileWorker worker, const ConflictOptions& conflicts) {
+    auto& runner = locked::BatchRunner::global();
+    auto& progress = crypto::ProgressState::global();
+    if (CancelSignal::raised()) throw CliError::cancelled();
+
+    ConflictLog conflictLog(conflicts);
+    std::string passwordMessage;
+    locked::BatchJob job;
+    job.WorkList = std::move(files);
+    job.BatchPassword = password.str();
+    job.settings = settings;
+    job.worker = std::move(worker);
+    job.progress = &progress;
+    job.callbacks.onConflict = [&conflictLog](const locked::OutputConflict& conflict) {
+        return conflictLog.decide(conflict);
+    };
+    // Called on the worker thread, which waits; the message is shown after
+    // the batch, when the bar is gone.
+    job.callbacks.onPasswordError = [&passwordMessage](const std::string& message) { passwordMessage = message; };
+
+    progress.reset();
+    if (!runner.start(std::move(job))) throw CliError(ExitFailure, "another batch is running");
+    watchProgress(ctx, progress, [&runner] { return runner.finished(); });
+    locked::BatchResult result = runner.collect();
+
+    if (ctx.stderrIsTerminal()) {
+        for (const fs::path& output : result.outputs) ctx.note("wrote " + output.string());
+    }
+    std::vector<std::string> refusals = conflictLog.refusals();
+    for (std::size_t i = 0; i < refusals.size(); ++i) {
+        bool last = i + 1 == refusals.size();
+        ctx.error(refusals[i], last ? "give --overwrite to replace it, or --rename to keep both" : "");
+    }
+
+    switch (result.outcome) {
+        case locked::BatchResult::Outcome::Finished:
+            return refusals.empty() ? ExitSuccess : ExitFailure;
+        case locked::BatchResult::Outcome::Cancelled:
+            ctx.error("cancelled" + (result.failedFile.empty() ? std::string() : " at " + result.failedFile.string()) +
+                      "; files finished before it are kept");
+            return ExitCancelled;
+        case locked::BatchResult::Outcome::WrongPassword:
+            ctx.error(!passwordMessage.empty() ? passwordMessage : result.message);
+            return ExitWrongPassword;
+        case locked::BatchResult::Outcome::Failed:
+            ctx.error(describeFailure(result));
+            return ExitFailure;
+    }
+    return ExitFailure;
+}
+
+}  // namespace kelvora::cli

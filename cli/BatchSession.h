@@ -1,0 +1,42 @@
+#pragma once
+
+// What the lock and unlock commands share: the FILE arguments, the conflict
+// options, and running one batch of the library's BatchRunner while the bar
+// polls ProgressState on this thread.
+
+#include "cli/Context.h"
+#include "cli/Secret.h"
+
+#include "core/config/SysConfig.h"
+#include "core/locked/Batch.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelvora::cli {
+
+struct ConflictOptions {
+    bool overwrite = false;
+    bool rename = false;
+};
+
+// Adds --overwrite and --rename (mutually exclusive) to a command.
+void addConflictOptions(CLI::App& command, ConflictOptions& options, const std::string& outputNoun);
+
+// The files of a batch from the FILE arguments, as full paths in the given
+// order. A path that does not exist is a usage error (exit 2); folders and
+// other non-regular files are left out with a warning, as the desktop
+// program skips selected folders; none left: "Select a file first, Please".
+std::vector<std::filesystem::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments);
+
+// Runs one batch to its end with the progress bar, Ctrl-C as Cancel and
+// conflicts answered from the options, then reports in the program's voice
+// and returns the exit code: 0, 1 (a failure, or a file left out), 3 (wrong
+// password for a later file), 130 (cancelled).
+int runBatch(const Context& ctx, std::vector<std::filesystem::path> files, const Secret& password,
+             const config::TSysConfigRec& settings, locked::FileWorker worker, const ConflictOptions& conflicts);
+
+}  // namespace kelvora::cli

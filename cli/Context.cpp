@@ -1,0 +1,34 @@
+#include "cli/Context.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace kelvora::cli {
+
+namespace {
+
+void writeLine(const std::string& line) {
+    // One write per line, so that lines of the progress bar and of the
+    // messages never interleave halfway.
+    std::string text = line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void Context::error(const std::string& message, const std::string& hint) const {
+    writeLine(std::string(ProgramName) + ": error: " + message);
+    if (!hint.empty()) writeLine("hint: " + hint);
+}
+
+void Context::warning(const std::string& message) const {
+    writeLine(std::string(ProgramName) + ": warning: " + message);
+}
+
+void Context::note(const std::string& message) const { writeLine(std::string(ProgramName) + ": " + message); }
+
+bool Context::stderrIsTerminal() const { return ::isatty(STDERR_FILENO) == 1; }
+
+}  // namespace kelvora::cli

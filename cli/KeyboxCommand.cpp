@@ -1,0 +1,309 @@
+#include "cli/Commands.h"
+#include "cli/PasswordInput.h"
+#include "cli/Terminal.h"
+
+#include "core/config/SysConfig.h"
+#include "core/io/Errors.h"
+#include "keybox/KeyBox.h"
+#include "keybox/KeyBoxErrors.h"
+#include "keybox/KeyBoxPassword.h"
+#include "keybox/ReencryptKeyBox.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvora::cli {
+
+namespace {
+
+namespace kb = kelvora::keybox;
+
+struct KeyboxOptions {
+    std::string file;
+    PasswordOptions password;
+    std::string newPasswordFile;
+    std::string name;
+    bool yes = false;
+};
+
+// The same captions and labels as the desktop program's password dialog.
+const PasswordPrompt OpenPrompt{"Input Password", "Input  password:"};
+const PasswordPrompt InitPrompt{"Initialize Password", "Input  password:"};
+const PasswordPrompt ChangePrompt{"Initialize KEYBOX password", "Input  password:"};
+const PasswordPrompt OldPasswordPrompt{"Initialize KEYBOX password", "Input old Password:"};
+const PasswordPrompt AgainPrompt{"", "Input password again:"};
+
+constexpr const char* NotSameMessage = "not same!";
+constexpr const char* NoPasswordMessage = "plase input password!";
+constexpr const char* NoOldPasswordMessage = "plase input old password!";
+constexpr const char* OldPasswordErrorMessage = "Old password Error !";
+constexpr const char* NoRecordMessage = "Keybox file have no record, do not need reset";
+
+// An item text read from standard input may be a whole file; anything past
+// this is surely over the limit and need not be kept.
+constexpr std::size_t MaxTextInput = 64 * 1024;
+
+// The key box file (--file, else the settings') and the name scrambling
+// table of the settings.
+struct KeyBoxLocation {
+    std::filesystem::path path;
+    crypto::ScrambleTable table;
+};
+
+KeyBoxLocation locate(const KeyboxOptions& options) {
+    config::LoadSysConfig();
+    const std::string& file = options.file.empty() ? config::SysConfig.KeyBoxFile : options.file;
+    return {std::filesystem::path(file), config::SysConfig.ScrambleTable};
+}
+
+// A typed password is taken trimmed, as the desktop dialog takes it, so that
+// one key box opens alike in both programs.
+Secret trimmed(const Secret& typed, const char* emptyMessage) {
+    Secret password(kb::trimPassword(typed.str()));
+    if (password.empty()) throw CliError::usage(emptyMessage);
+    if (password.size() > kb::MaxPasswordBytes) throw CliError::usage(PasswordLengthMessage);
+    return password;
+}
+
+bool fromTerminal(const PasswordOptions& options) {
+    return options.file.empty() && options.fd < 0;
+}
+
+// A new password: once from a file or descriptor, which cannot mistype it;
+// twice on the terminal, the two entries compared exactly as typed.
+Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
+    if (!fromTerminal(options)) return trimmed(readPassword(options, prompt), NoPasswordMessage);
+    Secret first = readPassword(options, prompt);
+    Secret again = readPassword(options, AgainPrompt);
+    if (first.str() != again.str()) throw CliError::usage(NotSameMessage);
+    return trimmed(first, NoPasswordMessage);
+}
+
+// Opens the key box, held locked until the command ends, and checks its
+// password.
+kb::KeyBox openUnlocked(const KeyboxOptions& options) {
+    const KeyBoxLocation where = locate(options);
+    const std::filesystem::path& path = where.path;
+    kb::KeyBox box(path, where.table);
+    if (kb::needsPassword(box.file())) {
+        throw CliError(ExitFailure, "the key box " + path.string() + " has no password yet",
+                       "set one with '" + std::string(Context::ProgramName) + " keybox init'");
+    }
+    const Secret password = trimmed(readPassword(options.password, OpenPrompt), NoPasswordMessage);
+    if (!box.unlock(password.str())) throw CliError(ExitWrongPassword, kb::messages::PasswordError);
+    return box;
+}
+
+void warnAboutDamage(const Context& ctx, const kb::KeyBox& box) {
+    for (std::int64_t record : box.damagedRecords()) {
+        ctx.warning("record " + std::to_string(record) + " of the key box is damaged; what it holds may be missing");
+    }
+}
+
+bool lessIgnoringCase(const std::string& a, const std::string& b) {
+    return std::ranges::lexicographical_compare(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// Strips the one line end that `echo` or an editor leaves after the text.
+std::string withoutFinalLineEnd(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
+
+std::string readTextFromStdin() {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw CliError(ExitFailure, std::string("cannot read the text: ") + std::strerror(errno));
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > MaxTextInput) break;
+    }
+    return withoutFinalLineEnd(std::move(text));
+}
+
+// The item's text: typed on the terminal without echo (it is usually a
+// password), or everything on standard input when that is not a terminal.
+std::string readItemText(const std::string& name) {
+    if (::isatty(STDIN_FILENO) == 1) {
+        auto terminal = Terminal::open();
+        if (terminal) {
+            return terminal->readHidden("Text of " + name, "text:(Max length:100)").str();
+        }
+    }
+    return readTextFromStdin();
+}
+
+CliError noSuchItem(const std::string& name) {
+    return CliError(ExitFailure, kb::EKeyBoxNotFoundError(name).what(),
+                    "see the names with '" + std::string(Context::ProgramName) + " keybox list'");
+}
+
+void runInit(const KeyboxOptions& options, const Context& ctx) {
+    const std::filesystem::path path = locate(options).path;
+    kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(path);
+    if (!kb::needsPassword(file)) {
+        throw CliError(ExitFailure, "the key box " + path.string() + " has a password already",
+                       "change it with '" + std::string(Context::ProgramName) + " keybox passwd'");
+    }
+    const Secret password = readNewPassword(options.password, InitPrompt);
+    kb::InitKeyBoxPassword(file, password.str());
+    file.close();
+    ctx.note("key box password set: " + path.string());
+}
+
+void runList(const KeyboxOptions& options, const Context& ctx) {
+    kb::KeyBox box = openUnlocked(options);
+    std::vector<std::string> names = box.names();
+    warnAboutDamage(ctx, box);
+    std::ranges::stable_sort(names, lessIgnoringCase);
+    for (const std::string& name : names)
+        std::cout << name << '\n';
+    std::cout.flush();
+}
+
+void runShow(const KeyboxOptions& options) {
+    kb::KeyBox box = openUnlocked(options);
+    const std::optional<std::string> text = box.text(options.name);
+    if (!text) throw noSuchItem(options.name);
+    std::cout << *text << '\n';
+    std::cout.flush();
+}
+
+void runAdd(const KeyboxOptions& options) {
+    if (!kb::isValidName(options.name)) throw CliError::usage(kb::messages::InvalidName);
+    kb::KeyBox box = openUnlocked(options);
+    try {
+        box.add(options.name);
+    } catch (const kb::EKeyBoxExistsError& error) {
+        throw CliError(ExitFailure, error.what());
+    }
+}
+
+void runSet(const KeyboxOptions& options) {
+    kb::KeyBox box = openUnlocked(options);
+    if (!box.contains(options.name)) throw noSuchItem(options.name);
+    const std::string text = readItemText(options.name);
+    if (text.size() > kb::MaxTextBytes) {
+        throw CliError::usage("the text has " + std::to_string(text.size()) + " bytes; an item holds at most " +
+                              std::to_string(kb::MaxTextBytes));
+    }
+    try {
+        box.setText(options.name, text);
+    } catch (const kb::EKeyBoxTextError& error) {
+        throw CliError::usage(error.what());
+    }
+}
+
+void runDelete(const KeyboxOptions& options) {
+    kb::KeyBox box = openUnlocked(options);
+    if (!box.contains(options.name)) throw noSuchItem(options.name);
+    if (!options.yes) {
+        auto terminal = Terminal::open();
+        if (!terminal)
+            throw CliError::usage("no terminal to confirm the deletion", "give --yes to delete without asking");
+        if (!terminal->askYesNo(kb::messages::ConfirmDelete, false)) throw CliError(ExitFailure, "nothing deleted");
+    }
+    box.remove(options.name);
+}
+
+void runPasswd(const KeyboxOptions& options, const Context& ctx) {
+    const std::filesystem::path path = locate(options).path;
+    {
+        // Checked before the new password is asked, so that a wrong old one
+        // costs no further typing.
+        kb::KeyBoxFile file = kb::KeyBoxFile::open(path);
+        if (kb::needsPassword(file)) throw CliError(ExitFailure, NoRecordMessage);
+        const Secret old = trimmed(readPassword(options.password, OldPasswordPrompt), NoOldPasswordMessage);
+        if (!kb::passwordMatches(file, old.str())) throw CliError(ExitWrongPassword, OldPasswordErrorMessage);
+        PasswordOptions newSource;
+        newSource.file = options.newPasswordFile;
+        const Secret fresh = readNewPassword(newSource, ChangePrompt);
+        file.close();
+        try {
+            kb::ReencryptKeyBox(path, old.str(), fresh.str());
+        } catch (const kb::EKeyBoxPasswordError&) {
+            throw CliError(ExitWrongPassword, OldPasswordErrorMessage);
+        }
+    }
+    ctx.note("key box password changed: " + path.string());
+}
+
+// Runs one key box command and turns the library's refusals into exit codes.
+void runGuarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const kb::EKeyBoxNameError& error) {
+        throw CliError::usage(error.what());
+    } catch (const kb::EKeyBoxTextError& error) {
+        throw CliError::usage(error.what());
+    } catch (const kb::EKeyBoxError& error) {
+        throw CliError(ExitFailure, error.what());
+    }
+}
+
+CLI::App* addItemCommand(CLI::App& keybox, const char* name, const char* description, KeyboxOptions& options) {
+    auto* command = keybox.add_subcommand(name, description)->fallthrough();
+    command->add_option("NAME", options.name, "The item's name (1 to 20 bytes)")->required();
+    return command;
+}
+
+}  // namespace
+
+void registerKeyboxCommand(CLI::App& app, Context& ctx) {
+    // Shared by the callbacks, which outlive this function.
+    auto options = std::make_shared<KeyboxOptions>();
+    auto* keybox = app.add_subcommand("keybox", "Keep named password notes in the key box");
+    keybox->require_subcommand(1);
+    keybox->add_option("--file", options->file, "The key box file (default: the one of the settings)")
+        ->type_name("FILE");
+    addPasswordOptions(*keybox, options->password);
+    keybox->footer(
+        "The key box password is asked on the terminal, or read from --password-file\n"
+        "or --password-fd. An item's text for 'set' is typed on the terminal or read\n"
+        "from standard input.");
+
+    keybox->add_subcommand("init", "Set the password of a new key box (asked twice)")
+        ->fallthrough()
+        ->callback([options, &ctx] { runGuarded([&] { runInit(*options, ctx); }); });
+    keybox->add_subcommand("list", "List the item names")->fallthrough()->callback([options, &ctx] {
+        runGuarded([&] { runList(*options, ctx); });
+    });
+    addItemCommand(*keybox, "show", "Print an item's text", *options)->callback([options] {
+        runGuarded([&] { runShow(*options); });
+    });
+    addItemCommand(*keybox, "add", "Add an item without text", *options)->callback([options] {
+        runGuarded([&] { runAdd(*options); });
+    });
+    addItemCommand(*keybox, "set", "Store an item's text (at most 100 bytes)", *options)->callback([options] {
+        runGuarded([&] { runSet(*options); });
+    });
+    auto* remove = addItemCommand(*keybox, "delete", "Remove an item", *options);
+    remove->add_flag("-y,--yes", options->yes, "Do not ask for confirmation");
+    remove->callback([options] { runGuarded([&] { runDelete(*options); }); });
+    auto* passwd = keybox->add_subcommand("passwd", "Change the key box password")->fallthrough();
+    passwd
+        ->add_option("--new-password-file", options->newPasswordFile,
+                     "Read the new password from the first line of this file")
+        ->type_name("FILE");
+    passwd->callback([options, &ctx] { runGuarded([&] { runPasswd(*options, ctx); }); });
+}
+
+}  // namespace kelvora::cli

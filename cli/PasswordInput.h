@@ -1,0 +1,42 @@
+#pragma once
+
+#include "cli/Secret.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace kelvora::cli {
+
+// Where a command takes its password from. A password is never an argument
+// value: it would show in the process list and the shell's history.
+struct PasswordOptions {
+    std::string file;  // --password-file: its first line, without the line end
+    int fd = -1;       // --password-fd: one line read from this descriptor
+};
+
+// What the terminal prompt shows.
+struct PasswordPrompt {
+    std::string title;
+    std::string prompt = "password:(Max length:16)";
+};
+
+inline const PasswordPrompt LockPasswordPrompt{"Plase set a password"};
+inline const PasswordPrompt UnlockPasswordPrompt{"Plase input file's password"};
+
+inline constexpr const char* PasswordLengthMessage = "Invoid Length , the length must between 1 and 16";
+
+// Adds --password-file and --password-fd to a command.
+void addPasswordOptions(CLI::App& command, PasswordOptions& options);
+
+// Reads the password from the file, the descriptor or, when neither is
+// given, a masked prompt on the terminal. CliError (exit 2) when there is no
+// terminal to ask or the source cannot be read; CliError::cancelled() on
+// Ctrl-C. The length is not checked here.
+Secret readPassword(const PasswordOptions& options, const PasswordPrompt& prompt);
+
+// The password of a lock or unlock batch: 1 to 16 bytes, else CliError
+// (exit 2) with the length message.
+Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt);
+
+}  // namespace kelvora::cli

@@ -1,0 +1,55 @@
+#pragma once
+
+// The settings of "Kelvora.ini" (section "COMMON") and where Kelvora keeps
+// its files.
+//
+// Usage: LoadSysConfig() fills the process's one SysConfig (user-interface
+// thread only). Batch workers never read SysConfig itself: a batch takes a
+// copy when it starts (core/locked/Batch.h). The options dialog writes
+// the five keys with WriteSysConfig().
+
+#include "core/crypto/Scramble.h"
+
+#include <filesystem>
+#include <string>
+
+namespace kelvora::config {
+
+struct TSysConfigRec {
+    // The five settings exactly as loaded; consumers convert them.
+    std::string Encryption;    // "1" when missing
+    std::string Compression;   // "0" when missing
+    std::string TempFilePath;  // an existing folder, else systemTempFolder()
+    std::string IsDelFile;     // "0" when missing
+    std::string KeyBoxFile;    // an existing file, else defaultKeyBoxFile()
+    // The "ScrambleTable" setting: 16 hexadecimal digits; absent or malformed
+    // gives crypto::defaultScrambleTable().
+    crypto::ScrambleTable ScrambleTable = crypto::defaultScrambleTable();
+};
+
+// The process's settings, filled by LoadSysConfig and by nothing else.
+extern TSysConfigRec SysConfig;
+
+// Replaces SysConfig from configFilePath(). A missing or unreadable file
+// gives the defaults; nothing is reported.
+void LoadSysConfig();
+// The same loading rules, for a given file, without touching SysConfig.
+TSysConfigRec readSysConfig(const std::filesystem::path& iniPath);
+
+// Writes "Encryption", "Compression", "TempFilePath", "IsDelFile" and
+// "KeyBoxFile" of `settings` into section "COMMON" of iniPath, in that order,
+// keeping every other line. Atomic; raises EFCreateError or EWriteError.
+void WriteSysConfig(const TSysConfigRec& settings, const std::filesystem::path& iniPath);
+void WriteSysConfig(const TSysConfigRec& settings);  // to configFilePath()
+
+// The Kelvora home, ending in "/": $KELVORA_HOME when set and not empty; else
+// the executable's folder when a Kelvora.ini stands there (portable use);
+// else $XDG_CONFIG_HOME/kelvora/ (default ~/.config/kelvora/), created when
+// missing (mode 0700).
+std::filesystem::path kelvoraHome();
+std::filesystem::path configFilePath();     // kelvoraHome() + "Kelvora.ini"
+std::filesystem::path defaultKeyBoxFile();  // kelvoraHome() + "MyBox.dat"
+// $TMPDIR when set and not empty, else "/tmp/"; always ends in "/".
+std::string systemTempFolder();
+
+}  // namespace kelvora::config

@@ -1,0 +1,165 @@
+#pragma once
+
+// The batch runner shared by every front end: one worker thread at a time
+// works through a list of files; the user-interface side polls ProgressState
+// and finished(), and answers questions through callbacks.
+//
+//   auto& runner = BatchRunner::global();
+//   if (runner.busy()) return;                     // one batch at a time
+//   crypto::ProgressState::global().reset();
+//   BatchJob job;
+//   job.WorkList = paths;                          // full paths, in order
+//   job.BatchPassword = password;                  // 1 to 16 bytes
+//   job.settings = config::SysConfig;              // the copy this batch uses
+//   job.worker = LockWorker;                       // or UnlockWorker, or your own
+//   job.callbacks.onConflict = ...;                // see OutputConflict
+//   job.callbacks.onPasswordError = ...;           // "Password Error! [path]"
+//   runner.start(std::move(job));
+//   ... poll ProgressState; when runner.finished(): BatchResult r = runner.collect();
+//
+// Callbacks run on the worker thread; the worker waits until they return (the
+// desktop program blocks it while its message box is up, the CLI answers
+// from its flags at once).
+//
+// A per-file worker (LockWorker, UnlockWorker, the self-unlock builder's
+// SelfUnlockWorker) is a plain function. For each path of WorkList the runner
+// sets CurrentFile, calls the worker, and sets State 9 when it returns. An
+// exception ends the batch: EAESExitError as Cancelled, EBatchPasswordError
+// as WrongPassword, anything else as Failed with the path and the message;
+// State is then -1. Files finished before stay.
+
+#include "core/config/SysConfig.h"
+#include "core/crypto/ProgressState.h"
+#include "core/locked/AtomicOutput.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvora::locked {
+
+// The output name of a file is taken already.
+struct OutputConflict {
+    std::filesystem::path source;  // the file being worked on
+    std::filesystem::path output;  // the name its output would get
+    // True when an earlier file of this batch produced that output. Overwrite
+    // is then taken as KeepBoth: two files of one batch never share a name.
+    bool producedByThisBatch = false;
+};
+
+enum class ConflictDecision {
+    Overwrite,  // replace the existing file
+    KeepBoth,   // write "name (2).ext", "name (3).ext", ... (first free one)
+    Skip        // leave this file out; the batch goes on
+};
+
+struct BatchCallbacks {
+    // Not set: Skip. Never replaces a file silently.
+    std::function<ConflictDecision(const OutputConflict&)> onConflict;
+    // Receives "Password Error! [" + path + "]"; the batch ends after it returns.
+    std::function<void(const std::string& message)> onPasswordError;
+};
+
+struct BatchResult {
+    enum class Outcome { Finished, Cancelled, Failed, WrongPassword };
+    Outcome outcome = Outcome::Finished;
+    std::filesystem::path failedFile;  // Failed, WrongPassword: the file the batch ended at
+    std::string message;               // Failed: the error's message; WrongPassword: the message shown
+    std::vector<std::filesystem::path> outputs;  // the files written, in order
+    std::vector<std::filesystem::path> skipped;  // sources left out by a Skip decision
+};
+
+class BatchContext;
+using FileWorker = std::function<void(const std::filesystem::path& file, BatchContext& context)>;
+
+struct BatchJob {
+    std::vector<std::filesystem::path> WorkList;
+    std::string BatchPassword;
+    config::TSysConfigRec settings = config::SysConfig;
+    FileWorker worker;
+    BatchCallbacks callbacks;
+    crypto::ProgressState* progress = &crypto::ProgressState::global();
+};
+
+// Where an output goes, once conflicts are settled.
+struct OutputPlan {
+    std::filesystem::path target;
+    AtomicOutput::Replace replace = AtomicOutput::Replace::No;
+    bool keepBoth = false;  // on a name taken meanwhile, try the next "name (n).ext"
+};
+
+// What a per-file worker sees of its batch.
+class BatchContext {
+public:
+    explicit BatchContext(const BatchJob& job) : job_(job) {}
+
+    const std::vector<std::filesystem::path>& WorkList() const noexcept { return job_.WorkList; }
+    const std::string& BatchPassword() const noexcept { return job_.BatchPassword; }
+    const config::TSysConfigRec& settings() const noexcept { return job_.settings; }
+    crypto::ProgressState& progress() const noexcept { return *job_.progress; }
+
+    // Settles where the output of `source` goes when its name would be
+    // `desired`. Raises EOutputIsSource when desired is the source itself
+    // (the file being read is never written over). Asks onConflict when
+    // desired exists or an earlier file of this batch produced it. Returns
+    // nullopt for Skip (recorded in the result's skipped list).
+    std::optional<OutputPlan> planOutput(const std::filesystem::path& source, const std::filesystem::path& desired);
+    // Renames the finished output into place as planned and records it;
+    // with keepBoth, a name taken meanwhile moves on to the next number.
+    // Returns the final path.
+    std::filesystem::path commitOutput(AtomicOutput& output, const OutputPlan& plan);
+
+    // Shows "Password Error! [" + file + "]" through onPasswordError, waits
+    // for it, then ends the batch (raises EBatchPasswordError).
+    [[noreturn]] void passwordError(const std::filesystem::path& file);
+
+    // Filled by the runner.
+    BatchResult& result() noexcept { return result_; }
+
+private:
+    bool takenByThisBatch(const std::filesystem::path& path) const;
+    std::filesystem::path firstFreeNumberedName(const std::filesystem::path& path) const;
+
+    const BatchJob& job_;
+    BatchResult result_;
+};
+
+class BatchRunner {
+public:
+    BatchRunner() = default;
+    ~BatchRunner();  // a batch still running is cancelled and waited for
+    BatchRunner(const BatchRunner&) = delete;
+    BatchRunner& operator=(const BatchRunner&) = delete;
+
+    // The process's runner: the one batch of the program.
+    static BatchRunner& global();
+
+    // True from start() until collect(): the program is busy.
+    bool busy() const;
+    // Starts the job on a new worker thread and resets its ProgressState.
+    // Returns false, doing nothing, while a batch is busy.
+    bool start(BatchJob job);
+    // Asks without waiting whether the worker thread has ended.
+    bool finished() const noexcept { return finished_.load(std::memory_order_acquire); }
+    // Waits for the worker to end, makes the runner idle and returns the
+    // batch's outcome. Only call it while busy().
+    BatchResult collect();
+
+    // Runs a job on the calling thread (used by the worker thread; handy in
+    // tests and scripts).
+    static BatchResult run(const BatchJob& job);
+
+private:
+    mutable std::mutex mutex_;
+    std::unique_ptr<BatchJob> job_;
+    std::thread WorkerThread;
+    std::atomic<bool> finished_{false};
+    BatchResult result_;
+};
+
+}  // namespace kelvora::locked

@@ -1,0 +1,135 @@
+#include "core/locked/LockWorker.h"
+
+#include "core/crypto/Compression.h"
+#include "core/crypto/Md5.h"
+#include "core/crypto/StreamCipher.h"
+#include "core/io/Errors.h"
+#include "core/locked/CopyStream.h"
+#include "core/locked/LockedErrors.h"
+#include "core/locked/PathRules.h"
+#include "core/locked/TempFiles.h"
+
+#include <charconv>
+#include <system_error>
+#include <unistd.h>
+
+namespace kelvora::locked {
+namespace {
+
+// A whole number as the settings hold it: optional spaces and sign, digits.
+int settingNumber(const std::string& text) {
+    std::string_view digits(text);
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        throw EConvertError::notAnInteger(text);
+    }
+    return value;
+}
+
+}  // namespace
+
+LockFormat lockFormatFrom(const config::TSysConfigRec& settings) {
+    LockFormat format;
+    format.encryption = settingNumber(settings.Encryption);
+    format.compression = settingNumber(settings.Compression);
+    // Any other number would write a first character that no reader maps
+    // the way this writer meant it.
+    if (format.encryption != 0 && format.encryption != 1) {
+        throw ESettingError("The Encryption setting \"" + settings.Encryption +
+                            "\" is not supported: use 0 (stored plain) or 1 (encrypted).");
+    }
+    if (format.compression < 0 || format.compression > 3) {
+        throw ESettingError("The Compression setting \"" + settings.Compression +
+                            "\" is not supported: use 0 (none), 1 (Fastest), 2 (Default) or 3 (Max).");
+    }
+    return format;
+}
+
+LockedFileTrailer makeTrailer(std::string_view kind, const LockFormat& format, std::string_view password,
+                              const std::filesystem::path& source) {
+    LockedFileTrailer trailer;
+    trailer.Kind = std::string(kind);
+    // The digit of the number the writer acted on, so that a setting such as
+    // "01" cannot store "0" for a body that was encrypted.
+    trailer.Encryption = std::to_string(format.encryption);
+    trailer.Compression = std::to_string(format.compression);
+    trailer.Verifier = crypto::PasswordDigest(password);
+    trailer.Magic = std::string(LockedMagic);
+    trailer.FileName = cutUtf8(namePart(source.string()), TrailerLayout::FileNameCapacity);
+    return trailer;
+}
+
+void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize) {
+    trailer.BodySize = bodySize;
+    const TrailerBytes bytes = trailer.serialize();
+    out.seek(out.size());
+    out.writeExact(bytes);
+}
+
+LockedBodyWriter::LockedBodyWriter(std::filesystem::path source, LockFormat format, std::string password,
+                                   const config::TSysConfigRec& settings, crypto::ProgressState& progress)
+    : source_(std::move(source)), format_(format), password_(std::move(password)), settings_(settings),
+      progress_(progress) {}
+
+LockedBodyWriter::~LockedBodyWriter() {
+    cipherInput_.reset();
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    crypto::secureWipe(password_.data(), password_.size());
+}
+
+void LockedBodyWriter::prepare() {
+    progress_.setStepText("Compressing...");
+    temporary_ = MakeTempFileName(settings_);
+    if (format_.compression != 0) compressInto(temporary_);
+    progress_.setStepText("Encrypting...");
+    cipherInput_ = std::make_unique<FileStream>(format_.compression != 0 ? temporary_ : source_, FileStream::Mode::Read);
+}
+
+void LockedBodyWriter::compressInto(const std::filesystem::path& temporary) {
+    FileStream input(source_, FileStream::Mode::Read);
+    FileStream compressed(temporary, FileStream::Mode::Create, FileStream::Share::Exclusive, 0600);
+    crypto::CompressFileStream(input, compressed, static_cast<crypto::CompressionLevel>(format_.compression),
+                               progress_);
+    compressed.close();
+}
+
+std::int64_t LockedBodyWriter::writeBody(Stream& out) {
+    const std::int64_t start = out.position();
+    if (format_.encryption == 1) {
+        crypto::EncryptStreamAES(*cipherInput_, out, password_, crypto::AESKeySize::Bits128, progress_);
+    } else {
+        cipherInput_->seek(0);
+        copyBytes(*cipherInput_, out, cipherInput_->size(), progress_);
+    }
+    return out.size() - start;
+}
+
+void LockedBodyWriter::removeTemporary() {
+    progress_.setStepText("delete Tempfile...");
+    cipherInput_.reset();
+    if (temporary_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(temporary_, error);
+    temporary_.clear();
+}
+
+void LockWorker(const std::filesystem::path& file, BatchContext& context) {
+    const LockFormat format = lockFormatFrom(context.settings());
+    const std::optional<OutputPlan> plan = context.planOutput(file, lockedOutputPath(file));
+    if (!plan) return;
+    const LockedFileTrailer trailer = makeTrailer(KindLockedFile, format, context.BatchPassword(), file);
+
+    LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), context.progress());
+    body.prepare();
+    AtomicOutput output(plan->target);
+    const std::int64_t bodySize = body.writeBody(output.stream());
+    appendTrailer(output.stream(), trailer, bodySize);
+    context.commitOutput(output, *plan);
+    body.removeTemporary();
+}
+
+}  // namespace kelvora::locked

@@ -1,0 +1,88 @@
+#pragma once
+
+// Locking one file: its content, compressed and/or encrypted as the settings
+// say, followed by the trailer. The pieces are public so that the
+// self-unlock builder writes its bodies with the same code:
+//
+//   LockFormat format = lockFormatFrom(context.settings());   // may raise
+//   LockedBodyWriter body(source, format, password, context.settings(), progress);
+//   body.prepare();                       // "Compressing...", then "Encrypting..."
+//   ... create the output, write what goes before the body ...
+//   std::int64_t size = body.writeBody(output.stream());
+//   appendTrailer(output.stream(), makeTrailer(KindSelfUnlocking, format, password, source), size);
+//   ... commit the output ...
+//   body.removeTemporary();               // "delete Tempfile..."
+
+#include "core/config/SysConfig.h"
+#include "core/crypto/ProgressState.h"
+#include "core/io/FileStream.h"
+#include "core/locked/Batch.h"
+#include "core/locked/LockedFileTrailer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kelvora::locked {
+
+// Encryption 0 or 1, Compression 0 to 3, read from the settings as whole
+// numbers.
+struct LockFormat {
+    int encryption = 1;
+    int compression = 0;
+};
+
+// Raises EConvertError for a setting that is not a number, ESettingError for
+// a number outside 0..1 (Encryption) or 0..3 (Compression).
+LockFormat lockFormatFrom(const config::TSysConfigRec& settings);
+
+// The trailer of a new file of `kind` ("F" or "E"): the password's verifier,
+// the format's digits, the magic, and the source's name (cut to 255 bytes).
+// BodySize is left 0; appendTrailer sets it.
+LockedFileTrailer makeTrailer(std::string_view kind, const LockFormat& format, std::string_view password,
+                              const std::filesystem::path& source);
+// Sets trailer.BodySize to bodySize and writes the 325 bytes at the end of out.
+void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize);
+
+// The body of one file, in the steps "Compressing...", "Encrypting..." and
+// "delete Tempfile...". The temporary file (owner-only, in the settings'
+// TempFilePath) is removed on every path, by the destructor at the latest.
+// The source is only ever opened for reading.
+class LockedBodyWriter {
+public:
+    LockedBodyWriter(std::filesystem::path source, LockFormat format, std::string password,
+                     const config::TSysConfigRec& settings, crypto::ProgressState& progress);
+    ~LockedBodyWriter();
+    LockedBodyWriter(const LockedBodyWriter&) = delete;
+    LockedBodyWriter& operator=(const LockedBodyWriter&) = delete;
+
+    // "Compressing...": reserves the temporary name and, for Compression 1 to
+    // 3, compresses the source into it. Then "Encrypting...", and opens the
+    // cipher input (the temporary file or the source).
+    void prepare();
+    // Writes the body at out's position: the cipher input encrypted
+    // (EncryptStreamAES, 128-bit key) or copied. Returns the body's size.
+    std::int64_t writeBody(Stream& out);
+    // "delete Tempfile...": closes the cipher input and deletes the temporary file.
+    void removeTemporary();
+
+private:
+    void compressInto(const std::filesystem::path& temporary);
+    void copyChecked(Stream& out);
+
+    std::filesystem::path source_;
+    LockFormat format_;
+    std::string password_;
+    const config::TSysConfigRec& settings_;
+    crypto::ProgressState& progress_;
+    std::filesystem::path temporary_;
+    std::unique_ptr<FileStream> cipherInput_;
+};
+
+// The per-file worker of a lock batch: P becomes "P without extension.kvr"
+// beside it, written whole or not at all.
+void LockWorker(const std::filesystem::path& file, BatchContext& context);
+
+}  // namespace kelvora::locked

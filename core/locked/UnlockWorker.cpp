@@ -1,0 +1,100 @@
+#include "core/locked/UnlockWorker.h"
+
+#include "core/crypto/Compression.h"
+#include "core/crypto/StreamCipher.h"
+#include "core/io/Errors.h"
+#include "core/io/FileStream.h"
+#include "core/locked/BoundedStream.h"
+#include "core/locked/CopyStream.h"
+#include "core/locked/LockedErrors.h"
+#include "core/locked/LockedFileTrailer.h"
+#include "core/locked/PathRules.h"
+
+#include <memory>
+#include <random>
+#include <unistd.h>
+
+namespace kelvora::locked {
+namespace {
+
+// An owner-only scratch file in `folder` whose name is removed at once: the
+// decrypted, still compressed content lives only as long as the stream, and
+// nothing is left behind whatever ends the process.
+std::unique_ptr<FileStream> unnamedScratchFile(const std::filesystem::path& folder) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    for (int attempt = 0;; ++attempt) {
+        const std::filesystem::path path = folder / (".kelvora-" + std::to_string(generator() % 1000000000) + ".part");
+        try {
+            auto stream = std::make_unique<FileStream>(path, FileStream::Mode::CreateExclusive,
+                                                       FileStream::Share::Exclusive, 0600);
+            ::unlink(path.c_str());
+            return stream;
+        } catch (const EFCreateError&) {
+            std::error_code ignored;
+            if (attempt >= 16 || !std::filesystem::exists(path, ignored)) throw;
+        }
+    }
+}
+
+bool isEncrypted(const LockedFileTrailer& trailer) { return trailer.Encryption == "1"; }
+bool isCompressed(const LockedFileTrailer& trailer) { return trailer.Compression != "0"; }
+
+// The body, decoded into out, in the steps "Decrypting..." and
+// "Decompressing...". Plain content is written once, straight into out;
+// only an encrypted and compressed body needs a scratch file in between.
+void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& out,
+                 const std::filesystem::path& scratchFolder, BatchContext& context) {
+    crypto::ProgressState& progress = context.progress();
+    const std::int64_t bodySize = locked.size() - static_cast<std::int64_t>(TrailerSize);
+    const std::string& password = context.BatchPassword();
+    std::unique_ptr<FileStream> scratch;
+
+    progress.setStepText("Decrypting...");
+    if (isEncrypted(trailer)) {
+        if (isCompressed(trailer)) scratch = unnamedScratchFile(scratchFolder);
+        Stream& plain = scratch ? static_cast<Stream&>(*scratch) : out;
+        crypto::DecryptStreamAES(locked, plain, password, bodySize, crypto::AESKeySize::Bits128, progress);
+    }
+
+    progress.setStepText("Decompressing...");
+    locked.seek(0);
+    BoundedStream body(locked, bodySize);
+    if (isCompressed(trailer)) {
+        crypto::DecompressFileStream(scratch ? static_cast<Stream&>(*scratch) : body, out, progress);
+    } else if (!isEncrypted(trailer)) {
+        copyBytes(body, out, bodySize, progress);
+    }
+
+    progress.setStepText("delete Tempfile...");
+}
+
+}  // namespace
+
+LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password) {
+    FileStream stream(file, FileStream::Mode::Read);
+    const LockedFileTrailer trailer = readTrailer(stream);
+    if (!trailer.isLockedFile()) return LockedFileCheck::FormatError;
+    if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
+    return LockedFileCheck::Ok;
+}
+
+void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
+    FileStream locked(file, FileStream::Mode::Read);
+    const LockedFileTrailer trailer = readTrailer(locked);
+    // Checked for every file, not only the first: the body of anything else
+    // (a self-unlocking program starts with its stub) would restore garbage.
+    if (!trailer.isLockedFile()) throw Exception(std::string(FormatErrorMessage));
+    if (!trailer.passwordMatches(context.BatchPassword())) {
+        locked.close();
+        context.passwordError(file);
+    }
+    const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, trailer.FileName));
+    if (!plan) return;
+
+    AtomicOutput output(plan->target);
+    restoreBody(locked, trailer, output.stream(), plan->target.parent_path(), context);
+    locked.close();
+    context.commitOutput(output, *plan);
+}
+
+}  // namespace kelvora::locked

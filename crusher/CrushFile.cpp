@@ -1,0 +1,158 @@
+#include "crusher/CrushFile.h"
+
+#include "core/io/Errors.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvora::crusher {
+namespace {
+
+using Buffer = std::array<std::uint8_t, CrushBlockSize>;
+
+std::string systemReason(int error) {
+    if (error == EWOULDBLOCK) return "The file is in use by another program.";
+    return std::string(std::strerror(error)) + '.';
+}
+
+// The Linux form of clearing a read-only attribute. A failure is left for
+// the open to report.
+void grantOwnerWrite(const std::filesystem::path& path, const struct stat& info) {
+    if ((info.st_mode & S_IWUSR) == 0) ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+}
+
+// Opens the regular file itself, never what a link points to, held with an
+// exclusive lock like every file Kelvora works on. O_NONBLOCK keeps a FIFO
+// from hanging the open; it is refused right after.
+int openForCrushing(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw EFOpenError(path.string(), systemReason(errno));
+    int error = 0;
+    struct stat info {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno;
+    else if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        ::close(fd);
+        if (error == EINVAL) throw EFOpenError(path.string(), "Not a regular file.");
+        throw EFOpenError(path.string(), systemReason(error));
+    }
+    return fd;
+}
+
+void removeOrRaise(const std::filesystem::path& path) {
+    // A file already gone is what was asked for.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw EStreamError("Cannot delete file \"" + path.string() + "\". " + systemReason(errno));
+}
+
+void fillBuffer(Buffer& buffer, std::mt19937_64& random) {
+    for (std::size_t i = 0; i < buffer.size(); i += 8) {
+        std::uint64_t word = random();
+        for (std::size_t j = 0; j < 8; ++j, word >>= 8) buffer[i + j] = static_cast<std::uint8_t>(word);
+    }
+}
+
+void writeBlock(int fd, const std::uint8_t* data, std::size_t length, std::int64_t offset) {
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, data, length, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EWriteError();
+        data += n;
+        length -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+}
+
+// One overwrite of the whole file; false when the user cancelled in it.
+class Overwriter {
+public:
+    Overwriter(int fd, crypto::ProgressState& progress, const std::function<void()>& afterBlock)
+        : fd_(fd), progress_(progress), afterBlock_(afterBlock) {}
+
+    bool runPasses() {
+        for (int pass = 0; pass < CrushPasses; ++pass) {
+            if (!runPass()) return false;
+        }
+        return true;
+    }
+
+private:
+    bool runPass() {
+        fillBuffer(buffer_, random_);
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) throw EWriteError();
+        const std::int64_t size = info.st_size;
+        // Three times a file past 715,827,882 bytes no longer fits the 32-bit
+        // counters; the scale keeps the bar running from 0 to 100 %.
+        const crypto::ProgressScale scale(CrushPasses * size);
+        progress_.BytesTotal.store(scale(CrushPasses * size));
+
+        for (std::int64_t offset = 0; offset < size;) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, CrushBlockSize));
+            writeBlock(fd_, buffer_.data(), n, offset);
+            offset += static_cast<std::int64_t>(n);
+            bytesDone_ += static_cast<std::int64_t>(n);
+            progress_.BytesDone.store(scale(bytesDone_));
+            if (afterBlock_) afterBlock_();
+            if (progress_.cancelRequested()) {
+                progress_.State.store(crypto::ProgressState::Idle);
+                return false;
+            }
+        }
+        if (::fsync(fd_) != 0) throw EWriteError();
+        return true;
+    }
+
+    int fd_;
+    crypto::ProgressState& progress_;
+    const std::function<void()>& afterBlock_;
+    Buffer buffer_{};
+    // Seeded afresh for every file, so no two runs write the same bytes. The
+    // bytes only need to be spread over 0..255, not to be unpredictable.
+    std::mt19937_64 random_{std::random_device{}()};
+    std::int64_t bytesDone_ = 0;
+};
+
+}  // namespace
+
+void CrushFile(const std::filesystem::path& path, crypto::ProgressState& progress,
+               const std::function<void()>& afterBlock) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) throw EFOpenError(path.string(), systemReason(errno));
+    if (S_ISLNK(info.st_mode)) {
+        removeOrRaise(path);
+        return;
+    }
+    if (S_ISREG(info.st_mode)) grantOwnerWrite(path, info);
+
+    const int fd = openForCrushing(path);
+    std::exception_ptr failure;
+    try {
+        Overwriter(fd, progress, afterBlock).runPasses();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ::close(fd);
+    if (failure) {
+        // The error in hand is the one to report; the file goes either way.
+        ::unlink(path.c_str());
+        std::rethrow_exception(failure);
+    }
+    removeOrRaise(path);
+}
+
+}  // namespace kelvora::crusher

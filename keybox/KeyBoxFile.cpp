@@ -1,0 +1,115 @@
+#include "keybox/KeyBoxFile.h"
+
+#include "core/io/Errors.h"
+#include "keybox/KeyBoxErrors.h"
+
+#include <sys/stat.h>
+
+namespace kelvora::keybox {
+namespace {
+
+constexpr auto RecordSize = static_cast<std::int64_t>(KeyBoxRecord::Size);
+
+// Records are read and written one at a time, so a small buffer is enough.
+constexpr std::size_t BufferSize = 16 * 1024;
+
+// Item texts are secrets: a new key box is private to its owner.
+constexpr mode_t PrivateFile = S_IRUSR | S_IWUSR;
+
+}  // namespace
+
+KeyBoxFile::KeyBoxFile(std::unique_ptr<FileStream> stream, std::filesystem::path path)
+    : stream_(std::move(stream)), path_(std::move(path)) {}
+
+KeyBoxFile::~KeyBoxFile() = default;
+
+KeyBoxFile KeyBoxFile::open(const std::filesystem::path& path) {
+    auto stream = std::make_unique<FileStream>(path, FileStream::Mode::ReadWrite, FileStream::Share::Exclusive,
+                                               PrivateFile, BufferSize);
+    return KeyBoxFile(std::move(stream), path);
+}
+
+KeyBoxFile KeyBoxFile::create(const std::filesystem::path& path) {
+    auto stream = std::make_unique<FileStream>(path, FileStream::Mode::Create, FileStream::Share::Exclusive,
+                                               PrivateFile, BufferSize);
+    return KeyBoxFile(std::move(stream), path);
+}
+
+KeyBoxFile KeyBoxFile::openOrCreate(const std::filesystem::path& path) {
+    try {
+        return open(path);
+    } catch (const EFOpenError&) {
+        std::error_code error;
+        if (std::filesystem::exists(path, error) || error) throw;
+    }
+    // O_EXCL, so that a file appearing meanwhile is never emptied.
+    auto stream = std::make_unique<FileStream>(path, FileStream::Mode::CreateExclusive, FileStream::Share::Exclusive,
+                                               PrivateFile, BufferSize);
+    return KeyBoxFile(std::move(stream), path);
+}
+
+FileStream& KeyBoxFile::stream() {
+    if (!isOpen()) throw EStreamError("The key box file is not open.");
+    return *stream_;
+}
+
+std::int64_t KeyBoxFile::count() {
+    return stream().size() / RecordSize;
+}
+
+KeyBoxRecord::Bytes KeyBoxFile::readRaw(std::int64_t index) {
+    if (index < 0 || index >= count()) throw EReadError();
+    KeyBoxRecord::Bytes bytes{};
+    stream().seek(index * RecordSize);
+    stream().readExact(bytes);
+    return bytes;
+}
+
+KeyBoxRecord KeyBoxFile::read(std::int64_t index) {
+    return KeyBoxRecord::fromBytes(readRaw(index));
+}
+
+void KeyBoxFile::writeRaw(std::int64_t index, const KeyBoxRecord::Bytes& bytes) {
+    if (index < 0 || index > count()) throw EWriteError();
+    stream().seek(index * RecordSize);
+    stream().writeExact(bytes);
+    stream().flush();
+}
+
+void KeyBoxFile::write(std::int64_t index, const KeyBoxRecord& record) {
+    writeRaw(index, record.toBytes());
+}
+
+void KeyBoxFile::cut(std::int64_t index) {
+    if (index < 0) throw EWriteError();
+    stream().setSize(index * RecordSize);
+}
+
+std::optional<std::int64_t> KeyBoxFile::find(std::string_view scrambledName) {
+    const std::int64_t records = count();
+    for (std::int64_t i = 0; i < records; ++i) {
+        if (read(i).ItemName == scrambledName) return i;
+    }
+    return std::nullopt;
+}
+
+bool KeyBoxFile::remove(std::string_view scrambledName) {
+    const auto found = find(scrambledName);
+    if (!found) return false;
+    const std::int64_t records = count();
+    // Raw copies: a record is moved exactly as it stands, whatever it holds.
+    for (std::int64_t j = *found; j + 1 < records; ++j)
+        writeRaw(j, readRaw(j + 1));
+    cut(records - 1);
+    return true;
+}
+
+void KeyBoxFile::sync() {
+    stream().sync();
+}
+
+void KeyBoxFile::close() {
+    if (stream_) stream_->close();
+}
+
+}  // namespace kelvora::keybox

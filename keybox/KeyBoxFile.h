@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/io/FileStream.h"
+#include "keybox/KeyBoxRecord.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace kelvora::keybox {
+
+// A key box file seen as its sequence of 329-byte records. Record i starts at
+// byte 329 * i; a trailing piece shorter than a record is not a record.
+// The file is held with an exclusive lock for as long as this object keeps it
+// open, so that a second Kelvora cannot change it underneath. Every change is
+// written through to the file before the call returns.
+class KeyBoxFile {
+public:
+    // Opens an existing file for reading and writing; raises EFOpenError.
+    static KeyBoxFile open(const std::filesystem::path& path);
+    // Creates the file empty (an existing one is emptied), readable and
+    // writable by its owner only; raises EFCreateError.
+    static KeyBoxFile create(const std::filesystem::path& path);
+    // Opens the file, creating it empty when it does not exist.
+    static KeyBoxFile openOrCreate(const std::filesystem::path& path);
+
+    KeyBoxFile(KeyBoxFile&&) noexcept = default;
+    KeyBoxFile& operator=(KeyBoxFile&&) noexcept = default;
+    ~KeyBoxFile();
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+    bool isOpen() const noexcept { return stream_ != nullptr && stream_->isOpen(); }
+
+    // The number of whole records: file size divided by 329, rounded down.
+    std::int64_t count();
+    KeyBoxRecord read(std::int64_t index);
+    KeyBoxRecord::Bytes readRaw(std::int64_t index);
+    // Writes at 0 <= index <= count(); index == count() appends, over any
+    // trailing piece shorter than a record.
+    void write(std::int64_t index, const KeyBoxRecord& record);
+    void writeRaw(std::int64_t index, const KeyBoxRecord::Bytes& bytes);
+    void append(const KeyBoxRecord& record) { write(count(), record); }
+    // Removes everything from record `index` on, trailing piece included.
+    void cut(std::int64_t index);
+
+    // The first record, password record included, whose ItemName equals
+    // `scrambledName` exactly; the record kind is not looked at.
+    std::optional<std::int64_t> find(std::string_view scrambledName);
+    // Removes the record found by find(): the records after it move one
+    // position forward in order and the file is cut one record shorter.
+    // Returns false, removing nothing, when there is none.
+    bool remove(std::string_view scrambledName);
+
+    // Writes everything to the disk (fsync); raises EWriteError.
+    void sync();
+    // Raises EWriteError when buffered bytes cannot be written.
+    void close();
+
+private:
+    explicit KeyBoxFile(std::unique_ptr<FileStream> stream, std::filesystem::path path);
+    FileStream& stream();
+
+    std::unique_ptr<FileStream> stream_;
+    std::filesystem::path path_;
+};
+
+}  // namespace kelvora::keybox

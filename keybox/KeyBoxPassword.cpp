@@ -1,0 +1,38 @@
+#include "keybox/KeyBoxPassword.h"
+
+#include "core/crypto/Md5.h"
+
+namespace kelvora::keybox {
+
+std::string trimPassword(std::string_view text) {
+    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool needsPassword(KeyBoxFile& file) {
+    return file.count() == 0;
+}
+
+void InitKeyBoxPassword(KeyBoxFile& file, std::string_view password) {
+    file.write(0, KeyBoxRecord::passwordRecord(password));
+    file.sync();
+}
+
+bool passwordMatches(KeyBoxFile& file, std::string_view password) {
+    if (file.count() == 0) return false;
+    return passwordMatches(file.read(0), password);
+}
+
+bool passwordMatches(const KeyBoxRecord& first, std::string_view password) {
+    // Password record only: an item's empty PwdDigest never equals a verifier
+    // anyway, but a damaged first record must not pass by accident.
+    return first.isPasswordRecord() && first.PwdDigest == crypto::PasswordDigest(password);
+}
+
+}  // namespace kelvora::keybox

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "keybox/KeyBoxFile.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kelvora::keybox {
+
+// Key box passwords are 1 to 16 bytes; the 128-bit key is made of them.
+inline constexpr std::size_t MaxPasswordBytes = 16;
+
+// Removes every leading and trailing character whose code is 32 or less
+// (blanks and control characters), as typed passwords are taken.
+std::string trimPassword(std::string_view text);
+
+// True when the file holds no whole record: it has no password yet.
+bool needsPassword(KeyBoxFile& file);
+
+// Writes the password record, record 0, for `password`.
+void InitKeyBoxPassword(KeyBoxFile& file, std::string_view password);
+
+// True when record 0's verifier is the verifier of `password`. An empty
+// file, or one whose first record is not a password record, never matches.
+bool passwordMatches(KeyBoxFile& file, std::string_view password);
+// The same check against a password record read before.
+bool passwordMatches(const KeyBoxRecord& first, std::string_view password);
+
+}  // namespace kelvora::keybox

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace kelvora::keybox {
+
+// Rewrites the key box file at `path` under `newPassword`: the password
+// record gets the new verifier and every item text is decrypted under
+// `oldPassword` and encrypted again under `newPassword`; names stay as they
+// are. The records are written to a new file beside the key box, which is
+// synced and then renamed into place, so the key box is never left under two
+// passwords: after any error the old file is untouched and the error (an I/O
+// error, EKeyBoxPasswordError when `oldPassword` does not open this file,
+// EKeyBoxDamagedError for a record that cannot be read) reaches the caller.
+void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPassword, std::string_view newPassword);
+
+}  // namespace kelvora::keybox

@@ -1,0 +1,44 @@
+#pragma once
+
+// Making self-unlocking programs: for each file, the stub program (the
+// resource "exefile"/"UnlockSelf" built into Kelvora) followed by the body of
+// a locked file and a trailer of kind "E". The program is written beside its
+// source as "source without its extension" + ".run", executable (0755 less
+// the umask), whole or not at all; the source is only read.
+//
+// Front ends run SelfUnlockWorker on the shared batch runner exactly like
+// the lock command:
+//
+//   auto& runner = locked::BatchRunner::global();
+//   if (runner.busy()) return;                      // one batch at a time
+//   locked::BatchJob job;
+//   job.WorkList = paths;                           // files only, in order
+//   job.BatchPassword = password;                   // 1 to 16 bytes
+//   job.settings = config::SysConfig;               // Encryption, Compression, TempFilePath
+//   job.worker = selfunlock::SelfUnlockWorker;
+//   job.callbacks.onConflict = ...;                 // "report.run" exists already
+//   runner.start(std::move(job));
+//   ... poll ProgressState ("Compressing...", "Encrypting...",
+//       "delete Tempfile..."); when runner.finished(): runner.collect()
+//
+// BatchResult::outputs lists the programs written.
+
+#include "core/locked/Batch.h"
+
+#include <filesystem>
+
+namespace kelvora::selfunlock {
+
+// The program beside source: source without its extension + ".run", for
+// example /d/plan.doc -> /d/plan.run, /d/backup.tar.gz -> /d/backup.tar.run,
+// /d/README -> /d/README.run.
+std::filesystem::path selfUnlockOutputPath(const std::filesystem::path& source);
+
+// The per-file worker of a self-unlock batch. Raises what the lock worker
+// raises: EOutputIsSource when the source is itself a ".run" file (the file
+// being read is never written over), the settings' and streams' errors, and
+// EAESExitError on cancel; the partial program and the temporary file are
+// then removed.
+void SelfUnlockWorker(const std::filesystem::path& file, locked::BatchContext& context);
+
+}  // namespace kelvora::selfunlock

@@ -1,0 +1,15 @@
+#include "selfunlock/stub/CarriedFile.h"
+
+namespace kelvora::selfunlock {
+
+std::optional<CarriedFile> readCarriedFile(Stream& program) {
+    const std::int64_t room = program.size() - static_cast<std::int64_t>(locked::TrailerSize);
+    if (room < 0) return std::nullopt;
+    CarriedFile carried{locked::readTrailer(program), 0};
+    const std::int64_t bodySize = carried.trailer.BodySize;
+    if (!carried.trailer.hasMagic() || bodySize < 0 || bodySize > room) return std::nullopt;
+    carried.bodyOffset = room - bodySize;
+    return carried;
+}
+
+}  // namespace kelvora::selfunlock

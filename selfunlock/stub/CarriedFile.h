@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/io/Stream.h"
+#include "core/locked/LockedFileTrailer.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace kelvora::selfunlock {
+
+// The trailer at the end of a self-unlocking program, and where the body it
+// describes starts.
+struct CarriedFile {
+    locked::LockedFileTrailer trailer;
+    std::int64_t bodyOffset = 0;  // file size - 325 - BodySize
+
+    // "1": the body is encrypted; any other text: stored plain.
+    bool encrypted() const { return trailer.Encryption == "1"; }
+    // "0": the plain bytes are the content; any other text: a zlib stream.
+    bool compressed() const { return trailer.Compression != "0"; }
+};
+
+// Reads the trailer from the last 325 bytes of the program file. nullopt when
+// the file holds no valid trailer: shorter than a trailer, a magic other than
+// Kelvora's, or a BodySize outside 0 .. file size - 325 (the trailer is
+// outside input; such a size would send the reader before the start of the
+// file or into the trailer). The kind is not checked: the builder writes "E",
+// and the password check decides the rest.
+// Raises the stream layer's errors when the file cannot be read.
+std::optional<CarriedFile> readCarriedFile(Stream& program);
+
+}  // namespace kelvora::selfunlock

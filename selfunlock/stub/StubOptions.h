@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvora::selfunlock {
+
+// The command line of a self-unlocking program. Without options it holds a
+// dialogue on the terminal; the options let a script restore without one.
+// A password is never an argument: it would show in the process list.
+struct StubOptions {
+    std::optional<std::string> targetFolder;  // --to DIR
+    std::optional<std::string> passwordFile;  // --password-file FILE
+    std::optional<int> passwordFd;            // --password-fd N
+    bool help = false;
+
+    // Scripts give the password; the dialogue asks for it.
+    bool interactive() const noexcept { return !passwordFile && !passwordFd; }
+};
+
+// Raised for a command line the stub does not understand; the message says why.
+struct UsageError {
+    std::string message;
+};
+
+// Accepts "--to DIR" and "--to=DIR" (likewise for the other options).
+// Raises UsageError.
+StubOptions parseStubOptions(const std::vector<std::string>& arguments);
+
+// The --help text for the program called `programName`.
+std::string stubUsage(const std::string& programName);
+
+}  // namespace kelvora::selfunlock

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/crypto/ProgressState.h"
+#include "selfunlock/stub/CarriedFile.h"
+#include "selfunlock/stub/RestoreWorker.h"
+#include "selfunlock/stub/StubOptions.h"
+#include "selfunlock/stub/Terminal.h"
+
+#include <sys/types.h>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kelvora::selfunlock {
+
+// Exit codes, shared with kelvora-cli where they mean the same.
+enum StubExitCode : int {
+    ExitRestored = 0,
+    ExitFailure = 1,
+    ExitUsage = 2,
+    ExitWrongPassword = 3,
+    ExitNoCarriedFile = 4,
+    ExitCancelled = 130,
+};
+
+// The self-unlocking program's dialogue on a terminal: its caption
+// ("report.run -Self Unlock"), "Input Password:" without echo, "Select a
+// Directory:" offering the program's own folder (Enter keeps it), then the
+// restore with a progress line. "Password Error!" asks again. Unlike a window
+// that stays open, it ends by saying where the file went or why nothing was
+// restored, and its exit code tells a script the same. Restores run one at a
+// time: the dialogue waits for the worker before it reads anything again.
+class TfrmSelfUnlock {
+public:
+    TfrmSelfUnlock(StubOptions options, std::filesystem::path program, mode_t fileMode,
+                   crypto::ProgressState& progress);
+
+    // Runs the dialogue (or, with a password option, the scripted restore)
+    // and returns the exit code.
+    int run();
+
+private:
+    void FormCreate();
+    int runDialogue(const CarriedFile& carried);
+    int runScripted(const CarriedFile& carried);
+    // Creates the folder with its missing parents; false (and the message
+    // shown) when that fails.
+    bool prepareFolder(const std::string& folder);
+    bool passwordMatches(const CarriedFile& carried, const std::string& password) const;
+    // Starts the worker, shows its progress until it ends and reports the result.
+    int btnRunClick(const std::string& folder, const std::string& password, int progressFd);
+    // Redraws the progress line from the worker's progress, if there is a line.
+    void Timer1Timer(ProgressLine* line);
+    void say(const std::string& text) const;
+    void complain(const std::string& text) const;
+
+    StubOptions options_;
+    std::filesystem::path program_;
+    mode_t fileMode_;
+    crypto::ProgressState& progress_;
+    std::string caption_;
+    std::string edtPath_;  // the folder offered: the program's own
+    std::optional<Terminal> terminal_;
+};
+
+}  // namespace kelvora::selfunlock

@@ -1,0 +1,143 @@
+// End-to-end runs of `kelvora-cli crush`.
+
+#include "CliSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace kelvora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Original = mixedContent(10000, 4);
+
+struct CrushCase {
+    const char* name;
+    std::vector<std::string> args;  // after "crush"
+    int exitCode;
+    std::string err;                       // stderr exactly
+    std::vector<std::string> leftInWork;   // the work folder afterwards
+};
+
+// The work folder of every row holds: a, b (10000 bytes each), folder/, and
+// link -> a.
+TEST(CliCrush, RunsAsTable) {
+    const CrushCase cases[] = {
+        {"two files", {"--yes", "a", "b"}, 0, "", {"folder", "link"}},
+        {"short flag, name twice", {"-y", "a", "./a"}, 0, "", {"b", "folder", "link"}},
+        {"a link is removed, its target kept", {"--yes", "link"}, 0, "", {"a", "b", "folder"}},
+        {"folders are skipped",
+         {"--yes", "folder", "b"},
+         0,
+         "kelvora-cli: warning: skipping folder folder\n",
+         {"a", "folder", "link"}},
+        {"only folders",
+         {"--yes", "folder"},
+         2,
+         "kelvora-cli: warning: skipping folder folder\n"
+         "kelvora-cli: error: Select a file first, Please\n"
+         "hint: give the files to crush; folders are never crushed\n",
+         {"a", "b", "folder", "link"}},
+        {"a missing name stops everything before it starts",
+         {"--yes", "a", "missing", "b"},
+         1,
+         "kelvora-cli: error: Cannot open file \"missing\". No such file or directory.\n",
+         {"a", "b", "folder", "link"}},
+        {"no terminal to ask",
+         {"a"},
+         2,
+         "kelvora-cli: error: no terminal to confirm the crush\nhint: give --yes to crush without asking\n",
+         {"a", "b", "folder", "link"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliSandbox box;
+        box.write("a", Original);
+        box.write("b", Original);
+        fs::create_directory(box.work() / "folder");
+        fs::create_symlink("a", box.work() / "link");
+
+        std::vector<std::string> args = {"crush"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = box.run(args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(box.listing(), c.leftInWork);
+        for (const char* name : {"a", "b"}) {
+            if (fs::exists(box.work() / name)) {
+                EXPECT_EQ(box.read(name), Original) << name;
+            }
+        }
+    }
+}
+
+TEST(CliCrush, NoFileIsUsageError) {
+    CliSandbox box;
+    const CliRun run = box.run({"crush", "--yes"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("kelvora-cli: error: "), std::string::npos) << run.err;
+}
+
+TEST(CliCrush, OverwritesBeforeDeleting) {
+    CliSandbox box;
+    const fs::path file = box.write("secret.txt", Original);
+    const fs::path witness = box.tmp() / "witness";  // a second name keeps the inode readable
+    fs::create_hard_link(file, witness);
+    const CliRun run = box.run({"crush", "--yes", "secret.txt"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(file));
+    const std::string content = readBytes(witness);
+    ASSERT_EQ(content.size(), Original.size());
+    for (std::size_t i = 4096; i < content.size(); ++i) ASSERT_EQ(content[i], content[i % 4096]) << i;
+    EXPECT_EQ(content.find(Original.substr(0, 64)), std::string::npos);
+}
+
+TEST(CliCrush, CtrlCDeletesFileInWorkAndStopsRun) {
+    CliSandbox box;
+    // Big enough that its three passes outlast the signal by far; sparse, so
+    // making it costs nothing.
+    const fs::path big = box.work() / "big";
+    {
+        const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 512 * 1024 * 1024), 0);
+        ::close(fd);
+    }
+    const fs::path witness = box.tmp() / "witness";
+    fs::create_hard_link(big, witness);
+    box.write("later", Original);
+
+    const pid_t child = box.start({"crush", "--yes", "big", "later"});
+    // Wait until the first block has been written, then press Ctrl-C.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string zeros(64, '\0');
+    for (;;) {
+        std::string head(64, '\0');
+        const int fd = ::open(witness.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const ssize_t n = ::read(fd, head.data(), head.size());
+        ::close(fd);
+        if (n == 64 && head != zeros) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the crusher never wrote";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    const CliRun run = box.finish(child);
+
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_EQ(run.err, "kelvora-cli: cancelled: 1 file(s) crushed, 1 left as they were\n");
+    EXPECT_FALSE(fs::exists(big));
+    EXPECT_EQ(box.read("later"), Original);
+}
+
+}  // namespace
+}  // namespace kelvora::testing

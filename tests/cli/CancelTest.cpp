@@ -1,0 +1,64 @@
+// Ctrl-C in the middle of a batch acts as Cancel: exit 130, the files
+// finished before stay whole, no partial or temporary file is left, and the
+// sources are untouched.
+
+#include "CliSandbox.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace kelvora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// Whether a file of the run is in work: a temporary file in TMPDIR or a
+// hidden partial output beside the sources.
+bool workInProgress(const CliSandbox& box) { return !box.leftovers().empty(); }
+
+TEST(Cancel, SigintStopsTheBatchAndLeavesOnlyWholeFiles) {
+    CliSandbox box;
+    const std::string first = mixedContent(20000, 21);
+    // 200 MiB that level 9 needs seconds for: a 4 MiB mixed block repeated
+    // (farther apart than deflate's 32 KiB window, so no cheaper to compress).
+    const std::string block = mixedContent(4u << 20, 22);
+    std::string big;
+    big.reserve(200u << 20);
+    for (int i = 0; i < 50; ++i) big += block;
+    const std::string last = mixedContent(20000, 23);
+    box.write("first.txt", first);
+    box.write("big.bin", big);
+    box.write("last.txt", last);
+    std::string pw = box.passwordFile("cancel me");
+
+    pid_t child = box.start({"lock", "--compression", "3", "--password-file", pw, "first.txt", "big.bin", "last.txt"});
+    // Wait until the first file is done and the big one is being worked on.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(fs::exists(box.work() / "first.kvr") && workInProgress(box))) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the batch never reached the big file";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child, SIGINT);
+    CliRun run = box.finish(child);
+
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_NE(run.err.find("kelvora-cli: error: cancelled"), std::string::npos) << run.err;
+    EXPECT_EQ(box.listing(), (Names{"big.bin", "first.kvr", "first.txt", "last.txt"}));
+    EXPECT_EQ(box.leftovers(), Names{});
+    EXPECT_EQ(box.read("big.bin"), big);
+
+    // The file finished before the cancel is whole.
+    fs::rename(box.work() / "first.txt", box.work() / "first.orig");
+    CliRun unlock = box.run({"unlock", "--password-file", pw, "first.kvr"});
+    ASSERT_EQ(unlock.exitCode, 0) << unlock.err;
+    EXPECT_EQ(box.read("first.txt"), first);
+}
+
+}  // namespace
+}  // namespace kelvora::testing

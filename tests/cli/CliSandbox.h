@@ -1,0 +1,84 @@
+#pragma once
+
+// Runs the real kelvora-cli in a sandbox: a fresh work folder, Kelvora home
+// (KELVORA_HOME) and temporary folder (TMPDIR) per test, no controlling
+// terminal (the child starts its own session), stdout and stderr captured.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvora::testing {
+
+struct CliRun {
+    int exitCode = -1;  // 128 + signal when the child died of a signal
+    std::string out;
+    std::string err;
+};
+
+// A run on a pseudo-terminal: the program's controlling terminal, with
+// stdin, stdout and stderr on it.
+struct TerminalRun {
+    int exitCode = -1;
+    std::string screen;       // everything the program wrote to the terminal
+    bool echoAtPrompt = true; // whether the terminal echoed while the prompt waited
+    bool echoAfter = false;   // whether echo was on again after the program ended
+};
+
+struct CliInput {
+    std::string stdinText;
+    // Written to a pipe that the child sees as file descriptor 3.
+    std::optional<std::string> fd3Text;
+};
+
+class CliSandbox {
+public:
+    CliSandbox();
+    ~CliSandbox();
+    CliSandbox(const CliSandbox&) = delete;
+    CliSandbox& operator=(const CliSandbox&) = delete;
+
+    const std::filesystem::path& work() const { return work_; }
+    const std::filesystem::path& home() const { return home_; }
+    const std::filesystem::path& tmp() const { return tmp_; }
+
+    // Runs kelvora-cli with the arguments in the work folder and waits.
+    CliRun run(const std::vector<std::string>& args, const CliInput& input = {}) const;
+
+    // Starts kelvora-cli without waiting; finish() collects it. Output goes
+    // to files in the sandbox so that the child never blocks on a pipe.
+    pid_t start(const std::vector<std::string>& args) const;
+    CliRun finish(pid_t child) const;
+
+    // Runs kelvora-cli on a new pseudo-terminal; once `prompt` has appeared,
+    // types `typed` (a line, or "\x03" for Ctrl-C) and collects the rest.
+    TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::string& prompt,
+                              const std::string& typed) const;
+
+    // A password file outside the work folder, holding `content` as given.
+    std::string passwordFile(const std::string& content) const;
+
+    std::filesystem::path write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    // The names in a folder, sorted; the work folder by default.
+    std::vector<std::string> listing(const std::filesystem::path& folder = {}) const;
+
+    // Temporary or partial files anywhere in the sandbox: everything in the
+    // temporary folder, and hidden or ".tmp"/".part" names in the work folder.
+    std::vector<std::string> leftovers() const;
+
+private:
+    std::filesystem::path root_, work_, home_, tmp_, secrets_;
+};
+
+std::string readBytes(const std::filesystem::path& path);
+void writeBytes(const std::filesystem::path& path, const std::string& bytes);
+// Deterministic bytes: text-like lines mixed with binary noise, so that
+// compression has something to do and every byte value occurs.
+std::string mixedContent(std::size_t size, std::uint32_t seed = 1);
+
+}  // namespace kelvora::testing

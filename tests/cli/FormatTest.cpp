@@ -1,0 +1,129 @@
+// The locked file format against an independent computation (openssl for
+// AES-128-ECB and MD5, zlib itself for the compressed stream), in both
+// directions, and the files the unlock command must refuse.
+
+#include "CliSandbox.h"
+#include "IndependentFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kelvora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+const std::string Password = "0123456789abcdef";  // the longest allowed: 16 bytes
+
+std::string lockWith(CliSandbox& box, const std::string& name, const std::string& content, int encryption,
+                     int compression) {
+    box.write(name, content);
+    CliRun run = box.run({"lock", "--encryption", std::to_string(encryption), "--compression",
+                          std::to_string(compression), "--password-file", box.passwordFile(Password), name});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return box.read(fs::path(name).stem().string() + ".kvr");
+}
+
+TEST(Format, UncompressedLockedFileEqualsTheIndependentComputation) {
+    for (int encryption : {0, 1}) {
+        for (std::size_t size : {std::size_t{0}, std::size_t{16}, std::size_t{17}, std::size_t{70001}}) {
+            SCOPED_TRACE("encryption " + std::to_string(encryption) + ", size " + std::to_string(size));
+            CliSandbox box;
+            std::string content = mixedContent(size, 11);
+            std::string actual = lockWith(box, "report.txt", content, encryption, 0);
+            EXPECT_EQ(actual, lockedFile(content, Password, encryption, 0, "report.txt"));
+        }
+    }
+    // The edge sizes of empty sources, stated outright.
+    CliSandbox box;
+    EXPECT_EQ(lockWith(box, "e1", "", 1, 0).size(), 333u);
+    EXPECT_EQ(lockWith(box, "e0", "", 0, 0).size(), 325u);
+}
+
+TEST(Format, CompressedBodyDecryptsAndInflatesIndependently) {
+    const std::string content = mixedContent(100000, 12);
+    for (int encryption : {0, 1}) {
+        for (int compression : {1, 2, 3}) {
+            SCOPED_TRACE("encryption " + std::to_string(encryption) + ", compression " + std::to_string(compression));
+            CliSandbox box;
+            std::string locked = lockWith(box, "data.bin", content, encryption, compression);
+            ASSERT_GT(locked.size(), 325u);
+            std::string body = locked.substr(0, locked.size() - 325);
+            std::string stream = encryption == 1 ? decryptPayload(body, Password) : body;
+            EXPECT_EQ(zlibInflate(stream), content);
+            // The rest of the trailer is the independent one, BodySize included.
+            EXPECT_EQ(locked.substr(body.size()),
+                      trailer('F', static_cast<char>('0' + encryption), static_cast<char>('0' + compression),
+                              verifierOf(Password), "data.bin", static_cast<std::int64_t>(body.size())));
+        }
+    }
+}
+
+TEST(Format, IndependentlyMadeFilesUnlockAtEveryLevel) {
+    const std::string content = mixedContent(50000, 13);
+    for (int encryption : {0, 1}) {
+        for (int compression : {0, 1, 2, 3}) {
+            for (const std::string& source : {std::string("report.txt"), std::string("")}) {
+                SCOPED_TRACE("encryption " + std::to_string(encryption) + ", compression " +
+                             std::to_string(compression) + ", size " + std::to_string(source.size()));
+                CliSandbox box;
+                std::string plain = source.empty() ? std::string() : content;
+                // Renamed after locking: the restored file takes the locked
+                // file's name and the stored name's extension.
+                box.write("renamed.kvr", lockedFile(plain, Password, encryption, compression, "report.txt"));
+                CliRun run = box.run({"unlock", "--password-file", box.passwordFile(Password), "renamed.kvr"});
+                ASSERT_EQ(run.exitCode, 0) << run.err;
+                EXPECT_EQ(box.read("renamed.txt"), plain);
+                EXPECT_EQ(box.leftovers(), Names{});
+            }
+        }
+    }
+}
+
+TEST(Format, StoredNameWithoutExtensionRestoresWithoutOne) {
+    CliSandbox box;
+    box.write("pack.kvr", lockedFile("abc", Password, 1, 2, "README"));
+    ASSERT_EQ(box.run({"unlock", "--password-file", box.passwordFile(Password), "pack.kvr"}).exitCode, 0);
+    EXPECT_EQ(box.read("pack"), "abc");
+}
+
+TEST(Format, UnlockRefusesWrongPasswordsAndFilesThatAreNotLocked) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string password;
+        int exitCode;
+        std::string message;
+    };
+    const std::string wrongPassword = "Password Error!";
+    const std::string format = "File format error, is not Kelvora V1.1 files!";
+    std::string locked = lockedFile("secret", Password, 1, 0, "s.txt");
+    std::string plainLocked = lockedFile("secret", Password, 0, 0, "s.txt");
+    std::string selfUnlocking = std::string(1000, '\x7f') + lockedFile("secret", Password, 1, 0, "s.txt", 'E');
+    std::string badMagic = locked;
+    badMagic[locked.size() - 325 + 41] = 'k';  // "kelvora:1.1"
+    const std::vector<Row> rows = {
+        {"wrong password", locked, "not the password", 3, wrongPassword},
+        {"wrong password, body not encrypted", plainLocked, "not the password", 3, wrongPassword},
+        {"ordinary file", std::string(400, 'x'), Password, 4, format},
+        {"shorter than a trailer", std::string(100, 'x'), Password, 4, format},
+        {"self-unlocking program", selfUnlocking, Password, 4, format},
+        {"magic in another case", badMagic, Password, 4, format},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CliSandbox box;
+        box.write("s.kvr", row.bytes);
+        CliRun run = box.run({"unlock", "--password-file", box.passwordFile(row.password), "s.kvr"});
+        EXPECT_EQ(run.exitCode, row.exitCode);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "kelvora-cli: error: " + row.message);
+        EXPECT_EQ(box.listing(), Names{"s.kvr"});
+        EXPECT_EQ(box.read("s.kvr"), row.bytes);
+        EXPECT_EQ(box.leftovers(), Names{});
+    }
+}
+
+}  // namespace
+}  // namespace kelvora::testing

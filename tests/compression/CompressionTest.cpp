@@ -1,0 +1,314 @@
+#include "core/crypto/Compression.h"
+
+#include "core/io/Errors.h"
+#include "core/io/MemoryStream.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace kelvora::crypto {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::int64_t Piece = static_cast<std::int64_t>(CompressChunkSize);
+
+// Half text-like runs, half noise: both deflate's matching and its stored
+// blocks get exercised, and the output is large enough to fill several 64 KiB
+// buffers when the source is.
+Bytes sampleData(std::size_t size, std::uint32_t seed = 7) {
+    std::mt19937 random(seed);
+    Bytes data(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        data[i] = (i / 4096) % 2 == 0 ? static_cast<std::uint8_t>("kelvora locks files "[i % 20])
+                                      : static_cast<std::uint8_t>(random());
+    }
+    return data;
+}
+
+Bytes compress(const Bytes& source, CompressionLevel level, ProgressState& progress) {
+    MemoryStream in(source);
+    MemoryStream out;
+    CompressFileStream(in, out, level, progress);
+    return out.takeBytes();
+}
+
+Bytes compress(const Bytes& source, CompressionLevel level = CompressionLevel::Default) {
+    ProgressState progress;
+    return compress(source, level, progress);
+}
+
+Bytes expand(const Bytes& zlibStream, ProgressState& progress) {
+    MemoryStream in(zlibStream);
+    MemoryStream out;
+    DecompressFileStream(in, out, progress);
+    return out.takeBytes();
+}
+
+Bytes expand(const Bytes& zlibStream) {
+    ProgressState progress;
+    return expand(zlibStream, progress);
+}
+
+// zlib's own one-shot inflate: proves a stream is a complete RFC 1950 stream
+// without trusting our reader.
+Bytes inflateWithZlib(const Bytes& zlibStream, std::size_t expectedSize) {
+    Bytes out(expectedSize + 1);
+    uLongf outSize = static_cast<uLongf>(out.size());
+    const int result = uncompress(out.data(), &outSize, zlibStream.data(), static_cast<uLong>(zlibStream.size()));
+    EXPECT_EQ(result, Z_OK);
+    out.resize(outSize);
+    return out;
+}
+
+// A stream over memory that calls a hook before every read, or accepts only
+// a limited number of bytes for writing.
+class ProbeStream final : public Stream {
+public:
+    explicit ProbeStream(Bytes bytes = {}) : inner_(std::move(bytes)) {}
+    std::function<void()> beforeRead;
+    std::int64_t writeLimit = INT64_MAX;
+
+    std::size_t read(std::span<std::uint8_t> buffer) override {
+        if (beforeRead) beforeRead();
+        return inner_.read(buffer);
+    }
+    std::size_t write(std::span<const std::uint8_t> data) override {
+        const auto room = static_cast<std::size_t>(std::max<std::int64_t>(0, writeLimit - inner_.position()));
+        return inner_.write(data.first(std::min(room, data.size())));
+    }
+    std::int64_t size() override { return inner_.size(); }
+    std::int64_t position() override { return inner_.position(); }
+    void seek(std::int64_t position) override { inner_.seek(position); }
+    void setSize(std::int64_t newSize) override { inner_.setSize(newSize); }
+    const Bytes& bytes() const { return inner_.bytes(); }
+
+private:
+    MemoryStream inner_;
+};
+
+std::uint32_t load32be(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+struct LevelCase {
+    CompressionLevel level;
+    std::uint8_t headerSecondByte;  // RFC 1950 FLG: FLEVEL 0, 2, 3 and a valid FCHECK
+};
+const LevelCase levels[] = {
+    {CompressionLevel::Fastest, 0x01}, {CompressionLevel::Default, 0x9C}, {CompressionLevel::Max, 0xDA}};
+
+const std::size_t boundarySizes[] = {0, 1, 16533, 16534, 16535, 3 * 16534, 3 * 16534 + 7, 250000};
+
+TEST(Compression, RoundTripsAtEveryLevelAndPieceBoundary) {
+    for (const auto& [level, flg] : levels) {
+        for (std::size_t size : boundarySizes) {
+            SCOPED_TRACE("level " + std::to_string(static_cast<int>(level)) + ", size " + std::to_string(size));
+            const Bytes source = sampleData(size);
+            ProgressState progress;
+            const Bytes packed = compress(source, level, progress);
+            EXPECT_EQ(progress.State.load(), ProgressState::ChunkStage);
+            EXPECT_EQ(progress.ChunksTotal.load(), static_cast<std::int32_t>(size / CompressChunkSize));
+            EXPECT_EQ(progress.ChunksDone.load(), progress.ChunksTotal.load());
+
+            EXPECT_EQ(expand(packed), source);
+            EXPECT_EQ(inflateWithZlib(packed, size), source);
+        }
+    }
+}
+
+TEST(Compression, WritesRfc1950HeaderAndAdlerTrailer) {
+    for (const auto& [level, flg] : levels) {
+        for (std::size_t size : {std::size_t{0}, std::size_t{16535}, std::size_t{250000}}) {
+            const Bytes source = sampleData(size);
+            const Bytes packed = compress(source, level);
+            ASSERT_GE(packed.size(), 6u);
+            EXPECT_EQ(packed[0], 0x78);  // deflate, 32 KiB window
+            EXPECT_EQ(packed[1], flg);
+            EXPECT_EQ((packed[0] * 256 + packed[1]) % 31, 0);
+            const uLong expected = adler32(adler32(0, nullptr, 0), source.data(), static_cast<uInt>(source.size()));
+            EXPECT_EQ(load32be(packed, packed.size() - 4), expected);
+        }
+    }
+}
+
+TEST(Compression, EmptySourceGivesCompleteStreamOfNothing) {
+    const Bytes packed = compress({});
+    EXPECT_EQ(packed, (Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
+}
+
+TEST(Compression, ReadsFromSourcePositionAndWritesAtDestPosition) {
+    const Bytes data = sampleData(20000);
+    MemoryStream in(data);
+    in.seek(100);
+    MemoryStream out(Bytes{1, 2, 3});
+    out.seek(3);
+    ProgressState progress;
+    CompressFileStream(in, out, CompressionLevel::Max, progress);
+
+    const Bytes& written = out.bytes();
+    ASSERT_GT(written.size(), 3u);
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 3), (Bytes{1, 2, 3}));
+    MemoryStream packed(written);
+    packed.seek(3);
+    MemoryStream restored;
+    DecompressFileStream(packed, restored, progress);
+    EXPECT_EQ(restored.bytes(), Bytes(data.begin() + 100, data.end()));
+}
+
+TEST(Compression, CancelStopsAfterCurrentPieceWithFinishedStream) {
+    const Bytes source = sampleData(5 * CompressChunkSize + 10);
+    ProbeStream in(source);
+    ProgressState progress;
+    int reads = 0;
+    in.beforeRead = [&] {
+        if (++reads == 2) progress.requestCancel();  // pressed while the second piece is read
+    };
+    MemoryStream out;
+    EXPECT_THROW(CompressFileStream(in, out, CompressionLevel::Default, progress), EAESExitError);
+    EXPECT_EQ(progress.ChunksDone.load(), 2);
+    EXPECT_EQ(progress.ChunksTotal.load(), 5);
+
+    const Bytes fed(source.begin(), source.begin() + 2 * Piece);
+    EXPECT_EQ(inflateWithZlib(out.bytes(), fed.size()), fed);
+}
+
+TEST(Compression, RemainderPieceIsNotFollowedByCancelCheck) {
+    ProgressState progress;
+    progress.requestCancel();
+    const Bytes source = sampleData(100);
+    EXPECT_EQ(expand(compress(source, CompressionLevel::Fastest, progress)), source);
+}
+
+TEST(Compression, DestThatCannotTakeBufferRaisesWriteError) {
+    const Bytes source = sampleData(300000, 99);  // mostly noise: output well past 64 KiB
+    for (std::int64_t limit : {std::int64_t{0}, std::int64_t{70000}}) {
+        MemoryStream in(source);
+        ProbeStream out;
+        out.writeLimit = limit;
+        ProgressState progress;
+        try {
+            CompressFileStream(in, out, CompressionLevel::Fastest, progress);
+            ADD_FAILURE() << "no error with limit " << limit;
+        } catch (const EWriteError& error) {
+            EXPECT_STREQ(error.what(), "Stream write error");
+        }
+    }
+}
+
+TEST(Compression, HugeSourceKeepsChunkCountsInRange) {
+    // A source of 16534 * 2^32 bytes (never read past its first piece) would
+    // wrap a 32-bit total to 0; the count is scaled instead.
+    class HugeZeros final : public Stream {
+    public:
+        std::size_t read(std::span<std::uint8_t> buffer) override {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            return buffer.size();
+        }
+        std::size_t write(std::span<const std::uint8_t>) override { return 0; }
+        std::int64_t size() override { return Piece << 32; }
+        std::int64_t position() override { return 0; }
+        void seek(std::int64_t) override {}
+        void setSize(std::int64_t) override {}
+    } source;
+    ProgressState progress;
+    progress.requestCancel();
+    MemoryStream out;
+    EXPECT_THROW(CompressFileStream(source, out, CompressionLevel::Fastest, progress), EAESExitError);
+    EXPECT_GT(progress.ChunksTotal.load(), 1 << 29);
+    EXPECT_GE(progress.ChunksDone.load(), 0);
+    EXPECT_LT(progress.ChunksDone.load(), progress.ChunksTotal.load());
+}
+
+TEST(Decompression, CountsPiecesOfExpandedOutputWithFinalEmptyRead) {
+    const struct {
+        std::size_t size;
+        std::int32_t pieces;
+    } cases[] = {{0, 1}, {1, 2}, {16534, 2}, {16535, 3}, {3 * 16534, 4}};
+    for (const auto& c : cases) {
+        const Bytes source(c.size, 0x41);  // expands far past its compressed size
+        ProgressState progress;
+        EXPECT_EQ(expand(compress(source), progress), source);
+        EXPECT_EQ(progress.State.load(), ProgressState::ChunkStage);
+        EXPECT_EQ(progress.ChunksTotal.load(), 0) << c.size;
+        EXPECT_EQ(progress.ChunksDone.load(), c.pieces) << c.size;
+    }
+}
+
+TEST(Decompression, DamagedStreamsRaiseDecompressionError) {
+    const Bytes good = compress(sampleData(100000), CompressionLevel::Default);
+    auto damaged = [&](const std::function<void(Bytes&)>& harm) {
+        Bytes bytes = good;
+        harm(bytes);
+        return bytes;
+    };
+    const struct {
+        const char* fault;
+        Bytes bytes;
+    } cases[] = {
+        {"byte flipped in the middle", damaged([](Bytes& b) { b[b.size() / 2] ^= 0x10; })},
+        {"wrong adler-32", damaged([](Bytes& b) { b.back() ^= 0x01; })},
+        {"header check broken", damaged([](Bytes& b) { b[1] = 0x9D; })},
+        {"not deflate", damaged([](Bytes& b) { b[0] = 0x79; })},
+        {"preset dictionary asked for", Bytes{0x78, 0xBB, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00}},
+        {"not zlib at all", Bytes{'P', 'K', 3, 4, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        try {
+            expand(c.bytes);
+            ADD_FAILURE() << c.fault << ": no error";
+        } catch (const EDecompressionError& error) {
+            EXPECT_STREQ(error.what(), "Error") << c.fault;
+        }
+    }
+}
+
+TEST(Decompression, FlippedByteFailsAtEveryLevel) {
+    const Bytes source = sampleData(60000, 3);
+    for (const auto& [level, flg] : levels) {
+        Bytes packed = compress(source, level);
+        packed[packed.size() / 2] ^= 0x80;
+        EXPECT_THROW(expand(packed), EDecompressionError);
+    }
+}
+
+TEST(Decompression, StreamCutShortGivesPrefixWithoutError) {
+    const Bytes source = sampleData(200000);
+    const Bytes packed = compress(source, CompressionLevel::Max);
+    for (std::size_t keep : {std::size_t{0}, std::size_t{2}, packed.size() / 3, packed.size() - 4, packed.size() - 1}) {
+        const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(keep));
+        const Bytes out = expand(cut);
+        EXPECT_LT(out.size(), source.size() + (keep >= packed.size() - 4 ? 1 : 0)) << keep;
+        ASSERT_LE(out.size(), source.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), source.begin())) << "not a prefix, kept " << keep;
+    }
+}
+
+TEST(Decompression, StopsAtEndOfStreamAndIgnoresWhatFollows) {
+    const Bytes source = sampleData(40000);
+    const Bytes other = compress(sampleData(1000, 5));
+    const Bytes garbage = sampleData(200000, 11);
+    for (const Bytes* tail : {&other, &garbage}) {
+        Bytes packed = compress(source);
+        packed.insert(packed.end(), tail->begin(), tail->end());
+        EXPECT_EQ(expand(packed), source);
+    }
+}
+
+TEST(Decompression, CancelStopsAfterCurrentPiece) {
+    const Bytes source = sampleData(5 * CompressChunkSize);
+    ProbeStream in(compress(source));
+    ProgressState progress;
+    progress.requestCancel();
+    ProbeStream out;
+    EXPECT_THROW(DecompressFileStream(in, out, progress), EAESExitError);
+    EXPECT_EQ(progress.ChunksDone.load(), 1);
+    EXPECT_EQ(out.bytes(), Bytes(source.begin(), source.begin() + Piece));
+}
+
+}  // namespace
+}  // namespace kelvora::crypto

@@ -1,0 +1,163 @@
+#include "core/config/SysConfig.h"
+
+#include "ConfigTestSupport.h"
+#include "core/config/IniFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvora::config {
+namespace {
+
+using testing::readText;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::writeText;
+
+// A Kelvora home and a system temporary folder of the test's own.
+class SysConfigTest : public ::testing::Test {
+protected:
+    TempDir home;
+    TempDir temp;
+    ScopedEnv homeEnv{"KELVORA_HOME", home.path().string()};
+    ScopedEnv tempEnv{"TMPDIR", temp.path().string()};
+
+    std::string systemTemp() const { return temp.path().string() + "/"; }
+    std::string defaultBox() const { return home.path().string() + "/MyBox.dat"; }
+    TSysConfigRec loadWith(const std::string& ini) {
+        writeText(home / "Kelvora.ini", ini);
+        LoadSysConfig();
+        return SysConfig;
+    }
+};
+
+TEST_F(SysConfigTest, NoFileGivesTheDefaults) {
+    LoadSysConfig();
+    EXPECT_EQ(SysConfig.Encryption, "1");
+    EXPECT_EQ(SysConfig.Compression, "0");
+    EXPECT_EQ(SysConfig.TempFilePath, systemTemp());
+    EXPECT_EQ(SysConfig.IsDelFile, "0");
+    EXPECT_EQ(SysConfig.KeyBoxFile, defaultBox());
+    EXPECT_EQ(SysConfig.ScrambleTable, crypto::defaultScrambleTable());
+}
+
+TEST_F(SysConfigTest, ValuesAreLoadedAsTextsWithoutValidation) {
+    const TSysConfigRec c = loadWith("[common]\nENCRYPTION=abc\ncompression=7\nIsDelFile=\n");
+    EXPECT_EQ(c.Encryption, "abc");
+    EXPECT_EQ(c.Compression, "7");
+    EXPECT_EQ(c.IsDelFile, "");  // present and empty stays empty
+}
+
+TEST_F(SysConfigTest, TempFilePathMustNameAnExistingFolder) {
+    std::filesystem::create_directory(home / "work");
+    writeText(home / "afile", "x");
+    const std::string folder = (home / "work").string();
+    struct Case { std::string value; std::string expected; };
+    const Case cases[] = {
+        {folder, folder},
+        {folder + "/", folder + "/"},
+        {(home / "missing").string(), systemTemp()},
+        {(home / "afile").string(), systemTemp()},
+        {"", systemTemp()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loadWith("[COMMON]\nTempFilePath=" + c.value + "\n").TempFilePath, c.expected) << c.value;
+    }
+}
+
+TEST_F(SysConfigTest, KeyBoxFileMustNameAnExistingFile) {
+    writeText(home / "box.dat", "");
+    std::filesystem::create_directory(home / "folder");
+    struct Case { std::string value; std::string expected; };
+    const Case cases[] = {
+        {(home / "box.dat").string(), (home / "box.dat").string()},
+        {(home / "missing.dat").string(), defaultBox()},
+        {(home / "folder").string(), defaultBox()},
+        {"", defaultBox()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loadWith("[COMMON]\nKeyBoxFile=" + c.value + "\n").KeyBoxFile, c.expected) << c.value;
+    }
+}
+
+TEST_F(SysConfigTest, ScrambleTableSettingFallsBackWhenMalformed) {
+    EXPECT_EQ(loadWith("[COMMON]\nScrambleTable=0123456789abcdef\n").ScrambleTable,
+              (crypto::ScrambleTable{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}));
+    for (const char* bad : {"0123", "0123456789abcdeg", "0000000000000000", ""}) {
+        EXPECT_EQ(loadWith(std::string("[COMMON]\nScrambleTable=") + bad + "\n").ScrambleTable,
+                  crypto::defaultScrambleTable())
+            << bad;
+    }
+}
+
+TEST_F(SysConfigTest, WrittenSettingsLoadBackAndOtherLinesStay) {
+    writeText(home / "box.dat", "");
+    writeText(home / "Kelvora.ini", "; mine\n[COMMON]\nScrambleTable=0123456789abcdef\nencryption=1\n[Other]\nk=v\n");
+    TSysConfigRec settings;
+    settings.Encryption = "0";
+    settings.Compression = "3";
+    settings.TempFilePath = temp.path().string();
+    settings.IsDelFile = "1";
+    settings.KeyBoxFile = (home / "box.dat").string();
+    WriteSysConfig(settings);
+
+    EXPECT_EQ(readText(home / "Kelvora.ini"),
+              "; mine\n[COMMON]\nScrambleTable=0123456789abcdef\nencryption=0\nCompression=3\n"
+              "TempFilePath=" + settings.TempFilePath + "\nIsDelFile=1\nKeyBoxFile=" + settings.KeyBoxFile +
+                  "\n[Other]\nk=v\n");
+    LoadSysConfig();
+    EXPECT_EQ(SysConfig.Encryption, "0");
+    EXPECT_EQ(SysConfig.Compression, "3");
+    EXPECT_EQ(SysConfig.TempFilePath, settings.TempFilePath);
+    EXPECT_EQ(SysConfig.IsDelFile, "1");
+    EXPECT_EQ(SysConfig.KeyBoxFile, settings.KeyBoxFile);
+}
+
+TEST(KelvoraHome, ExplicitHomeWinsAndEndsInSlash) {
+    TempDir dir;
+    for (const std::string& value : {dir.path().string(), dir.path().string() + "/"}) {
+        ScopedEnv env("KELVORA_HOME", value);
+        EXPECT_EQ(kelvoraHome().string(), dir.path().string() + "/");
+        EXPECT_EQ(configFilePath().string(), dir.path().string() + "/Kelvora.ini");
+        EXPECT_EQ(defaultKeyBoxFile().string(), dir.path().string() + "/MyBox.dat");
+    }
+}
+
+// One test, so that the Kelvora.ini it puts beside the executable for a
+// moment cannot meet another test that expects the XDG folder.
+TEST(KelvoraHome, FallsBackToExecutableFolderThenXdgFolderCreatedOwnerOnly) {
+    TempDir dir;
+    ScopedEnv noHome("KELVORA_HOME", std::nullopt);
+    const std::filesystem::path exeFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_FALSE(std::filesystem::exists(exeFolder / "Kelvora.ini"));
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").string());
+        EXPECT_EQ(kelvoraHome().string(), (dir / "xdg/kelvora/").string());
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "xdg/kelvora").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnv userHome("HOME", (dir / "user").string());
+        EXPECT_EQ(kelvoraHome().string(), (dir / "user/.config/kelvora/").string());
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "user/.config/kelvora"));
+    }
+    writeText(exeFolder / "Kelvora.ini", "");
+    const std::string portable = kelvoraHome().string();
+    std::filesystem::remove(exeFolder / "Kelvora.ini");
+    EXPECT_EQ(portable, exeFolder.string() + "/");
+}
+
+TEST(SystemTempFolder, EndsInSlash) {
+    struct Case { std::optional<std::string> tmpdir; std::string expected; };
+    const Case cases[] = {{std::nullopt, "/tmp/"}, {"", "/tmp/"}, {"/var/tmp", "/var/tmp/"}, {"/x/", "/x/"}};
+    for (const Case& c : cases) {
+        ScopedEnv env("TMPDIR", c.tmpdir);
+        EXPECT_EQ(systemTempFolder(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace kelvora::config

@@ -1,0 +1,734 @@
+// Drives the key box windows headlessly: the password dialog in its three
+// uses, the key box window through its flows, and the opening command, with
+// every modal question answered as it appears.
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "GuiTestSupport.h"
+#include "app/common/AppSetup.h"
+#include "app/keybox/KeyBoxOpening.h"
+#include "app/keybox/LimitedMemo.h"
+#include "app/keybox/TfrmBox.h"
+#include "app/keybox/TfrmPwd.h"
+#include "core/crypto/Scramble.h"
+#include "core/io/Errors.h"
+#include "keybox/KeyBox.h"
+#include "keybox/KeyBoxPassword.h"
+#include "keybox/ReencryptKeyBox.h"
+
+using kelvora::app::TfrmBox;
+using kelvora::app::TfrmPwd;
+using kelvora::guitest::ModalScript;
+namespace kb = kelvora::keybox;
+
+namespace {
+
+using Items = std::vector<std::pair<std::string, std::string>>;
+
+void makeKeyBox(const std::filesystem::path& path, const std::string& password, const Items& items) {
+    kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(path);
+    kb::InitKeyBoxPassword(file, password);
+    kb::KeyBox box(std::move(file), kelvora::crypto::defaultScrambleTable());
+    box.setPassword(password);
+    for (const auto& [name, text] : items) {
+        box.add(name);
+        box.setText(name, text);
+    }
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QStringList listed(const TfrmBox& window) {
+    QStringList names;
+    for (int row = 0; row < window.lstName->count(); ++row)
+        names << window.lstName->item(row)->text();
+    return names;
+}
+
+// Types any text key by key, also letters outside ASCII, which
+// QTest::keyClicks does not take.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Types a name into the input box and presses Enter.
+ModalScript::Step typeName(const QString& name) {
+    return [name](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+        auto* edit = dialog->findChild<QLineEdit*>();
+        KELVORA_REQUIRE_MODAL(edit != nullptr, modal);
+        typeText(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+// A message box as the user sees it: its text, title, icon and buttons.
+struct SeenMessage {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+ModalScript::Step answer(QMessageBox::StandardButton button, SeenMessage* seen) {
+    return [button, seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        KELVORA_REQUIRE_MODAL(box != nullptr, modal);
+        seen->text = box->text();
+        seen->title = box->windowTitle();
+        seen->icon = box->icon();
+        seen->buttons = box->standardButtons();
+        box->button(button)->click();
+    };
+}
+
+// Types into the password dialog's boxes and presses ok.
+ModalScript::Step typePasswords(const QString& first, const QString& again = QString(), QString* caption = nullptr,
+                                bool* cancelEnabled = nullptr, bool* againShown = nullptr) {
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<TfrmPwd*>(modal);
+        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+        if (caption) *caption = dialog->windowTitle();
+        if (cancelEnabled) *cancelEnabled = dialog->btnCacel->isEnabled();
+        if (againShown) *againShown = dialog->edt2->isVisible();
+        QTest::keyClicks(dialog->edt1, first);
+        if (dialog->edt2->isVisible()) QTest::keyClicks(dialog->edt2, again);
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    };
+}
+
+}  // namespace
+
+class KeyBoxWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void passwordDialogChecks_data();
+    void passwordDialogChecks();
+    void passwordDialogLimitsAndKeys();
+
+    void listIsSortedIgnoringCaseWithHints();
+    void selectingShowsTextsWithSaveDisabled();
+    void unsavedChangesQuestion_data();
+    void unsavedChangesQuestion();
+    void cancelReturnsToANewlyAddedItem();
+    void addRefusesBadNames_data();
+    void addRefusesBadNames();
+    void saveStoresTextAndEmptyMemo();
+    void memoTakesAtMostOneHundredBytes();
+    void deleteFlows();
+    void closingDiscardsUnsavedTextAndReleasesTheFile();
+
+    void firstOpeningAsksThreeTimesAndLeavesOneRecord();
+    void openingChecksThePassword_data();
+    void openingChecksThePassword();
+    void openingAfterAPasswordChange();
+    void keyBoxesAreSharedWithTheCommandLine();
+
+private:
+    std::unique_ptr<TfrmBox> showWindow();
+    void clickRow(TfrmBox& window, int row);
+    std::filesystem::path boxPath() const { return home_->file(QStringLiteral("MyBox.dat")).toStdString(); }
+
+    std::unique_ptr<kelvora::guitest::TemporaryHome> home_;
+};
+
+void KeyBoxWindowTest::initTestCase() {
+    kelvora::app::setUpApplication(*qApp);
+}
+
+void KeyBoxWindowTest::init() {
+    home_ = std::make_unique<kelvora::guitest::TemporaryHome>();
+}
+
+void KeyBoxWindowTest::cleanup() {
+    home_.reset();
+}
+
+std::unique_ptr<TfrmBox> KeyBoxWindowTest::showWindow() {
+    auto window = std::make_unique<TfrmBox>(boxPath(), kelvora::crypto::defaultScrambleTable());
+    window->setRecSysData(QStringLiteral("pw"));
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    return window;
+}
+
+void KeyBoxWindowTest::clickRow(TfrmBox& window, int row) {
+    const QRect rect = window.lstName->visualItemRect(window.lstName->item(row));
+    QTest::mouseClick(window.lstName->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// --- the password dialog ---------------------------------------------------
+
+void KeyBoxWindowTest::passwordDialogChecks_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("oldShown");
+    QTest::addColumn<QString>("oldText");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<QString>("message");  // empty: the dialog closes
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("oldPassword");
+
+    QTest::newRow("INIT different") << "INIT" << false << ""
+                                    << "abc"
+                                    << "abd"
+                                    << "not same!"
+                                    << ""
+                                    << "";
+    QTest::newRow("INIT only blanks") << "INIT" << false << ""
+                                      << "   "
+                                      << "   "
+                                      << "plase input password!"
+                                      << ""
+                                      << "";
+    QTest::newRow("INIT leading blank in both") << "INIT" << false << ""
+                                                << " abc"
+                                                << " abc"
+                                                << ""
+                                                << "abc"
+                                                << "";
+    QTest::newRow("INIT blank in one only") << "INIT" << false << ""
+                                            << "abc"
+                                            << " abc"
+                                            << "not same!"
+                                            << ""
+                                            << "";
+    QTest::newRow("PASS empty") << "PASS" << false << ""
+                                << ""
+                                << ""
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("PASS takes one box") << "PASS" << false << ""
+                                        << "  key "
+                                        << "other"
+                                        << ""
+                                        << "key"
+                                        << "";
+    QTest::newRow("old password missing") << "INIT" << true << " "
+                                          << "new"
+                                          << "new"
+                                          << "plase input old password!"
+                                          << ""
+                                          << "";
+    QTest::newRow("INIT checks come first") << "INIT" << true << ""
+                                            << "new"
+                                            << "neW"
+                                            << "not same!"
+                                            << ""
+                                            << "";
+    QTest::newRow("change accepted") << "INIT" << true << " old "
+                                     << "new"
+                                     << "new"
+                                     << ""
+                                     << "new"
+                                     << "old";
+}
+
+void KeyBoxWindowTest::passwordDialogChecks() {
+    QFETCH(QString, mode);
+    QFETCH(bool, oldShown);
+    QFETCH(QString, oldText);
+    QFETCH(QString, first);
+    QFETCH(QString, again);
+    QFETCH(QString, message);
+    QFETCH(QString, password);
+    QFETCH(QString, oldPassword);
+
+    TfrmPwd dialog;
+    dialog.Mode = mode;
+    if (oldShown) {
+        dialog.lblOldpwd->show();
+        dialog.edtOldPwd->show();
+    }
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.edtOldPwd, oldText);
+    QTest::keyClicks(dialog.edt1, first);
+    QTest::keyClicks(dialog.edt2, again);
+
+    SeenMessage seen;
+    ModalScript script;
+    if (!message.isEmpty()) script.then(answer(QMessageBox::Ok, &seen));
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    QTRY_VERIFY(script.finished());
+
+    QCOMPARE(seen.text, message);
+    if (!message.isEmpty()) {
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.edt1->text(), first);  // everything typed is kept
+    } else {
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(dialog.Password, password);
+    QCOMPARE(dialog.OldPassword, oldPassword);
+}
+
+void KeyBoxWindowTest::passwordDialogLimitsAndKeys() {
+    TfrmPwd dialog;
+    dialog.Mode = QStringLiteral("INIT");
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Input password"));
+    QCOMPARE(dialog.lblOldpwd->text(), QStringLiteral("Input old Password:"));
+    QCOMPARE(dialog.lbl1->text(), QStringLiteral("Input  password:"));
+    QCOMPARE(dialog.lbl2->text(), QStringLiteral("Input password again:"));
+    QCOMPARE(dialog.btnOk->text(), QStringLiteral("ok"));
+    QCOMPARE(dialog.btnCacel->text(), QStringLiteral("cancel"));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.edtOldPwd->isVisible());
+
+    // 16 bytes at most, counted in UTF-8.
+    QTest::keyClicks(dialog.edt1, QStringLiteral("abcdefghijklmnopq"));
+    QCOMPARE(dialog.edt1->text(), QStringLiteral("abcdefghijklmnop"));
+    typeText(dialog.edt2, QString(9, QChar(0xE9)));
+    QCOMPARE(dialog.edt2->text(), QString(8, QChar(0xE9)));
+    QCOMPARE(dialog.edt1->echoMode(), QLineEdit::Password);
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    dialog.btnCacel->setEnabled(false);  // as for the first password
+    dialog.close();
+    QVERIFY(dialog.isVisible());
+
+    dialog.btnCacel->setEnabled(true);
+    QTest::mouseClick(dialog.btnCacel, Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(dialog.Password.isEmpty());
+    QVERIFY(dialog.OldPassword.isEmpty());
+
+    // Enter presses ok.
+    TfrmPwd second;
+    second.Mode = QStringLiteral("PASS");
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    QTest::keyClicks(second.edt1, QStringLiteral("key"));
+    QTest::keyClick(second.edt1, Qt::Key_Return);
+    QVERIFY(!second.isVisible());
+    QCOMPARE(second.Password, QStringLiteral("key"));
+}
+
+// --- the key box window ----------------------------------------------------
+
+void KeyBoxWindowTest::listIsSortedIgnoringCaseWithHints() {
+    makeKeyBox(boxPath(), "pw", {{"b", ""}, {"A", ""}, {"c", ""}, {"a long name of 20 b.", ""}});
+    auto window = showWindow();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("My Key Box"));
+    QCOMPARE(listed(*window), (QStringList{"A", "a long name of 20 b.", "b", "c"}));
+    QCOMPARE(window->lstName->item(1)->toolTip(), QStringLiteral("a long name of 20 b."));
+    QVERIFY(!window->mmoPwd->isVisible());
+    QVERIFY(!window->btnSave->isEnabled());
+    QCOMPARE(window->ShownItemIndex, -1);
+    QVERIFY(window->lstName->visualItemRect(window->lstName->item(0)).height() >= 16);
+    QVERIFY(!window->grab().isNull());  // the owner-drawn rows paint
+}
+
+void KeyBoxWindowTest::selectingShowsTextsWithSaveDisabled() {
+    makeKeyBox(boxPath(), "pw", {{"empty", ""}, {"full", "the text"}});
+    auto window = showWindow();
+    QVERIFY(window);
+    clickRow(*window, 1);
+    QTRY_VERIFY(window->mmoPwd->isVisible());
+    QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("the text"));
+    QVERIFY(!window->btnSave->isEnabled());
+    QCOMPARE(window->ShownItemIndex, 1);
+    clickRow(*window, 0);
+    QTRY_COMPARE(window->ShownItemIndex, 0);
+    QCOMPARE(window->mmoPwd->toPlainText(), QString());
+    QVERIFY(!window->btnSave->isEnabled());
+}
+
+void KeyBoxWindowTest::unsavedChangesQuestion_data() {
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("OK discards") << true;
+    QTest::newRow("Cancel stays") << false;
+}
+
+void KeyBoxWindowTest::unsavedChangesQuestion() {
+    QFETCH(bool, discard);
+    makeKeyBox(boxPath(), "pw", {{"one", "first"}, {"two", "second"}});
+    auto window = showWindow();
+    QVERIFY(window);
+    clickRow(*window, 0);
+    QTRY_VERIFY(window->mmoPwd->isVisible());
+    QTest::keyClick(window->mmoPwd, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(window->mmoPwd, QStringLiteral(" typed"));
+    QVERIFY(window->btnSave->isEnabled());
+
+    SeenMessage seen;
+    ModalScript script;
+    script.then(answer(discard ? QMessageBox::Ok : QMessageBox::Cancel, &seen));
+    clickRow(*window, 1);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(seen.text, QStringLiteral("Content is changed,not save?"));
+    QCOMPARE(seen.title, QString());
+    QCOMPARE(seen.icon, QMessageBox::Information);
+    QCOMPARE(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+
+    if (discard) {
+        QTRY_COMPARE(window->ShownItemIndex, 1);
+        QCOMPARE(window->lstName->currentRow(), 1);
+        QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("second"));
+        QVERIFY(!window->btnSave->isEnabled());
+    } else {
+        QCOMPARE(window->lstName->currentRow(), 0);
+        QCOMPARE(window->ShownItemIndex, 0);
+        QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("first typed"));
+        QVERIFY(window->btnSave->isEnabled());
+    }
+    window->close();
+    kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
+    box.setPassword("pw");
+    QCOMPARE(box.text("one").value_or("?"), std::string("first"));  // nothing was stored
+}
+
+void KeyBoxWindowTest::cancelReturnsToANewlyAddedItem() {
+    makeKeyBox(boxPath(), "pw", {{"m", "x"}});
+    auto window = showWindow();
+    QVERIFY(window);
+    SeenMessage seen;
+    ModalScript script;
+    QString title;
+    QString prompt;
+    script.typeTextInto(QStringLiteral("new"), &title, &prompt);
+    QTest::mouseClick(window->btnAdd, Qt::LeftButton);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(title, QStringLiteral("Plase input item Name"));
+    QCOMPARE(prompt, QStringLiteral("Item Name:"));
+    QCOMPARE(listed(*window), (QStringList{"m", "new"}));
+    QCOMPARE(window->ShownItemIndex, 1);
+    QVERIFY(window->mmoPwd->isVisible());
+
+    QTest::keyClicks(window->mmoPwd, QStringLiteral("draft"));
+    script.then(answer(QMessageBox::Cancel, &seen));
+    clickRow(*window, 0);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(window->lstName->currentRow(), 1);
+    QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("draft"));
+}
+
+void KeyBoxWindowTest::addRefusesBadNames_data() {
+    QTest::addColumn<QString>("typed");  // a null text cancels the input box
+    QTest::addColumn<QString>("message");
+    QTest::newRow("21 bytes") << QString(21, u'n') << "Invoid name , the length must between 1 and 20";
+    QTest::newRow("11 two-byte letters") << QString(11, QChar(0xE9))
+                                         << "Invoid name , the length must between 1 and 20";
+    QTest::newRow("empty") << QString("") << "Invoid name , the length must between 1 and 20";
+    QTest::newRow("cancelled") << QString() << "Invoid name , the length must between 1 and 20";
+    QTest::newRow("other case") << QString("BANK") << "exists name ";
+    QTest::newRow("20 bytes") << QString(20, u'n') << "";
+}
+
+void KeyBoxWindowTest::addRefusesBadNames() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    makeKeyBox(boxPath(), "pw", {{"Bank", ""}});
+    const std::string before = fileBytes(boxPath());
+    auto window = showWindow();
+    QVERIFY(window);
+
+    SeenMessage seen;
+    ModalScript script;
+    if (typed.isNull()) {
+        script.pressEscape();
+    } else {
+        script.then(typeName(typed));
+    }
+    if (!message.isEmpty()) script.then(answer(QMessageBox::Ok, &seen));
+    QTest::mouseClick(window->btnAdd, Qt::LeftButton);
+    QTRY_VERIFY(script.finished());
+
+    QCOMPARE(seen.text, message);
+    if (message.isEmpty()) {
+        QCOMPARE(window->lstName->count(), 2);
+        QCOMPARE(window->lstName->currentItem()->text(), typed);
+    } else {
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(listed(*window), QStringList{"Bank"});
+        QCOMPARE(fileBytes(boxPath()), before);
+    }
+}
+
+void KeyBoxWindowTest::saveStoresTextAndEmptyMemo() {
+    makeKeyBox(boxPath(), "pw", {{"item", "old"}});
+    {
+        auto window = showWindow();
+        QVERIFY(window);
+        clickRow(*window, 0);
+        QTRY_VERIFY(window->mmoPwd->isVisible());
+        window->mmoPwd->selectAll();
+        QTest::keyClicks(window->mmoPwd, QStringLiteral("new text"));
+        QTest::mouseClick(window->btnSave, Qt::LeftButton);
+        QVERIFY(!window->btnSave->isEnabled());
+    }
+    kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
+    box.setPassword("pw");
+    QCOMPARE(box.text("item").value_or("?"), std::string("new text"));
+    box.close();
+
+    {
+        auto window = showWindow();
+        QVERIFY(window);
+        clickRow(*window, 0);
+        QTRY_VERIFY(window->mmoPwd->isVisible());
+        window->mmoPwd->selectAll();
+        QTest::keyClick(window->mmoPwd, Qt::Key_Delete);
+        QTest::mouseClick(window->btnSave, Qt::LeftButton);
+    }
+    kb::KeyBoxFile file = kb::KeyBoxFile::open(boxPath());
+    QVERIFY(file.read(1).Content.empty());
+}
+
+void KeyBoxWindowTest::memoTakesAtMostOneHundredBytes() {
+    makeKeyBox(boxPath(), "pw", {{"item", ""}});
+    auto window = showWindow();
+    QVERIFY(window);
+    clickRow(*window, 0);
+    QTRY_VERIFY(window->mmoPwd->isVisible());
+    QTest::keyClicks(window->mmoPwd, QString(101, u'x'));
+    QCOMPARE(window->mmoPwd->toPlainText(), QString(100, u'x'));
+    window->mmoPwd->clear();
+    typeText(window->mmoPwd, QString(51, QChar(0xE9)));
+    QCOMPARE(window->mmoPwd->toPlainText(), QString(50, QChar(0xE9)));
+    QTest::mouseClick(window->btnSave, Qt::LeftButton);
+    window->close();
+
+    kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
+    box.setPassword("pw");
+    QCOMPARE(QString::fromStdString(box.text("item").value_or("?")), QString(50, QChar(0xE9)));
+}
+
+void KeyBoxWindowTest::deleteFlows() {
+    makeKeyBox(boxPath(), "pw", {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    const std::string before = fileBytes(boxPath());
+    auto window = showWindow();
+    QVERIFY(window);
+
+    SeenMessage nothingSelected;
+    ModalScript script;
+    script.then(answer(QMessageBox::Ok, &nothingSelected));
+    QTest::mouseClick(window->btnDel, Qt::LeftButton);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(nothingSelected.text, QStringLiteral("select a item before!"));
+
+    clickRow(*window, 0);
+    QTRY_VERIFY(window->mmoPwd->isVisible());
+    SeenMessage question;
+    script.then(answer(QMessageBox::Cancel, &question));
+    QTest::mouseClick(window->btnDel, Qt::LeftButton);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(question.text, QStringLiteral("delete this item,are you sure?"));
+    QCOMPARE(question.title, QString());
+    QCOMPARE(question.icon, QMessageBox::Information);
+    QCOMPARE(listed(*window), (QStringList{"a", "b", "c"}));
+    QCOMPARE(fileBytes(boxPath()), before);
+
+    script.then(answer(QMessageBox::Ok, &question));
+    QTest::mouseClick(window->btnDel, Qt::LeftButton);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(listed(*window), (QStringList{"b", "c"}));
+    QVERIFY(!window->mmoPwd->isVisible());
+    QCOMPARE(window->ShownItemIndex, -1);
+    QCOMPARE(std::filesystem::file_size(boxPath()), 3u * 329u);
+
+    clickRow(*window, 1);
+    QTRY_COMPARE(window->mmoPwd->toPlainText(), QStringLiteral("3"));  // the moved record keeps its text
+}
+
+void KeyBoxWindowTest::closingDiscardsUnsavedTextAndReleasesTheFile() {
+    makeKeyBox(boxPath(), "pw", {{"item", "kept"}});
+    const std::string before = fileBytes(boxPath());
+    auto window = showWindow();
+    QVERIFY(window);
+    bool held = false;
+    try {
+        kb::KeyBoxFile::open(boxPath());
+    } catch (const kelvora::EFOpenError&) {
+        held = true;
+    }
+    QVERIFY(held);  // nobody else can change the file while the window is open
+    clickRow(*window, 0);
+    QTRY_VERIFY(window->mmoPwd->isVisible());
+    QTest::keyClicks(window->mmoPwd, QStringLiteral(" lost"));
+    QVERIFY(window->btnSave->isEnabled());
+    window->close();  // asks nothing
+    QVERIFY(!window->isVisible());
+    QCOMPARE(fileBytes(boxPath()), before);
+    kb::KeyBoxFile reopened = kb::KeyBoxFile::open(boxPath());
+    QCOMPARE(reopened.count(), 2);
+}
+
+// --- opening the key box ---------------------------------------------------
+
+void KeyBoxWindowTest::firstOpeningAsksThreeTimesAndLeavesOneRecord() {
+    QVERIFY(!std::filesystem::exists(boxPath()));
+    QWidget owner;
+    QString initCaption;
+    QString openCaption;
+    bool cancelEnabled = true;
+    bool againShown = true;
+    int boxRows = -1;
+    bool initAgainShown = false;
+    ModalScript script;
+    script.then(typePasswords("secret", "secret", &initCaption, &cancelEnabled, &initAgainShown))
+        .then(typePasswords(" secret ", QString(), &openCaption, nullptr, &againShown))
+        .then([&boxRows](QWidget* modal) {
+            auto* window = qobject_cast<TfrmBox*>(modal);
+            KELVORA_REQUIRE_MODAL(window != nullptr, modal);
+            boxRows = window->lstName->count();
+            window->close();
+        });
+    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+    QVERIFY(script.finished());
+    QCOMPARE(initCaption, QStringLiteral("Initialize Password"));
+    QVERIFY(!cancelEnabled);
+    QVERIFY(initAgainShown);
+    QCOMPARE(openCaption, QStringLiteral("Input Password"));
+    QVERIFY(!againShown);
+    QCOMPARE(boxRows, 0);
+    QCOMPARE(std::filesystem::file_size(boxPath()), 329u);
+    kb::KeyBoxFile file = kb::KeyBoxFile::open(boxPath());
+    QVERIFY(kb::passwordMatches(file, "secret"));
+}
+
+void KeyBoxWindowTest::openingChecksThePassword_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("right") << "pw" << true;
+    QTest::newRow("blanks around it") << "  pw  " << true;
+    QTest::newRow("wrong") << "pW" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void KeyBoxWindowTest::openingChecksThePassword() {
+    QFETCH(QString, typed);
+    QFETCH(bool, opens);
+    makeKeyBox(boxPath(), "pw", {{"item", "text"}});
+    const std::string before = fileBytes(boxPath());
+
+    QWidget owner;
+    SeenMessage seen;
+    bool windowShown = false;
+    ModalScript script;
+    script.then(typePasswords(typed));
+    if (opens) {
+        script.then([&windowShown](QWidget* modal) {
+            windowShown = qobject_cast<TfrmBox*>(modal) != nullptr;
+            modal->close();
+        });
+    } else if (!typed.isEmpty()) {
+        script.then(answer(QMessageBox::Ok, &seen));
+    }
+    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+    QVERIFY(script.finished());
+    QCOMPARE(windowShown, opens);
+    QCOMPARE(seen.text, (opens || typed.isEmpty()) ? QString() : QStringLiteral("password Error !"));
+    QCOMPARE(fileBytes(boxPath()), before);
+}
+
+void KeyBoxWindowTest::openingAfterAPasswordChange() {
+    makeKeyBox(boxPath(), "old", {{"item", "text"}, {"bare", ""}});
+    kb::ReencryptKeyBox(boxPath(), "old", "new");
+
+    QWidget owner;
+    QString shown;
+    SeenMessage refused;
+    ModalScript script;
+    script.then(typePasswords("new")).then([&shown, this](QWidget* modal) {
+        auto* window = qobject_cast<TfrmBox*>(modal);
+        KELVORA_REQUIRE_MODAL(window != nullptr, modal);
+        clickRow(*window, 1);
+        shown = window->mmoPwd->toPlainText();
+        window->close();
+    });
+    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+    QVERIFY(script.finished());
+    QCOMPARE(shown, QStringLiteral("text"));
+
+    script.then(typePasswords("old")).then(answer(QMessageBox::Ok, &refused));
+    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+    QVERIFY(script.finished());
+    QCOMPARE(refused.text, QStringLiteral("password Error !"));
+}
+
+void KeyBoxWindowTest::keyBoxesAreSharedWithTheCommandLine() {
+    const QString box = QString::fromStdString(boxPath().string());
+    const QString passwordFile = home_->file(QStringLiteral("pw.txt"));
+    std::ofstream(passwordFile.toStdString()) << "pw\n";
+    const auto cli = [&](const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess process;
+        process.start(QStringLiteral(KELVORA_CLI_PATH),
+                      QStringList{"keybox", "--file", box, "--password-file", passwordFile} + arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(30000);
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()));
+    };
+
+    // Written by kelvora-cli, opened by the desktop program.
+    QCOMPARE(cli({"init"}).first, 0);
+    QCOMPARE(cli({"add", "from cli"}).first, 0);
+    QCOMPARE(cli({"set", "from cli"}, "cli text\n").first, 0);
+    QWidget owner;
+    QString shown;
+    ModalScript script;
+    script.then(typePasswords("pw")).then([&](QWidget* modal) {
+        auto* window = qobject_cast<TfrmBox*>(modal);
+        KELVORA_REQUIRE_MODAL(window != nullptr, modal);
+        clickRow(*window, 0);
+        shown = window->mmoPwd->toPlainText();
+        window->close();
+    });
+    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+    QVERIFY(script.finished());
+    QCOMPARE(shown, QStringLiteral("cli text"));
+
+    // Written by the desktop program, read by kelvora-cli.
+    {
+        auto window = showWindow();
+        QVERIFY(window);
+        script.then(typeName(QString::fromUtf8("from gui \xC3\xA9")));
+        QTest::mouseClick(window->btnAdd, Qt::LeftButton);
+        QTRY_VERIFY(script.finished());
+        typeText(window->mmoPwd, QString::fromUtf8("gui text \xC3\xA9"));
+        QTest::mouseClick(window->btnSave, Qt::LeftButton);
+    }
+    QCOMPARE(cli({"list"}), std::make_pair(0, QString::fromUtf8("from cli\nfrom gui \xC3\xA9\n")));
+    QCOMPARE(cli({"show", QString::fromUtf8("from gui \xC3\xA9")}),
+             std::make_pair(0, QString::fromUtf8("gui text \xC3\xA9\n")));
+}
+
+QTEST_MAIN(KeyBoxWindowTest)
+#include "KeyBoxWindowTest.moc"

@@ -1,0 +1,233 @@
+// Drives the about box headlessly and checks the user manual it opens: the
+// pages' links lead somewhere, and Help finds the manual or says it cannot.
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+#include "SettingsTestSupport.h"
+#include "app/common/AppSetup.h"
+#include "app/help/ManualLocation.h"
+#include "app/help/TfrmHelp.h"
+#include "app/settings/SettingsCommands.h"
+#include "core/config/SysConfig.h"
+
+using kelvora::app::TfrmHelp;
+using kelvora::guitest::answerPlainMessage;
+using kelvora::guitest::ModalScript;
+using kelvora::guitest::readBytes;
+using kelvora::guitest::TemporaryHome;
+using kelvora::guitest::writeBytes;
+
+namespace {
+
+const QString sourceManual = QStringLiteral(KELVORA_SOURCE_DIR "/docs/manual");
+
+// Points Help at `folder` for as long as it lives.
+class ManualFolder {
+public:
+    explicit ManualFolder(const QString& folder) { qputenv("KELVORA_MANUAL_DIR", QFile::encodeName(folder)); }
+    ~ManualFolder() { qunsetenv("KELVORA_MANUAL_DIR"); }
+    ManualFolder(const ManualFolder&) = delete;
+    ManualFolder& operator=(const ManualFolder&) = delete;
+};
+
+}  // namespace
+
+// Stands in for the desktop's browser: records the addresses the program
+// asks to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class AboutBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void showsLogoVersionAndAddress();
+    void enterClosesTheBox();
+    void helpWithoutTheManualSaysSo();
+    void helpOpensTheManualAndKeepsTheBoxOpen();
+    void clickingTheAddressOpensIt();
+    void helpCommandReloadsTheSettings();
+
+    void buildTreeHoldsTheManual();
+    void manualLinksLeadToPagesAndAnchors();
+
+private:
+    OpenedUrls opened_;
+};
+
+void AboutBoxTest::initTestCase() {
+    kelvora::app::setUpApplication(*qApp);
+    for (const char* scheme : {"file", "http", "https"}) {
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened_, "open");
+    }
+}
+
+void AboutBoxTest::init() {
+    opened_.urls.clear();
+}
+
+void AboutBoxTest::cleanupTestCase() {
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void AboutBoxTest::showsLogoVersionAndAddress() {
+    ManualFolder manual(sourceManual);
+    TfrmHelp box;
+    box.show();
+
+    QCOMPARE(box.windowTitle(), QStringLiteral("Help Info"));
+    QCOMPARE(box.lblVersion->text(), QStringLiteral("Kelvora  v1.1"));
+    QCOMPARE(box.btnClose->text(), QStringLiteral("Close"));
+    QCOMPARE(box.btnHelp->text(), QStringLiteral("Help"));
+    QVERIFY(box.btnClose->isDefault());
+    QVERIFY(!(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(box.width(), 276);
+    QCOMPARE(box.minimumSize(), box.maximumSize());
+
+    // The logo is drawn from the SVG built into the program.
+    const QPixmap logo = box.imgbrand->pixmap();
+    QVERIFY(!logo.isNull());
+    QCOMPARE(logo.size(), QSize(121, 121));
+    QVERIFY(logo.toImage().pixelColor(60, 100).alpha() > 0);
+
+    // The address: the build setting, by default the manual's index; blue
+    // on white, with a hand cursor.
+    const QString configured = QStringLiteral(KELVORA_HOMEPAGE_URL);
+    const QString address = kelvora::app::homePageAddress();
+    if (configured.isEmpty()) {
+        QCOMPARE(address, QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html")).toString());
+    } else {
+        QCOMPARE(address, configured);
+    }
+    QCOMPARE(box.lblUrl->toolTip(), address);
+    QVERIFY(box.lblUrl->text().startsWith(address.left(8)));
+    QCOMPARE(box.lblUrl->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(box.lblUrl->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(box.lblUrl->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(box.lblUrl->geometry().right() < box.width());
+}
+
+void AboutBoxTest::enterClosesTheBox() {
+    TfrmHelp box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.activateWindow();
+    QTest::keyClick(&box, Qt::Key_Return);
+    QTRY_VERIFY(!box.isVisible());
+    QCOMPARE(box.result(), int(QDialog::Accepted));
+    QVERIFY(opened_.urls.isEmpty());
+}
+
+void AboutBoxTest::helpWithoutTheManualSaysSo() {
+    QTemporaryDir empty;
+    ManualFolder manual(empty.path());
+    TfrmHelp box;
+    box.show();
+
+    QString message;
+    ModalScript script;
+    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
+    QTest::mouseClick(box.btnHelp, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(message, QStringLiteral("Help file not exists"));
+    QVERIFY(opened_.urls.isEmpty());
+    QVERIFY(box.isVisible());
+}
+
+void AboutBoxTest::helpOpensTheManualAndKeepsTheBoxOpen() {
+    ManualFolder manual(sourceManual);
+    TfrmHelp box;
+    box.show();
+
+    QTest::mouseClick(box.btnHelp, Qt::LeftButton);
+    QCOMPARE(opened_.urls, QList<QUrl>{QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html"))});
+    QVERIFY(box.isVisible());
+}
+
+void AboutBoxTest::clickingTheAddressOpensIt() {
+    ManualFolder manual(sourceManual);
+    TfrmHelp box;
+    box.show();
+
+    QTest::mouseClick(box.lblUrl, Qt::LeftButton);
+    QCOMPARE(opened_.urls, QList<QUrl>{QUrl(kelvora::app::homePageAddress())});
+    QVERIFY(box.isVisible());
+}
+
+void AboutBoxTest::helpCommandReloadsTheSettings() {
+    TemporaryHome home;
+    kelvora::config::LoadSysConfig();
+    QCOMPARE(kelvora::config::SysConfig.Compression, std::string("0"));
+
+    ModalScript script;
+    script.then([&](QWidget* modal) {
+        KELVORA_REQUIRE_MODAL(qobject_cast<TfrmHelp*>(modal) != nullptr, modal);
+        // A change made by hand while the box is open.
+        writeBytes(home.file("Kelvora.ini"), "[COMMON]\nCompression=2\n");
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    kelvora::app::runHelpDialog(nullptr);
+    QVERIFY(script.finished());
+    QCOMPARE(kelvora::config::SysConfig.Compression, std::string("2"));
+}
+
+void AboutBoxTest::buildTreeHoldsTheManual() {
+    // The program run from the build tree finds the manual copied there.
+    const QDir copy(QStringLiteral(KELVORA_BINARY_DIR "/manual"));
+    const QStringList pages = QDir(sourceManual).entryList({"*.html", "*.css"}, QDir::Files);
+    QVERIFY(pages.contains("index.html"));
+    for (const QString& page : pages) {
+        QCOMPARE(readBytes(copy.filePath(page)), readBytes(QDir(sourceManual).filePath(page)));
+    }
+}
+
+void AboutBoxTest::manualLinksLeadToPagesAndAnchors() {
+    const QDir dir(sourceManual);
+    const QStringList pages = dir.entryList({"*.html"}, QDir::Files);
+    QHash<QString, QSet<QString>> anchors;
+    QHash<QString, QString> texts;
+    const QRegularExpression idPattern(QStringLiteral("id=\"([^\"]+)\""));
+    for (const QString& page : pages) {
+        texts[page] = QString::fromUtf8(readBytes(dir.filePath(page)));
+        for (const auto& match : idPattern.globalMatch(texts[page])) anchors[page] << match.captured(1);
+    }
+
+    const QRegularExpression hrefPattern(QStringLiteral("(?:href|src)=\"([^\"]+)\""));
+    QSet<QString> linkedFromIndex;
+    for (const QString& page : pages) {
+        const QString& text = texts[page];
+        QVERIFY2(text.contains(QStringLiteral("<title>")), qPrintable(page));
+        QVERIFY2(text.contains(QStringLiteral("href=\"style.css\"")), qPrintable(page));
+        for (const auto& match : hrefPattern.globalMatch(text)) {
+            const QString link = match.captured(1);
+            if (link.startsWith(QStringLiteral("http"))) continue;
+            const QString target = link.section('#', 0, 0).isEmpty() ? page : link.section('#', 0, 0);
+            const QString anchor = link.section('#', 1);
+            QVERIFY2(dir.exists(target), qPrintable(page + " links to " + link));
+            if (!anchor.isEmpty()) QVERIFY2(anchors[target].contains(anchor), qPrintable(page + " links to " + link));
+            if (page == "index.html") linkedFromIndex << target;
+        }
+    }
+    for (const QString& page : pages) QVERIFY2(linkedFromIndex.contains(page), qPrintable(page + " is not reachable"));
+}
+
+QTEST_MAIN(AboutBoxTest)
+#include "AboutBoxTest.moc"

@@ -1,0 +1,811 @@
+// Drives the options dialog headlessly: loading Kelvora.ini, the checks of
+// Ok, the folder and file dialogs, the key box backup and the preparation of
+// a key box password change, and the "Settings" command that applies it.
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "SettingsTestSupport.h"
+#include "app/common/AppSetup.h"
+#include "app/keybox/TfrmPwd.h"
+#include "app/settings/BackupCopy.h"
+#include "app/settings/SettingsCommands.h"
+#include "app/settings/TfrmSeting.h"
+#include "core/config/SysConfig.h"
+#include "core/crypto/Scramble.h"
+#include "core/io/FileStream.h"
+#include "core/locked/Batch.h"
+#include "core/locked/LockWorker.h"
+#include "core/locked/LockedFileTrailer.h"
+#include "keybox/KeyBox.h"
+#include "keybox/KeyBoxFile.h"
+#include "keybox/KeyBoxPassword.h"
+
+using kelvora::app::TfrmPwd;
+using kelvora::app::TfrmSeting;
+using kelvora::guitest::answerPlainMessage;
+using kelvora::guitest::choosePath;
+using kelvora::guitest::ModalScript;
+using kelvora::guitest::readBytes;
+using kelvora::guitest::TemporaryHome;
+using kelvora::guitest::writeBytes;
+
+namespace {
+
+std::filesystem::path toPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// A key box under `password` holding one item "mail" with the text "secret".
+void makeKeyBox(const QString& path, const std::string& password) {
+    using namespace kelvora::keybox;
+    {
+        KeyBoxFile file = KeyBoxFile::create(toPath(path));
+        InitKeyBoxPassword(file, password);
+        file.close();
+    }
+    KeyBox box(toPath(path), kelvora::crypto::defaultScrambleTable());
+    QVERIFY(box.unlock(password));
+    box.add("mail");
+    QVERIFY(box.setText("mail", "secret"));
+    box.close();
+}
+
+// The item text "mail" of the key box when `password` opens it, else nothing.
+std::optional<std::string> openedText(const QString& path, const std::string& password) {
+    kelvora::keybox::KeyBox box(toPath(path), kelvora::crypto::defaultScrambleTable());
+    if (!box.unlock(password)) return std::nullopt;
+    std::optional<std::string> text = box.text("mail");
+    box.close();
+    return text;
+}
+
+// The keys of section COMMON in the order the file holds them.
+QStringList commonKeys(const QByteArray& ini) {
+    QStringList keys;
+    bool inCommon = false;
+    for (const QByteArray& raw : ini.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith('[')) {
+            inCommon = line.compare(QStringLiteral("[COMMON]"), Qt::CaseInsensitive) == 0;
+        } else if (inCommon && line.contains('=')) {
+            keys << line.section('=', 0, 0).trimmed();
+        }
+    }
+    return keys;
+}
+
+QString commonValue(const QByteArray& ini, const QString& key) {
+    for (const QByteArray& raw : ini.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.section('=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            return line.section('=', 1).trimmed();
+        }
+    }
+    return QString();
+}
+
+// Types the three passwords into the password dialog and presses its Ok.
+void answerPasswordDialog(QWidget* modal, const QString& oldPassword, const QString& newPassword, QString* title) {
+    auto* dialog = qobject_cast<TfrmPwd*>(modal);
+    KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+    *title = dialog->windowTitle();
+    KELVORA_REQUIRE_MODAL(dialog->edtOldPwd->isVisible(), modal);
+    QTest::keyClicks(dialog->edtOldPwd, oldPassword);
+    QTest::keyClicks(dialog->edt1, newPassword);
+    QTest::keyClicks(dialog->edt2, newPassword);
+    QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+}
+
+// Runs `action` from the event loop rather than inside the current script
+// step: a step that opens a nested modal window must return first, so that
+// the script can answer that window.
+void later(QWidget* context, std::function<void()> action) {
+    QTimer::singleShot(0, context, std::move(action));
+}
+
+// Clicks a radio button on its indicator, where a user clicks.
+void clickRadio(QRadioButton* radio) {
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+}
+
+// The Encryption and Compression fields of a locked file's trailer.
+QString lockedFormat(const QString& path) {
+    kelvora::FileStream stream(toPath(path), kelvora::FileStream::Mode::Read);
+    const kelvora::locked::LockedFileTrailer trailer = kelvora::locked::readTrailer(stream);
+    stream.close();
+    return QString::fromStdString(trailer.Encryption + "/" + trailer.Compression);
+}
+
+// Holds a worker thread until the test lets it go.
+class Gate {
+public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        waiting_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    bool reached() {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool waiting_ = false;
+    bool open_ = false;
+};
+
+QString checkedIn(const QGroupBox* group) {
+    QString names;
+    for (const QRadioButton* radio : group->findChildren<QRadioButton*>()) {
+        if (radio->isChecked()) names += radio->objectName();
+    }
+    return names;
+}
+
+}  // namespace
+
+class OptionsDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void showsTheControlsWithTheirDefaults();
+    void showsStoredChoices_data();
+    void showsStoredChoices();
+    void okWritesTheChosenValues_data();
+    void okWritesTheChosenValues();
+    void okWritesTheFiveKeysInOrderAndKeepsOtherLines();
+    void okRefusesAMissingTemporaryFolderUntilReset();
+    void browseSuppliesTheTemporaryFolder();
+    void okRefusesAKeyBoxFileThatDoesNotExist();
+    void okFailingToSaveKeepsTheDialogOpen();
+
+    void backupCopiesTheKeyBoxToANewFile();
+    void backupNeverWritesOverAnExistingFile();
+    void backupOfAMissingKeyBoxFile();
+    void backupFailuresSayWhy_data();
+    void backupFailuresSayWhy();
+
+    void resetIsRefusedWithoutAPasswordRecord_data();
+    void resetIsRefusedWithoutAPasswordRecord();
+    void resetWithAWrongOldPasswordKeepsAnEarlierChange();
+    void settingsCommandAppliesAVerifiedChangeOnlyOnOk_data();
+    void settingsCommandAppliesAVerifiedChangeOnlyOnOk();
+    void changeGoesToTheVerifiedFileOnly();
+    void settingsCommandReportsAFailedChange();
+    void settingsCommandReloadsTheSettings();
+    void nextBatchUsesTheNewSettingsARunningOneKeepsItsOwn();
+
+private:
+    QString iniPath() const { return home_->file(QStringLiteral("Kelvora.ini")); }
+    QString keyBoxPath() const { return home_->file(QStringLiteral("MyBox.dat")); }
+    // Opens the dialog, presses Ok and returns the message shown (empty when none).
+    QString pressOk(TfrmSeting& dialog);
+
+    std::unique_ptr<TemporaryHome> home_;
+    std::unique_ptr<QTemporaryDir> work_;
+};
+
+void OptionsDialogTest::initTestCase() {
+    kelvora::app::setUpApplication(*qApp);
+}
+
+void OptionsDialogTest::init() {
+    home_ = std::make_unique<TemporaryHome>();
+    work_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(work_->isValid());
+}
+
+void OptionsDialogTest::cleanup() {
+    work_.reset();
+    home_.reset();
+}
+
+QString OptionsDialogTest::pressOk(TfrmSeting& dialog) {
+    QString message;
+    ModalScript script;
+    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    return message;
+}
+
+void OptionsDialogTest::showsTheControlsWithTheirDefaults() {
+    TfrmSeting dialog;
+    dialog.show();
+
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
+    QCOMPARE(dialog.pgcSet->count(), 1);
+    QCOMPARE(dialog.pgcSet->tabText(0), QStringLiteral("Common"));
+    QCOMPARE(dialog.grpEncode->title(), QStringLiteral("Encryption"));
+    QCOMPARE(dialog.grpCompress->title(), QStringLiteral("Compression"));
+    QCOMPARE(dialog.grpPath->title(), QStringLiteral("Temporary file folder"));
+    QCOMPARE(dialog.grpPwd->title(), QStringLiteral("Key Box File"));
+    QCOMPARE(dialog.grpFileOper->title(), QStringLiteral("Other"));
+    QCOMPARE(dialog.btnView->text(), QStringLiteral("Browse..."));
+    QCOMPARE(dialog.btnSelectFile->text(), QStringLiteral("Browse..."));
+    QCOMPARE(dialog.btnResetTempFold->text(), QStringLiteral("Reset"));
+    QCOMPARE(dialog.btnBackup->text(), QStringLiteral("Backup..."));
+    QCOMPARE(dialog.btnResetPwd->text(), QStringLiteral("Reset key box password..."));
+    QCOMPARE(dialog.btnOk->text(), QStringLiteral("Ok"));
+    QCOMPARE(dialog.btnCancel->text(), QStringLiteral("Cancel"));
+    QVERIFY(dialog.btnOk->isDefault());
+    QCOMPARE(dialog.chkDelFile->text(), QStringLiteral("Delete original file after extracting"));
+    QVERIFY(!dialog.chkDelFile->isVisible());
+
+    // No Kelvora.ini: the dialog's own defaults.
+    QVERIFY(!QFile::exists(iniPath()));
+    QCOMPARE(checkedIn(dialog.grpEncode), QStringLiteral("rbEncode"));
+    QCOMPARE(checkedIn(dialog.grpCompress), QStringLiteral("rbNoCompress"));
+    QVERIFY(!dialog.chkDelFile->isChecked());
+    QCOMPARE(dialog.edtTempPath->text(), QString::fromStdString(kelvora::config::systemTempFolder()));
+    QCOMPARE(dialog.edtKeyBoxFile->text(), keyBoxPath());
+    QVERIFY(dialog.edtTempPath->isReadOnly());
+    QVERIFY(dialog.edtKeyBoxFile->isReadOnly());
+    QVERIFY(dialog.NewPassword.isEmpty() && dialog.OldPassword.isEmpty());
+}
+
+void OptionsDialogTest::showsStoredChoices_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("encryption");
+    QTest::addColumn<QString>("compression");
+    QTest::addColumn<bool>("delFile");
+
+    QTest::newRow("zeros") << QByteArray("[COMMON]\nEncryption=0\nCompression=0\nIsDelFile=0\n")
+                           << "rbNotEncode" << "rbNoCompress" << false;
+    QTest::newRow("fastest") << QByteArray("[COMMON]\nEncryption=1\nCompression=1\nIsDelFile=1\n") << "rbEncode"
+                             << "rbFaster" << true;
+    QTest::newRow("default") << QByteArray("[COMMON]\nCompression=2\n") << "rbEncode" << "rbNormalCompress" << false;
+    QTest::newRow("max") << QByteArray("[COMMON]\nCompression=3\n") << "rbEncode" << "rbBest" << false;
+    QTest::newRow("sevens") << QByteArray("[COMMON]\nEncryption=7\nCompression=7\nIsDelFile=7\n") << "rbEncode"
+                            << "rbNoCompress" << false;
+    QTest::newRow("negative") << QByteArray("[COMMON]\nEncryption=-1\nCompression=-1\nIsDelFile=-1\n")
+                              << "rbEncode" << "rbNoCompress" << false;
+    QTest::newRow("not whole numbers")
+        << QByteArray("[COMMON]\nEncryption=none\nCompression=2.5\nIsDelFile=1x\n") << "rbEncode" << "rbNoCompress"
+        << false;
+    QTest::newRow("empty values") << QByteArray("[COMMON]\nEncryption=\nCompression=\nIsDelFile=\n") << "rbEncode"
+                                  << "rbNoCompress" << false;
+    QTest::newRow("names in another case")
+        << QByteArray("[common]\nENCRYPTION=0\ncompression=3\nisdelfile=1\n") << "rbNotEncode" << "rbBest" << true;
+    QTest::newRow("other section only") << QByteArray("[OTHER]\nEncryption=0\nCompression=3\n") << "rbEncode"
+                                        << "rbNoCompress" << false;
+}
+
+void OptionsDialogTest::showsStoredChoices() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, encryption);
+    QFETCH(QString, compression);
+    QFETCH(bool, delFile);
+    writeBytes(iniPath(), ini);
+
+    TfrmSeting dialog;
+    QCOMPARE(checkedIn(dialog.grpEncode), encryption);
+    QCOMPARE(checkedIn(dialog.grpCompress), compression);
+    QCOMPARE(dialog.chkDelFile->isChecked(), delFile);
+}
+
+void OptionsDialogTest::okWritesTheChosenValues_data() {
+    QTest::addColumn<QString>("encryptionRadio");
+    QTest::addColumn<QString>("compressionRadio");
+    QTest::addColumn<QString>("encryption");
+    QTest::addColumn<QString>("compression");
+
+    QTest::newRow("none, none") << "rbNotEncode" << "rbNoCompress" << "0" << "0";
+    QTest::newRow("encrypted, fastest") << "rbEncode" << "rbFaster" << "1" << "1";
+    QTest::newRow("encrypted, default") << "rbEncode" << "rbNormalCompress" << "1" << "2";
+    QTest::newRow("none, max") << "rbNotEncode" << "rbBest" << "0" << "3";
+}
+
+void OptionsDialogTest::okWritesTheChosenValues() {
+    QFETCH(QString, encryptionRadio);
+    QFETCH(QString, compressionRadio);
+    QFETCH(QString, encryption);
+    QFETCH(QString, compression);
+    writeBytes(keyBoxPath(), QByteArray());
+
+    TfrmSeting dialog;
+    dialog.show();
+    clickRadio(dialog.findChild<QRadioButton*>(encryptionRadio));
+    clickRadio(dialog.findChild<QRadioButton*>(compressionRadio));
+    QCOMPARE(pressOk(dialog), QString());
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QByteArray ini = readBytes(iniPath());
+    QCOMPARE(commonValue(ini, "Encryption"), encryption);
+    QCOMPARE(commonValue(ini, "Compression"), compression);
+
+    // What was written is what the next dialog shows.
+    TfrmSeting again;
+    QCOMPARE(checkedIn(again.grpEncode), encryptionRadio);
+    QCOMPARE(checkedIn(again.grpCompress), compressionRadio);
+}
+
+void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
+    writeBytes(keyBoxPath(), QByteArray());
+    writeBytes(iniPath(), "; written by hand\n[Window]\nWidth=800\n\n[COMMON]\nKeyBoxFile=" + keyBoxPath().toUtf8() +
+                              "\nCompression=7\nEncryption=7\nIsDelFile=7\n");
+
+    TfrmSeting dialog;
+    dialog.show();
+    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    // Stored "7"s were shown as "Encryption", "None" and unchecked, and are
+    // written back as such.
+    const QByteArray ini = readBytes(iniPath());
+    QCOMPARE(commonValue(ini, "Encryption"), QStringLiteral("1"));
+    QCOMPARE(commonValue(ini, "Compression"), QStringLiteral("0"));
+    QCOMPARE(commonValue(ini, "IsDelFile"), QStringLiteral("0"));
+    QCOMPARE(commonValue(ini, "TempFilePath"), QString::fromStdString(kelvora::config::systemTempFolder()));
+    QCOMPARE(commonValue(ini, "KeyBoxFile"), keyBoxPath());
+    QVERIFY(ini.startsWith("; written by hand\n[Window]\nWidth=800\n"));
+
+    // A file without the keys gets them in the order Encryption,
+    // Compression, TempFilePath, IsDelFile, KeyBoxFile.
+    QFile::remove(iniPath());
+    TfrmSeting fresh;
+    fresh.show();
+    QCOMPARE(pressOk(fresh), QString());
+    QCOMPARE(commonKeys(readBytes(iniPath())),
+             QStringList({"Encryption", "Compression", "TempFilePath", "IsDelFile", "KeyBoxFile"}));
+}
+
+void OptionsDialogTest::okRefusesAMissingTemporaryFolderUntilReset() {
+    const QString gone = work_->filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkdir(gone));
+    const QByteArray ini = "[COMMON]\nTempFilePath=" + gone.toUtf8() + "\nKeyBoxFile=" + work_->filePath("none.dat").toUtf8() + "\n";
+    writeBytes(iniPath(), ini);
+    QVERIFY(QDir().rmdir(gone));
+
+    TfrmSeting dialog;
+    dialog.show();
+    QCOMPARE(dialog.edtTempPath->text(), gone);
+    QCOMPARE(dialog.edtKeyBoxFile->text(), work_->filePath("none.dat"));
+
+    // Both paths are wrong: the folder is named first, nothing is written,
+    // the dialog stays open with its controls as they were.
+    QCOMPARE(pressOk(dialog), QStringLiteral("Path Error,Temporary directory does not exist!"));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.edtTempPath->text(), gone);
+    QCOMPARE(readBytes(iniPath()), ini);
+
+    QTest::mouseClick(dialog.btnResetTempFold, Qt::LeftButton);
+    QCOMPARE(dialog.edtTempPath->text(), QString::fromStdString(kelvora::config::systemTempFolder()));
+    QCOMPARE(pressOk(dialog), QStringLiteral("error,Key box file not exists"));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(readBytes(iniPath()), ini);
+}
+
+void OptionsDialogTest::browseSuppliesTheTemporaryFolder() {
+    writeBytes(keyBoxPath(), QByteArray());
+    const QString chosen = work_->filePath(QStringLiteral("temp files"));
+    QVERIFY(QDir().mkdir(chosen));
+
+    TfrmSeting dialog;
+    dialog.show();
+    QString title;
+    ModalScript script;
+    script.then([&](QWidget* modal) { choosePath(modal, chosen, &title); });
+    QTest::mouseClick(dialog.btnView, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(title, QStringLiteral("Select a target directory"));
+    QCOMPARE(dialog.edtTempPath->text(), chosen);
+
+    // Cancelling the browser keeps the folder shown.
+    ModalScript cancel;
+    cancel.pressEscape();
+    QTest::mouseClick(dialog.btnView, Qt::LeftButton);
+    QVERIFY(cancel.finished());
+    QCOMPARE(dialog.edtTempPath->text(), chosen);
+
+    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(commonValue(readBytes(iniPath()), "TempFilePath"), chosen);
+}
+
+void OptionsDialogTest::okRefusesAKeyBoxFileThatDoesNotExist() {
+    writeBytes(keyBoxPath(), QByteArray());
+    const QString missing = work_->filePath(QStringLiteral("other box.dat"));
+
+    TfrmSeting dialog;
+    dialog.show();
+    ModalScript script;
+    script.then([&](QWidget* modal) { choosePath(modal, missing); });
+    QTest::mouseClick(dialog.btnSelectFile, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(dialog.edtKeyBoxFile->text(), missing);
+
+    QCOMPARE(pressOk(dialog), QStringLiteral("error,Key box file not exists"));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!QFile::exists(iniPath()));
+    QVERIFY(!QFile::exists(missing));
+
+    // Once the file exists, the same choice is saved.
+    writeBytes(missing, QByteArray());
+    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(commonValue(readBytes(iniPath()), "KeyBoxFile"), missing);
+}
+
+void OptionsDialogTest::okFailingToSaveKeepsTheDialogOpen() {
+    writeBytes(keyBoxPath(), QByteArray());
+    // A folder where Kelvora.ini should be: the file cannot be replaced.
+    QVERIFY(QDir().mkdir(iniPath()));
+
+    TfrmSeting dialog;
+    dialog.show();
+    QString text;
+    ModalScript script;
+    script.answerMessage(QMessageBox::Ok, &text);
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QVERIFY2(text.startsWith(QStringLiteral("The settings could not be saved.")), qPrintable(text));
+    QVERIFY(dialog.isVisible());
+}
+
+void OptionsDialogTest::backupCopiesTheKeyBoxToANewFile() {
+    makeKeyBox(keyBoxPath(), "old password");
+    const QString target = work_->filePath(QStringLiteral("box backup.dat"));
+
+    TfrmSeting dialog;
+    dialog.show();
+    QString message;
+    ModalScript script;
+    script.then([&](QWidget* modal) { choosePath(modal, target); })
+        .then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
+    QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
+    QVERIFY(script.finished());
+
+    QCOMPARE(message, QStringLiteral("Backup to the file: ") + target);
+    QCOMPARE(readBytes(target), readBytes(keyBoxPath()));
+    QCOMPARE(int(QFileInfo(target).permissions()), int(QFileInfo(keyBoxPath()).permissions()));
+    QCOMPARE(openedText(target, "old password"), std::optional<std::string>("secret"));
+    QCOMPARE(QDir(work_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"box backup.dat"});
+}
+
+void OptionsDialogTest::backupNeverWritesOverAnExistingFile() {
+    makeKeyBox(keyBoxPath(), "old password");
+    const QString target = work_->filePath(QStringLiteral("precious.txt"));
+    writeBytes(target, "do not touch");
+
+    TfrmSeting dialog;
+    dialog.show();
+    QString message;
+    ModalScript script;
+    script.then([&](QWidget* modal) { choosePath(modal, target); })
+        .then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
+    QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
+    QVERIFY(script.finished());
+
+    QCOMPARE(message, QStringLiteral("Backup failed: the file \"%1\" already exists.").arg(target));
+    QCOMPARE(readBytes(target), QByteArray("do not touch"));
+    QCOMPARE(QDir(work_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"precious.txt"});
+
+    // Backing up onto the key box file itself is the same case.
+    const QByteArray box = readBytes(keyBoxPath());
+    ModalScript self;
+    self.then([&](QWidget* modal) { choosePath(modal, keyBoxPath()); })
+        .then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
+    QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
+    QVERIFY(self.finished());
+    QVERIFY(message.contains(QStringLiteral("already exists")));
+    QCOMPARE(readBytes(keyBoxPath()), box);
+}
+
+void OptionsDialogTest::backupOfAMissingKeyBoxFile() {
+    const QString missing = work_->filePath(QStringLiteral("missing.dat"));
+    writeBytes(iniPath(), "[COMMON]\nKeyBoxFile=" + missing.toUtf8() + "\n");
+
+    TfrmSeting dialog;
+    dialog.show();
+    QString message;
+    QString second;
+    ModalScript script;
+    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); })
+        .then([&](QWidget* modal) { second = modal->metaObject()->className(); qobject_cast<QDialog*>(modal)->reject(); });
+    QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
+    QCOMPARE(message, QStringLiteral("File not Found"));
+    // No file dialog followed the message.
+    QTest::qWait(50);
+    QCOMPARE(script.pending(), 1);
+    QCOMPARE(second, QString());
+}
+
+void OptionsDialogTest::backupFailuresSayWhy_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("target folder missing") << "box.dat" << "no such folder/copy.dat"
+                                           << "Backup failed: cannot write to the folder \"%1/no such folder\": No "
+                                              "such file or directory.";
+    QTest::newRow("target a dangling link") << "box.dat" << "dangling"
+                                            << "Backup failed: the file \"%1/dangling\" already exists.";
+    QTest::newRow("source missing") << "gone.dat" << "copy.dat"
+                                    << "Backup failed: cannot read \"%1/gone.dat\": No such file or directory.";
+    QTest::newRow("source a folder") << "folder" << "copy.dat"
+                                     << "Backup failed: cannot read \"%1/folder\": Invalid argument.";
+}
+
+void OptionsDialogTest::backupFailuresSayWhy() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    QDir dir(work_->path());
+    writeBytes(dir.filePath("box.dat"), "records");
+    QVERIFY(dir.mkdir("folder"));
+    QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+    const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    try {
+        kelvora::app::copyWithoutOverwriting(toPath(dir.filePath(source)), toPath(dir.filePath(target)));
+        QFAIL("the copy succeeded");
+    } catch (const kelvora::app::EBackupError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), message.arg(dir.path()));
+    }
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+    QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+}
+
+void OptionsDialogTest::resetIsRefusedWithoutAPasswordRecord_data() {
+    QTest::addColumn<int>("size");  // -1: no file
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no file") << -1 << "Keybox file not exists, please set first";
+    QTest::newRow("empty file") << 0 << "Keybox file have no record, do not need reset";
+    QTest::newRow("part of a record") << 328 << "Keybox file have no record, do not need reset";
+}
+
+void OptionsDialogTest::resetIsRefusedWithoutAPasswordRecord() {
+    QFETCH(int, size);
+    QFETCH(QString, message);
+    if (size >= 0) writeBytes(keyBoxPath(), QByteArray(size, '\0'));
+
+    TfrmSeting dialog;
+    dialog.show();
+    QString shown;
+    ModalScript script;
+    script.then([&](QWidget* modal) { answerPlainMessage(modal, &shown); });
+    QTest::mouseClick(dialog.btnResetPwd, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(shown, message);
+    QVERIFY(dialog.NewPassword.isEmpty() && dialog.OldPassword.isEmpty());
+    if (size >= 0) QCOMPARE(readBytes(keyBoxPath()).size(), size);
+}
+
+void OptionsDialogTest::resetWithAWrongOldPasswordKeepsAnEarlierChange() {
+    makeKeyBox(keyBoxPath(), "old password");
+    const QByteArray before = readBytes(keyBoxPath());
+
+    TfrmSeting dialog;
+    dialog.show();
+    QString title;
+    ModalScript first;
+    first.then([&](QWidget* modal) { answerPasswordDialog(modal, "old password", "first new", &title); });
+    QTest::mouseClick(dialog.btnResetPwd, Qt::LeftButton);
+    QVERIFY(first.finished());
+    QCOMPARE(title, QStringLiteral("Initialize KEYBOX password"));
+    QCOMPARE(dialog.OldPassword, QStringLiteral("old password"));
+    QCOMPARE(dialog.NewPassword, QStringLiteral("first new"));
+    QCOMPARE(dialog.KeyBoxOfPassword, keyBoxPath());
+
+    // The file still holds the old password: the pending new one is wrong
+    // as an old password, and the earlier change stays.
+    QString message;
+    ModalScript second;
+    second.then([&](QWidget* modal) { answerPasswordDialog(modal, "first new", "second new", &title); })
+        .then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
+    QTest::mouseClick(dialog.btnResetPwd, Qt::LeftButton);
+    QVERIFY(second.finished());
+    QCOMPARE(message, QStringLiteral("Old password Error !"));
+    QCOMPARE(dialog.OldPassword, QStringLiteral("old password"));
+    QCOMPARE(dialog.NewPassword, QStringLiteral("first new"));
+
+    // Cancelling the password dialog also leaves it as it was.
+    ModalScript cancelled;
+    cancelled.then([](QWidget* modal) {
+        auto* pwd = qobject_cast<TfrmPwd*>(modal);
+        KELVORA_REQUIRE_MODAL(pwd != nullptr, modal);
+        QTest::mouseClick(pwd->btnCacel, Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.btnResetPwd, Qt::LeftButton);
+    QVERIFY(cancelled.finished());
+    QCOMPARE(dialog.NewPassword, QStringLiteral("first new"));
+    QCOMPARE(readBytes(keyBoxPath()), before);
+}
+
+void OptionsDialogTest::settingsCommandAppliesAVerifiedChangeOnlyOnOk_data() {
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("Ok") << "ok" << true;
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("close box") << "close" << false;
+    QTest::newRow("Escape") << "escape" << false;
+}
+
+void OptionsDialogTest::settingsCommandAppliesAVerifiedChangeOnlyOnOk() {
+    QFETCH(QString, closing);
+    QFETCH(bool, changed);
+    makeKeyBox(keyBoxPath(), "old password");
+    const QByteArray before = readBytes(keyBoxPath());
+
+    QString title;
+    ModalScript script;
+    script
+        .then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmSeting*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            later(dialog, [dialog, closing] {
+                QTest::mouseClick(dialog->btnResetPwd, Qt::LeftButton);
+                if (closing == "ok") QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+                if (closing == "cancel") QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+                if (closing == "close") dialog->close();
+                if (closing == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+        })
+        .then([&](QWidget* modal) { answerPasswordDialog(modal, " old password ", "new password", &title); });
+    kelvora::app::runSettingsDialog(nullptr);
+    QVERIFY(script.finished());
+
+    if (changed) {
+        QCOMPARE(openedText(keyBoxPath(), "new password"), std::optional<std::string>("secret"));
+        QCOMPARE(openedText(keyBoxPath(), "old password"), std::nullopt);
+    } else {
+        QCOMPARE(readBytes(keyBoxPath()), before);
+        QCOMPARE(openedText(keyBoxPath(), "old password"), std::optional<std::string>("secret"));
+    }
+}
+
+void OptionsDialogTest::changeGoesToTheVerifiedFileOnly() {
+    makeKeyBox(keyBoxPath(), "same password");
+    const QString other = work_->filePath(QStringLiteral("other.dat"));
+    makeKeyBox(other, "same password");
+    const QByteArray otherBefore = readBytes(other);
+
+    QString title;
+    ModalScript script;
+    script
+        .then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmSeting*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            later(dialog, [dialog] {
+                QTest::mouseClick(dialog->btnResetPwd, Qt::LeftButton);
+                QTest::mouseClick(dialog->btnSelectFile, Qt::LeftButton);
+                QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+            });
+        })
+        .then([&](QWidget* modal) { answerPasswordDialog(modal, "same password", "new password", &title); })
+        .then([&](QWidget* modal) { choosePath(modal, other); });
+    kelvora::app::runSettingsDialog(nullptr);
+    QVERIFY(script.finished());
+
+    // The settings now name the other key box, but the change was verified
+    // on the first one and is applied there alone.
+    QCOMPARE(QString::fromStdString(kelvora::config::SysConfig.KeyBoxFile), other);
+    QCOMPARE(readBytes(other), otherBefore);
+    QCOMPARE(openedText(keyBoxPath(), "new password"), std::optional<std::string>("secret"));
+}
+
+void OptionsDialogTest::settingsCommandReportsAFailedChange() {
+    makeKeyBox(keyBoxPath(), "old password");
+
+    QString title;
+    QString error;
+    QByteArray changedMeanwhile;
+    ModalScript script;
+    script
+        .then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmSeting*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            later(dialog, [&, dialog] {
+                QTest::mouseClick(dialog->btnResetPwd, Qt::LeftButton);
+                // Another program gives the key box a new password while the
+                // dialog is open: the verified old password no longer opens it.
+                makeKeyBox(keyBoxPath(), "someone else's");
+                changedMeanwhile = readBytes(keyBoxPath());
+                QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+            });
+        })
+        .then([&](QWidget* modal) { answerPasswordDialog(modal, "old password", "new password", &title); })
+        .answerMessage(QMessageBox::Ok, &error);
+    kelvora::app::runSettingsDialog(nullptr);
+    QVERIFY(script.finished());
+
+    QVERIFY2(error.startsWith(QStringLiteral("The key box password was not changed")), qPrintable(error));
+    QCOMPARE(readBytes(keyBoxPath()), changedMeanwhile);
+}
+
+void OptionsDialogTest::settingsCommandReloadsTheSettings() {
+    writeBytes(keyBoxPath(), QByteArray());
+    kelvora::config::LoadSysConfig();
+    QCOMPARE(kelvora::config::SysConfig.Compression, std::string("0"));
+
+    ModalScript script;
+    script.then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TfrmSeting*>(modal);
+        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+        clickRadio(dialog->rbNotEncode);
+        clickRadio(dialog->rbBest);
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    });
+    kelvora::app::runSettingsDialog(nullptr);
+    QVERIFY(script.finished());
+
+    QCOMPARE(kelvora::config::SysConfig.Encryption, std::string("0"));
+    QCOMPARE(kelvora::config::SysConfig.Compression, std::string("3"));
+}
+
+void OptionsDialogTest::nextBatchUsesTheNewSettingsARunningOneKeepsItsOwn() {
+    using namespace kelvora::locked;
+    writeBytes(keyBoxPath(), QByteArray());
+    const QString first = work_->filePath(QStringLiteral("first.txt"));
+    const QString second = work_->filePath(QStringLiteral("second.txt"));
+    writeBytes(first, QByteArray(5000, 'a'));
+    writeBytes(second, QByteArray(5000, 'b'));
+    kelvora::config::LoadSysConfig();
+
+    // A lock batch that is held at its first file while the settings change.
+    Gate gate;
+    BatchJob running;
+    running.WorkList = {toPath(first)};
+    running.BatchPassword = "password";
+    running.worker = [&gate](const std::filesystem::path& file, BatchContext& context) {
+        gate.wait();
+        LockWorker(file, context);
+    };
+    BatchRunner& runner = BatchRunner::global();
+    QVERIFY(runner.start(std::move(running)));
+    QTRY_VERIFY(gate.reached());
+
+    ModalScript script;
+    script.then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TfrmSeting*>(modal);
+        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+        clickRadio(dialog->rbNotEncode);
+        clickRadio(dialog->rbBest);
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    });
+    kelvora::app::runSettingsDialog(nullptr);
+    QVERIFY(script.finished());
+
+    gate.open();
+    QTRY_VERIFY(runner.finished());
+    QCOMPARE(int(runner.collect().outcome), int(BatchResult::Outcome::Finished));
+    QCOMPARE(lockedFormat(work_->filePath("first.kvr")), QStringLiteral("1/0"));
+
+    BatchJob next;
+    next.WorkList = {toPath(second)};
+    next.BatchPassword = "password";
+    next.worker = LockWorker;
+    QVERIFY(runner.start(std::move(next)));
+    QTRY_VERIFY(runner.finished());
+    QCOMPARE(int(runner.collect().outcome), int(BatchResult::Outcome::Finished));
+    QCOMPARE(lockedFormat(work_->filePath("second.kvr")), QStringLiteral("0/3"));
+}
+
+QTEST_MAIN(OptionsDialogTest)
+#include "OptionsDialogTest.moc"

@@ -1,0 +1,160 @@
+#pragma once
+
+// Shared pieces of the headless GUI tests: a temporary Kelvora home, and a
+// script that answers the real modal dialogs (input boxes, message boxes) as
+// they appear, so that a test drives whole flows through the windows.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+
+namespace kelvora::guitest {
+
+// Fails the test step and closes the modal window, so that an unexpected
+// dialog ends the flow instead of waiting forever for an answer.
+#define KELVORA_REQUIRE_MODAL(condition, modal)                \
+    do {                                                       \
+        if (!(condition)) {                                    \
+            if (auto* dialog_ = qobject_cast<QDialog*>(modal)) \
+                dialog_->reject();                             \
+            else                                               \
+                (modal)->close();                              \
+            QFAIL("unexpected modal window: " #condition);     \
+        }                                                      \
+    } while (false)
+
+// A fresh, empty Kelvora home for the settings and the key box file, set in
+// KELVORA_HOME for as long as the object lives.
+class TemporaryHome {
+public:
+    TemporaryHome() { qputenv("KELVORA_HOME", dir_.path().toUtf8()); }
+    ~TemporaryHome() { qunsetenv("KELVORA_HOME"); }
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Types text key by key; characters beyond ASCII arrive as key events that
+// carry their text, as an input method delivers them.
+inline void typeInto(QWidget* widget, const QString& text) {
+    for (const QChar character : text) {
+        if (character.unicode() < 128)
+            QTest::keyClick(widget, static_cast<char>(character.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+}
+
+// Answers modal dialogs in order: each step acts on the next modal widget
+// that appears (QApplication::activeModalWidget), once. The steps run from
+// a 5 ms poll inside the dialog's own event loop, as a user would answer.
+class ModalScript {
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    ModalScript() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+
+    ModalScript& then(Step step) {
+        steps_.push_back(std::move(step));
+        return *this;
+    }
+
+    // Every step has run.
+    bool finished() const { return steps_.empty(); }
+    int pending() const { return static_cast<int>(steps_.size()); }
+
+    // Types into the input box's line edit key by key and presses Enter.
+    ModalScript& typeText(const QString& text) {
+        return then([text](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            auto* edit = dialog->findChild<QLineEdit*>();
+            KELVORA_REQUIRE_MODAL(edit != nullptr, modal);
+            KELVORA_REQUIRE_MODAL(edit->echoMode() == QLineEdit::Password, modal);
+            typeInto(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    }
+
+    // Records the input box's title and prompt, then types as typeText does.
+    ModalScript& typeTextInto(const QString& text, QString* title, QString* prompt) {
+        return then([this, text, title, prompt](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            *title = dialog->windowTitle();
+            *prompt = dialog->labelText();
+            auto* edit = dialog->findChild<QLineEdit*>();
+            KELVORA_REQUIRE_MODAL(edit != nullptr, modal);
+            typeInto(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    }
+
+    // Then closes up to `times` further modal windows, counting them in
+    // *count: for flows where no (further) dialog may appear, so that one
+    // that does fails the test instead of waiting for ever.
+    ModalScript& dismissUnexpected(int* count, int times = 8) {
+        for (int i = 0; i < times; ++i) {
+            then([count](QWidget* modal) {
+                ++*count;
+                qWarning("unexpected modal window: %s \"%s\"", modal->metaObject()->className(),
+                         qPrintable(modal->windowTitle()));
+                modal->hide();  // ends the window's modal loop whatever its buttons
+            });
+        }
+        return *this;
+    }
+
+    // Presses Escape in the modal window.
+    ModalScript& pressEscape() {
+        return then([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    }
+
+    // Records a message box's text (and title) and clicks one of its standard buttons.
+    ModalScript& answerMessage(QMessageBox::StandardButton button, QString* text, QString* title = nullptr) {
+        return then([button, text, title](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            KELVORA_REQUIRE_MODAL(box != nullptr, modal);
+            if (text) *text = box->text();
+            if (title) *title = box->windowTitle();
+            QAbstractButton* target = box->button(button);
+            KELVORA_REQUIRE_MODAL(target != nullptr, modal);
+            target->click();
+        });
+    }
+
+private:
+    void poll() {
+        if (steps_.empty()) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == handled_.data() || !modal->isVisible()) return;
+        handled_ = modal;
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        if (step) step(modal);
+    }
+
+    QTimer timer_;
+    std::deque<Step> steps_;
+    QPointer<QWidget> handled_;
+};
+
+}  // namespace kelvora::guitest

@@ -1,0 +1,787 @@
+// Drives the main window headlessly through whole flows: the real toolbar,
+// file list, input boxes, message boxes and progress window.
+
+#include <sys/file.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <memory>
+
+#include "core/config/SysConfig.h"
+#include "core/locked/Batch.h"
+#include "core/locked/LockWorker.h"
+
+#include "GuiTestSupport.h"
+#include "app/common/AppSetup.h"
+#include "app/main/FileBrowser.h"
+#include "app/main/TfrmMain.h"
+#include "app/process/TfrmProcess.h"
+
+using kelvora::app::TfrmMain;
+using kelvora::guitest::ModalScript;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+QByteArray sampleContent(int size, char seed) {
+    QByteArray content(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        content[i] = static_cast<char>(seed + i * 7 + i / 251);
+    return content;
+}
+
+// The names in a folder, hidden ones included, sorted.
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Locks files with the library, as a fixture for the unlock flows.
+void lockWithLibrary(const QStringList& files, const std::string& password) {
+    kelvora::locked::BatchJob job;
+    for (const QString& file : files)
+        job.WorkList.emplace_back(file.toStdString());
+    job.BatchPassword = password;
+    job.settings = kelvora::config::SysConfig;
+    job.worker = kelvora::locked::LockWorker;
+    const kelvora::locked::BatchResult result = kelvora::locked::BatchRunner::run(job);
+    QCOMPARE(int(result.outcome), int(kelvora::locked::BatchResult::Outcome::Finished));
+}
+
+// Holds the exclusive advisory lock every Kelvora stream takes, as a second
+// running Kelvora would: the file cannot be opened meanwhile.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path) : file_(path) {
+        if (file_.open(QIODevice::ReadWrite)) held_ = ::flock(file_.handle(), LOCK_EX | LOCK_NB) == 0;
+    }
+    bool held() const { return held_; }
+
+private:
+    QFile file_;
+    bool held_ = false;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void toolbarShowsEveryCommandWithIconAndShortcut();
+    void statusPanelShowsTheSelectedFileOnly();
+    void refreshKeepsTheSelection();
+    void commandsWithoutAFileSelectedSaySo_data();
+    void commandsWithoutAFileSelectedSaySo();
+    void passwordsOutsideOneToSixteenBytesAreRefused_data();
+    void passwordsOutsideOneToSixteenBytesAreRefused();
+    void lockingThreeFilesAndAFolderShowsTheLockedFiles();
+    void unlockChecksThePasswordBeforeWritingAnything();
+    void unlockOfAFileThatIsNotLockedGivesTheFormatError();
+    void wrongPasswordForALaterFileEndsTheBatch();
+    void existingOutputAsksOverwriteKeepBothOrSkip_data();
+    void existingOutputAsksOverwriteKeepBothOrSkip();
+    void applyToAllAnswersTheRestOfTheBatch();
+    void failureEndingTheBatchIsToldAfterTheProgressWindowWent();
+    void startArgumentOfALockedFileAsksItsPassword();
+    void startArgumentOfAnOrdinaryFileOnlyOpensItsFolder();
+    void batchButtonsDoNothingWhileABatchRuns();
+    void cancelEndsTheBatchAndRemovesThePartialOutput();
+    void closingDuringABatchAsksAndCancelsFirst();
+    void selfUnlockMakesAProgramOfEachSelectedFile();
+    void dialogButtonsOpenTheirWindows_data();
+    void dialogButtonsOpenTheirWindows();
+    void crushAsksFirstAndDeletesOnlyOnOk();
+    void crushFailureIsShownAfterTheRun();
+    void closingDuringACrushStopsTheRunFirst();
+
+private:
+    // Shows the window on `folder` and waits until the list shows its entries, sorted.
+    void openWindowOn(const QString& folder, const QString& argument = QString());
+    void selectInList(const QStringList& names);
+    // Starts a lock of one big sparse file and waits until its encryption runs.
+    void startLongLock();
+    QString pathOf(const QString& name) const { return work_->filePath(name); }
+    QStringList processFiles() const;
+
+    std::unique_ptr<kelvora::guitest::TemporaryHome> home_;
+    QString tempFolder_;
+    std::unique_ptr<QTemporaryDir> work_;
+    std::unique_ptr<TfrmMain> window_;
+};
+
+void MainWindowTest::initTestCase() {
+    kelvora::app::setUpApplication(*qApp);
+    home_ = std::make_unique<kelvora::guitest::TemporaryHome>();
+    // The batches' temporary files go to a folder of the test's own, so that
+    // a test can see that none is left behind.
+    tempFolder_ = home_->file("tmp");
+    QVERIFY(QDir().mkpath(tempFolder_));
+    writeFile(home_->file("Kelvora.ini"), "[COMMON]\nTempFilePath=" + tempFolder_.toUtf8() + "\n");
+    kelvora::config::LoadSysConfig();
+    QCOMPARE(QString::fromStdString(kelvora::config::SysConfig.TempFilePath).chopped(0).startsWith(tempFolder_), true);
+}
+
+void MainWindowTest::init() {
+    work_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(work_->isValid());
+}
+
+void MainWindowTest::cleanup() {
+    window_.reset();
+    QVERIFY(!kelvora::locked::BatchRunner::global().busy());
+    QCOMPARE(entriesOf(tempFolder_), QStringList());
+    work_.reset();
+}
+
+void MainWindowTest::openWindowOn(const QString& folder, const QString& argument) {
+    window_ = std::make_unique<TfrmMain>(argument);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    if (argument.isEmpty()) window_->browser()->showFolder(folder);
+    QTRY_COMPARE(window_->browser()->currentFolder(), QDir(folder).absolutePath());
+    QStringList expected;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name | QDir::IgnoreCase))
+        expected << dir.filePath(name);
+    QTRY_COMPARE(window_->browser()->listedPaths(), expected);
+}
+
+void MainWindowTest::selectInList(const QStringList& names) {
+    QTreeView* list = window_->lv1;
+    list->clearSelection();
+    const QStringList listed = window_->browser()->listedPaths();
+    for (const QString& name : names) {
+        const int row = static_cast<int>(listed.indexOf(pathOf(name)));
+        QVERIFY2(row >= 0, qPrintable(name));
+        const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+        list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+QStringList MainWindowTest::processFiles() const {
+    kelvora::app::TfrmProcess* process = window_->processWindow();
+    return process ? process->files() : QStringList();
+}
+
+void MainWindowTest::startLongLock() {
+    QFile big(pathOf("big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(qint64(1) << 30));  // sparse: cheap to make, long to encrypt
+    big.close();
+    openWindowOn(work_->path());
+    selectInList({"big.bin"});
+    ModalScript script;
+    script.typeText(QStringLiteral("0123456789abcdef"));
+    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QVERIFY(window_->isBusy());
+    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+}
+
+void MainWindowTest::toolbarShowsEveryCommandWithIconAndShortcut() {
+    openWindowOn(work_->path());
+    struct Expected {
+        const char* name;
+        const char* caption;
+        QKeySequence shortcut;
+    };
+    const Expected buttons[] = {
+        {"btnKeySafe", "Key Box", QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {"btnLockFile", "Lock File", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {"btnUnlock", "Unlock", QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {"btnSelfUnlock", "Self Unlock", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"btnFileMuller", "Crush File", QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+        {"btnRefresh", "Refresh", QKeySequence(Qt::Key_F5)},
+        {"btnSet", "Settings", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"btnHelp", "Help", QKeySequence(Qt::Key_F1)},
+    };
+    // Left to right, with a separator after "Key Box" and after "Self Unlock".
+    QStringList order;
+    for (QAction* action : window_->tlb1->actions()) {
+        order << (action->isSeparator() ? QStringLiteral("|") : action->text());
+    }
+    QCOMPARE(order, QStringList({"Key Box", "|", "Lock File", "Unlock", "Self Unlock", "|", "Crush File", "Refresh",
+                                 "Settings", "Help"}));
+    for (const Expected& expected : buttons) {
+        auto* button = window_->tlb1->findChild<QToolButton*>(expected.name);
+        QVERIFY2(button, expected.name);
+        QCOMPARE(button->text(), QString::fromLatin1(expected.caption));
+        QVERIFY2(!button->icon().pixmap(48, 48).isNull(), expected.name);
+        QVERIFY2(button->toolTip().contains(expected.shortcut.toString(QKeySequence::NativeText)),
+                 qPrintable(button->toolTip()));
+        QCOMPARE(button->defaultAction()->shortcut(), expected.shortcut);
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+    QCOMPARE(window_->tlb1->iconSize(), QSize(48, 48));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Kelvora"));
+}
+
+void MainWindowTest::statusPanelShowsTheSelectedFileOnly() {
+    writeFile(pathOf("a.txt"), "alpha");
+    QVERIFY(QDir(work_->path()).mkdir("folder"));
+    openWindowOn(work_->path());
+    auto* panel = window_->stat1->findChild<QLabel*>("statusPath");
+    QVERIFY(panel);
+
+    selectInList({"a.txt"});
+    QCOMPARE(panel->text(), pathOf("a.txt"));
+    selectInList({"folder"});
+    QCOMPARE(panel->text(), QString());
+    selectInList({"folder", "a.txt"});  // folders sort first: the first selected is the folder
+    QCOMPARE(panel->text(), QString());
+}
+
+void MainWindowTest::refreshKeepsTheSelection() {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(pathOf(name), name);
+    openWindowOn(work_->path());
+    selectInList({"a.txt", "c.txt"});
+    const QAbstractItemModel* before = window_->lv1->model();
+    QTest::keySequence(window_.get(), QKeySequence(Qt::Key_F5));
+    QVERIFY(window_->lv1->model() != before);  // re-read, not merely kept
+    QTRY_COMPARE(window_->browser()->selectedPaths(), QStringList({pathOf("a.txt"), pathOf("c.txt")}));
+}
+
+void MainWindowTest::commandsWithoutAFileSelectedSaySo_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QKeySequence>("shortcut");  // empty: the button is clicked
+    QTest::addColumn<QStringList>("selection");
+    QTest::addColumn<bool>("asksPasswordFirst");
+    const QKeySequence click;
+    QTest::newRow("lock, nothing selected") << "btnLockFile" << click << QStringList() << false;
+    QTest::newRow("lock, only a folder") << "btnLockFile" << click << QStringList{"folder"} << true;
+    QTest::newRow("unlock, nothing selected") << "btnUnlock" << click << QStringList() << false;
+    QTest::newRow("unlock, a folder first") << "btnUnlock" << click << QStringList{"folder", "a.kvr"} << false;
+    QTest::newRow("self unlock, nothing selected") << "btnSelfUnlock" << click << QStringList() << false;
+    QTest::newRow("self unlock, only a folder") << "btnSelfUnlock" << click << QStringList{"folder"} << true;
+    QTest::newRow("crush, nothing selected") << "btnFileMuller" << click << QStringList() << false;
+    QTest::newRow("Ctrl+L") << "" << QKeySequence(Qt::CTRL | Qt::Key_L) << QStringList() << false;
+    QTest::newRow("Ctrl+U") << "" << QKeySequence(Qt::CTRL | Qt::Key_U) << QStringList() << false;
+    QTest::newRow("Ctrl+E") << "" << QKeySequence(Qt::CTRL | Qt::Key_E) << QStringList() << false;
+    QTest::newRow("Shift+Delete") << "" << QKeySequence(Qt::SHIFT | Qt::Key_Delete) << QStringList() << false;
+}
+
+void MainWindowTest::commandsWithoutAFileSelectedSaySo() {
+    QFETCH(QString, button);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(QStringList, selection);
+    QFETCH(bool, asksPasswordFirst);
+    writeFile(pathOf("a.kvr"), "not really locked");
+    QVERIFY(QDir(work_->path()).mkdir("folder"));
+    openWindowOn(work_->path());
+    selectInList(selection);
+
+    ModalScript script;
+    if (asksPasswordFirst) script.typeText(QStringLiteral("secret"));
+    QString text;
+    QString title = QStringLiteral("unset");
+    script.answerMessage(QMessageBox::Ok, &text, &title);
+    if (shortcut.isEmpty()) {
+        QTest::mouseClick(window_->tlb1->findChild<QToolButton*>(button), Qt::LeftButton);
+    } else {
+        window_->lv1->setFocus();
+        QTest::keySequence(window_->lv1, shortcut);
+    }
+    QVERIFY(script.finished());
+    QCOMPARE(text, QStringLiteral("Select a file first, Please"));
+    QCOMPARE(title, QString());
+    QVERIFY(!window_->isBusy());
+    QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "folder"}));
+}
+
+void MainWindowTest::passwordsOutsideOneToSixteenBytesAreRefused_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("password");  // empty: the input box is cancelled with Escape
+    QTest::newRow("lock, cancelled") << "btnLockFile" << QString();
+    QTest::newRow("lock, 17 characters") << "btnLockFile" << QStringLiteral("0123456789abcdefg");
+    QTest::newRow("lock, 9 two-byte characters") << "btnLockFile" << QStringLiteral("ééééééééé");
+    QTest::newRow("unlock, cancelled") << "btnUnlock" << QString();
+    QTest::newRow("unlock, 17 characters") << "btnUnlock" << QStringLiteral("0123456789abcdefg");
+}
+
+void MainWindowTest::passwordsOutsideOneToSixteenBytesAreRefused() {
+    QFETCH(QString, button);
+    QFETCH(QString, password);
+    writeFile(pathOf("a.kvr"), "content");
+    openWindowOn(work_->path());
+    selectInList({"a.kvr"});
+
+    ModalScript script;
+    QString title;
+    QString prompt;
+    if (password.isEmpty())
+        script.pressEscape();
+    else
+        script.typeTextInto(password, &title, &prompt);
+    QString text;
+    script.answerMessage(QMessageBox::Ok, &text);
+    QTest::mouseClick(window_->tlb1->findChild<QToolButton*>(button), Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(text, QStringLiteral("Invoid Length , the length must between 1 and 16"));
+    if (!password.isEmpty()) {
+        QCOMPARE(title, button == "btnLockFile" ? QStringLiteral("Plase set a password")
+                                                : QStringLiteral("Plase input file's password"));
+        QCOMPARE(prompt, QStringLiteral("password:(Max length:16)"));
+    }
+    QVERIFY(!window_->isBusy());
+    QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr"}));
+}
+
+void MainWindowTest::lockingThreeFilesAndAFolderShowsTheLockedFiles() {
+    const QByteArray big = sampleContent(3 << 20, 'b');
+    writeFile(pathOf("c.dat"), sampleContent(5000, 'c'));
+    writeFile(pathOf("a.txt"), sampleContent(100, 'a'));
+    writeFile(pathOf("b.txt"), big);
+    QVERIFY(QDir(work_->path()).mkdir("sub"));
+    openWindowOn(work_->path());
+    selectInList({"sub", "c.dat", "a.txt", "b.txt"});
+
+    ModalScript script;
+    QString title;
+    QString prompt;
+    script.typeTextInto(QStringLiteral("0123456789abcdef"), &title, &prompt);  // 16: the longest allowed
+    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(title, QStringLiteral("Plase set a password"));
+    QCOMPARE(prompt, QStringLiteral("password:(Max length:16)"));
+
+    // The progress window stands on the main window, with the batch in display order.
+    QVERIFY(window_->isBusy());
+    kelvora::app::TfrmProcess* process = window_->processWindow();
+    QCOMPARE(process->parentWidget(), window_.get());
+    QCOMPARE(process->files(), QStringList({pathOf("a.txt"), pathOf("b.txt"), pathOf("c.dat")}));
+    QVERIFY(process->isVisible());
+    QVERIFY(qAbs(process->geometry().center().x() - window_->rect().center().x()) <= 1);
+
+    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("c.kvr")));
+    const QStringList listed = window_->browser()->listedPaths();
+    for (const char* name : {"a.kvr", "b.kvr", "c.kvr"})
+        QVERIFY2(listed.contains(pathOf(name)), name);
+    QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "a.txt", "b.kvr", "b.txt", "c.dat", "c.kvr", "sub"}));
+    QVERIFY(readFile(pathOf("b.kvr")).size() > big.size());
+    QCOMPARE(readFile(pathOf("b.txt")), big);  // the source is left as it was
+}
+
+void MainWindowTest::unlockChecksThePasswordBeforeWritingAnything() {
+    const QByteArray content = sampleContent(70000, 'x');
+    writeFile(pathOf("x.txt"), content);
+    lockWithLibrary({pathOf("x.txt")}, "right");
+    QVERIFY(QFile::remove(pathOf("x.txt")));
+    openWindowOn(work_->path());
+    selectInList({"x.kvr"});
+
+    ModalScript wrong;
+    QString text;
+    wrong.typeText(QStringLiteral("wrong")).answerMessage(QMessageBox::Ok, &text);
+    QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
+    QVERIFY(wrong.finished());
+    QCOMPARE(text, QStringLiteral("Password Error!"));
+    QVERIFY(!window_->isBusy());
+    QCOMPARE(entriesOf(work_->path()), QStringList({"x.kvr"}));
+
+    ModalScript right;
+    right.typeText(QStringLiteral("right"));
+    QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
+    QVERIFY(right.finished());
+    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("x.txt")));
+    QCOMPARE(readFile(pathOf("x.txt")), content);
+    QVERIFY(QFileInfo::exists(pathOf("x.kvr")));
+}
+
+void MainWindowTest::unlockOfAFileThatIsNotLockedGivesTheFormatError() {
+    writeFile(pathOf("plain.kvr"), sampleContent(400, 'p'));
+    openWindowOn(work_->path());
+    selectInList({"plain.kvr"});
+    ModalScript script;
+    QString text;
+    script.typeText(QStringLiteral("any")).answerMessage(QMessageBox::Ok, &text);
+    QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(text, QStringLiteral("File format error, is not Kelvora V1.1 files!"));
+    QVERIFY(!window_->isBusy());
+}
+
+void MainWindowTest::wrongPasswordForALaterFileEndsTheBatch() {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(pathOf(name), name);
+    lockWithLibrary({pathOf("a.txt"), pathOf("b.txt")}, "first");
+    lockWithLibrary({pathOf("c.txt")}, "other");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        QVERIFY(QFile::remove(pathOf(name)));
+    openWindowOn(work_->path());
+    selectInList({"a.kvr", "b.kvr", "c.kvr"});
+
+    ModalScript script;
+    QString text;
+    int unexpected = 0;
+    script.typeText(QStringLiteral("first")).answerMessage(QMessageBox::Ok, &text).dismissUnexpected(&unexpected);
+    QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
+    QTRY_COMPARE(script.pending(), 8);
+    QCOMPARE(text, QStringLiteral("Password Error! [%1]").arg(pathOf("c.kvr")));
+    QTRY_VERIFY(!window_->isBusy());
+    QTest::qWait(50);  // a failure box would show now; the message above was the report
+    QCOMPARE(unexpected, 0);
+    QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "a.txt", "b.kvr", "b.txt", "c.kvr"}));
+    QCOMPARE(readFile(pathOf("b.txt")), QByteArray("b.txt"));
+}
+
+void MainWindowTest::existingOutputAsksOverwriteKeepBothOrSkip_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QByteArray>("oldKvr");  // what a.kvr holds afterwards: the old bytes, or changed
+    QTest::newRow("overwrite") << "overwrite" << QStringList{"a.kvr", "a.txt"} << QByteArray();
+    QTest::newRow("keep both") << "keepBoth" << QStringList{"a (2).kvr", "a.kvr", "a.txt"} << QByteArray("old");
+    QTest::newRow("skip") << "skip" << QStringList{"a.kvr", "a.txt"} << QByteArray("old");
+}
+
+void MainWindowTest::existingOutputAsksOverwriteKeepBothOrSkip() {
+    QFETCH(QString, answer);
+    QFETCH(QStringList, entries);
+    QFETCH(QByteArray, oldKvr);
+    writeFile(pathOf("a.txt"), "new content");
+    writeFile(pathOf("a.kvr"), "old");
+    openWindowOn(work_->path());
+    selectInList({"a.txt"});
+
+    ModalScript script;
+    QString question;
+    script.typeText(QStringLiteral("pw")).then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        KELVORA_REQUIRE_MODAL(box && box->objectName() == "conflictBox", modal);
+        question = box->text();
+        box->findChild<QAbstractButton*>(answer)->click();
+    });
+    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QTRY_VERIFY(script.finished());
+    QTRY_VERIFY(!window_->isBusy());
+    QVERIFY2(question.contains("a.kvr"), qPrintable(question));
+    QCOMPARE(entriesOf(work_->path()), entries);
+    if (oldKvr.isEmpty())
+        QVERIFY(readFile(pathOf("a.kvr")) != "old");
+    else
+        QCOMPARE(readFile(pathOf("a.kvr")), oldKvr);
+}
+
+void MainWindowTest::applyToAllAnswersTheRestOfTheBatch() {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(pathOf(name), name);
+    for (const char* name : {"a.kvr", "b.kvr", "c.kvr"})
+        writeFile(pathOf(name), "old");
+    openWindowOn(work_->path());
+    selectInList({"a.txt", "b.txt", "c.txt"});
+
+    ModalScript script;
+    int unexpected = 0;
+    script.typeText(QStringLiteral("pw"))
+        .then([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            KELVORA_REQUIRE_MODAL(box && box->objectName() == "conflictBox", modal);
+            box->checkBox()->setChecked(true);
+            box->findChild<QAbstractButton*>("overwrite")->click();
+        })
+        .dismissUnexpected(&unexpected);
+    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QTRY_VERIFY(!window_->isBusy());
+    QCOMPARE(script.pending(), 8);
+    QCOMPARE(unexpected, 0);  // asked once only
+    for (const char* name : {"a.kvr", "b.kvr", "c.kvr"})
+        QVERIFY2(readFile(pathOf(name)) != "old", name);
+}
+
+void MainWindowTest::failureEndingTheBatchIsToldAfterTheProgressWindowWent() {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(pathOf(name), name);
+    openWindowOn(work_->path());
+    selectInList({"a.txt", "b.txt", "c.txt"});
+    HeldFile held(pathOf("b.txt"));
+    QVERIFY(held.held());
+
+    ModalScript script;
+    QString text;
+    bool processWindowGone = false;
+    script.typeText(QStringLiteral("pw")).then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        KELVORA_REQUIRE_MODAL(box != nullptr, modal);
+        text = box->text();
+        processWindowGone = window_->processWindow() == nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QTRY_VERIFY(script.finished());
+    QTRY_VERIFY(!window_->isBusy());
+    QVERIFY(processWindowGone);
+    QVERIFY2(text.startsWith(QStringLiteral("Could not lock \"%1\"").arg(pathOf("b.txt"))), qPrintable(text));
+    QVERIFY2(text.contains("Cannot open file"), qPrintable(text));
+    // The file before the failure stays locked; the one after is not touched.
+    QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "a.txt", "b.txt", "c.txt"}));
+}
+
+void MainWindowTest::startArgumentOfALockedFileAsksItsPassword() {
+    writeFile(pathOf("doc.txt"), "the document");
+    lockWithLibrary({pathOf("doc.txt")}, "pw");
+    QVERIFY(QFile::remove(pathOf("doc.txt")));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(work_->path());
+
+    ModalScript script;
+    QString title;
+    QString prompt;
+    script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
+    openWindowOn(work_->path(), QStringLiteral("doc.kvr"));  // a bare name: the current folder
+    QDir::setCurrent(before);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(title, QStringLiteral("Plase input file's password"));
+    QCOMPARE(prompt, QStringLiteral("password:(Max length:16)"));
+    QTRY_VERIFY(!window_->isBusy());
+    QTRY_COMPARE(readFile(pathOf("doc.txt")), QByteArray("the document"));
+
+    // A later activation does not ask again.
+    int unexpected = 0;
+    script.dismissUnexpected(&unexpected);
+    window_->hide();
+    window_->show();
+    window_->activateWindow();
+    QTest::qWait(50);
+    QCOMPARE(unexpected, 0);
+}
+
+void MainWindowTest::startArgumentOfAnOrdinaryFileOnlyOpensItsFolder() {
+    writeFile(pathOf("note.txt"), "plain");
+    writeFile(pathOf("other.txt"), "plain");
+    ModalScript script;
+    int unexpected = 0;
+    script.dismissUnexpected(&unexpected);
+    openWindowOn(work_->path(), pathOf("note.txt"));
+    QTest::qWait(50);
+    QCOMPARE(unexpected, 0);
+    QVERIFY(!window_->isBusy());
+}
+
+void MainWindowTest::batchButtonsDoNothingWhileABatchRuns() {
+    writeFile(pathOf("small.txt"), "small");
+    startLongLock();
+    QPointer<kelvora::app::TfrmProcess> process = window_->processWindow();
+    selectInList({"small.txt"});
+    ModalScript guard;
+    int unexpected = 0;
+    guard.dismissUnexpected(&unexpected);
+    for (QToolButton* button :
+         {window_->btnLockFile, window_->btnUnlock, window_->btnSelfUnlock, window_->btnFileMuller}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(unexpected, 0);
+        QCOMPARE(window_->processWindow(), process.data());
+    }
+    window_->lv1->setFocus();
+    QTest::keySequence(window_->lv1, QKeySequence(Qt::CTRL | Qt::Key_L));
+    QCOMPARE(unexpected, 0);
+    QVERIFY(QFileInfo::exists(pathOf("small.txt")));
+    QTest::mouseClick(process->btnCancel, Qt::LeftButton);
+    QTRY_VERIFY(!window_->isBusy());
+}
+
+void MainWindowTest::cancelEndsTheBatchAndRemovesThePartialOutput() {
+    startLongLock();
+    QPointer<kelvora::app::TfrmProcess> process = window_->processWindow();
+    QTRY_COMPARE(process->lstFile->currentRow(), 0);  // the file in work is selected
+    ModalScript guard;
+    int unexpected = 0;
+    guard.dismissUnexpected(&unexpected);
+    QTest::mouseClick(process->btnCancel, Qt::LeftButton);
+    QTRY_VERIFY(process.isNull());
+    QVERIFY(!window_->isBusy());
+    QTest::qWait(50);
+    QCOMPARE(unexpected, 0);  // a cancel is no failure to report
+    QCOMPARE(entriesOf(work_->path()), QStringList({"big.bin"}));
+}
+
+void MainWindowTest::closingDuringABatchAsksAndCancelsFirst() {
+    startLongLock();
+    ModalScript keepRunning;
+    keepRunning.answerMessage(QMessageBox::No, nullptr);
+    window_->close();
+    QVERIFY(keepRunning.finished());
+    QVERIFY(window_->isVisible());
+    QVERIFY(window_->isBusy());
+
+    ModalScript stop;
+    stop.answerMessage(QMessageBox::Yes, nullptr);
+    window_->close();
+    QVERIFY(stop.finished());
+    QTRY_VERIFY(!window_->isVisible());
+    QVERIFY(!window_->isBusy());
+    QVERIFY(!kelvora::locked::BatchRunner::global().busy());
+    QCOMPARE(entriesOf(work_->path()), QStringList({"big.bin"}));
+}
+
+void MainWindowTest::selfUnlockMakesAProgramOfEachSelectedFile() {
+    writeFile(pathOf("plan.doc"), sampleContent(20000, 'p'));
+    writeFile(pathOf("notes"), "notes");
+    QVERIFY(QDir(work_->path()).mkdir("folder"));
+    openWindowOn(work_->path());
+    selectInList({"folder", "notes", "plan.doc"});
+
+    ModalScript script;
+    QString title;
+    QString prompt;
+    script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
+    QTest::mouseClick(window_->btnSelfUnlock, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(title, QStringLiteral("Plase set a password"));
+    QVERIFY(window_->isBusy());
+    QCOMPARE(processFiles(), QStringList({pathOf("notes"), pathOf("plan.doc")}));
+    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("plan.run")));
+    QCOMPARE(entriesOf(work_->path()), QStringList({"folder", "notes", "notes.run", "plan.doc", "plan.run"}));
+    const QFileInfo program(pathOf("plan.run"));
+    QVERIFY(program.isExecutable());
+    QVERIFY(program.size() > 20000);
+}
+
+void MainWindowTest::dialogButtonsOpenTheirWindows_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("windowClass");
+    QTest::newRow("Key Box: its first password") << "btnKeySafe"
+                                                 << "kelvora::app::TfrmPwd";
+    QTest::newRow("Settings") << "btnSet"
+                              << "kelvora::app::TfrmSeting";
+    QTest::newRow("Help") << "btnHelp"
+                          << "kelvora::app::TfrmHelp";
+}
+
+void MainWindowTest::dialogButtonsOpenTheirWindows() {
+    QFETCH(QString, button);
+    QFETCH(QString, windowClass);
+    openWindowOn(work_->path());
+    ModalScript script;
+    QString shown;
+    // Hiding ends a modal window's loop even where it refuses Escape (the
+    // key box's first password cannot be cancelled).
+    script.then([&](QWidget* modal) {
+        shown = QString::fromLatin1(modal->metaObject()->className());
+        modal->hide();
+    });
+    QTest::mouseClick(window_->tlb1->findChild<QToolButton*>(button), Qt::LeftButton);
+    QCOMPARE(shown, windowClass);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void MainWindowTest::crushAsksFirstAndDeletesOnlyOnOk() {
+    writeFile(pathOf("a.txt"), sampleContent(5000, 'a'));
+    writeFile(pathOf("b.txt"), sampleContent(9000, 'b'));
+    QVERIFY(QDir(work_->path()).mkdir("folder"));
+    openWindowOn(work_->path());
+    selectInList({"folder", "a.txt", "b.txt"});
+
+    ModalScript no;
+    QString question;
+    QString title = QStringLiteral("unset");
+    no.answerMessage(QMessageBox::Cancel, &question, &title);
+    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QVERIFY(no.finished());
+    QCOMPARE(question, QStringLiteral("Delete file,are you sure? Can not be restored!"));
+    QCOMPARE(title, QString());
+    QVERIFY(!window_->isBusy());
+    QCOMPARE(entriesOf(work_->path()), QStringList({"a.txt", "b.txt", "folder"}));
+
+    ModalScript yes;
+    QStringList crushList;
+    yes.answerMessage(QMessageBox::Ok, nullptr);
+    // Runs inside the crush loop, which processes events after every block.
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (window_->processWindow() && crushList.isEmpty()) crushList = processFiles();
+    });
+    watcher.start(1);
+    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QVERIFY(yes.finished());
+    QVERIFY(!window_->isBusy());
+    QCOMPARE(crushList, QStringList({pathOf("a.txt"), pathOf("b.txt")}));
+    QCOMPARE(entriesOf(work_->path()), QStringList({"folder"}));
+    QTRY_COMPARE(window_->browser()->listedPaths(), QStringList({pathOf("folder")}));
+}
+
+void MainWindowTest::crushFailureIsShownAfterTheRun() {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(pathOf(name), name);
+    openWindowOn(work_->path());
+    selectInList({"a.txt", "b.txt", "c.txt"});
+    HeldFile held(pathOf("b.txt"));
+    QVERIFY(held.held());
+
+    ModalScript script;
+    QString text;
+    bool processWindowGone = false;
+    script.answerMessage(QMessageBox::Ok, nullptr).then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        KELVORA_REQUIRE_MODAL(box != nullptr, modal);
+        text = box->text();
+        processWindowGone = window_->processWindow() == nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QVERIFY(processWindowGone);
+    QVERIFY2(text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(pathOf("b.txt"))), qPrintable(text));
+    QCOMPARE(entriesOf(work_->path()), QStringList({"b.txt", "c.txt"}));
+    QCOMPARE(readFile(pathOf("b.txt")), QByteArray("b.txt"));
+}
+
+void MainWindowTest::closingDuringACrushStopsTheRunFirst() {
+    writeFile(pathOf("a.bin"), sampleContent(4 << 20, 'a'));
+    writeFile(pathOf("b.bin"), sampleContent(1000, 'b'));
+    openWindowOn(work_->path());
+    selectInList({"a.bin", "b.bin"});
+
+    ModalScript script;
+    script.answerMessage(QMessageBox::Ok, nullptr);
+    // Asks to close as soon as the first file is being overwritten.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (window_->processWindow() && kelvora::crypto::ProgressState::global().BytesDone.load() > 0) {
+            closer.stop();
+            window_->close();
+        }
+    });
+    closer.start(1);
+    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QVERIFY(!closer.isActive());
+    QTRY_VERIFY(!window_->isVisible());
+    QVERIFY(!window_->isBusy());
+    // The file in work is still deleted; the run goes no further.
+    QCOMPARE(entriesOf(work_->path()), QStringList({"b.bin"}));
+    QCOMPARE(readFile(pathOf("b.bin")), sampleContent(1000, 'b'));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

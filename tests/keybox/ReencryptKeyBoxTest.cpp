@@ -1,0 +1,134 @@
+#include "TempDir.h"
+
+#include "core/crypto/ProgressState.h"
+#include "core/crypto/Scramble.h"
+#include "core/io/Errors.h"
+#include "keybox/KeyBox.h"
+#include "keybox/KeyBoxErrors.h"
+#include "keybox/KeyBoxPassword.h"
+#include "keybox/ReencryptKeyBox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kelvora::keybox;
+using kelvora::crypto::defaultScrambleTable;
+using kelvora::crypto::ProgressState;
+using kelvora::testing::readBytes;
+using kelvora::testing::TempDir;
+
+namespace {
+
+class ReencryptKeyBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KeyBoxFile file = KeyBoxFile::openOrCreate(path);
+        InitKeyBoxPassword(file, "old");
+        KeyBox box(std::move(file), defaultScrambleTable());
+        ASSERT_TRUE(box.unlock("old"));
+        for (const auto& [name, text] : items) {
+            box.add(name);
+            box.setText(name, text);
+        }
+    }
+
+    void expectOpensWith(const std::string& password) {
+        KeyBox box(path, defaultScrambleTable());
+        ASSERT_TRUE(box.unlock(password)) << password;
+        std::vector<std::string> names;
+        for (const auto& item : items)
+            names.push_back(item.first);
+        EXPECT_EQ(box.names(), names);
+        for (const auto& [name, text] : items)
+            EXPECT_EQ(box.text(name), text) << name;
+    }
+
+    // Nothing but the key box itself may remain in its folder.
+    void expectNoLeftovers() {
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            entries.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(entries, std::vector<std::string>{"MyBox.dat"});
+    }
+
+    TempDir dir;
+    std::filesystem::path path = dir / "MyBox.dat";
+    const std::vector<std::pair<std::string, std::string>> items = {
+        {"mail", "secret one"}, {"no text", ""}, {"long", std::string(100, 'L')}, {"block", std::string(16, 'B')}};
+};
+
+TEST_F(ReencryptKeyBoxTest, NewPasswordShowsEveryTextAndOldOneIsRefused) {
+    const auto sizeBefore = std::filesystem::file_size(path);
+    ReencryptKeyBox(path, "old", "new");
+    expectOpensWith("new");
+    KeyBox box(path, defaultScrambleTable());
+    EXPECT_FALSE(box.unlock("old"));
+    EXPECT_TRUE(box.file().read(2).Content.empty()) << "an item without text stays without text";
+    box.close();
+    EXPECT_EQ(std::filesystem::file_size(path), sizeBefore);
+    expectNoLeftovers();
+}
+
+TEST_F(ReencryptKeyBoxTest, RepeatedChangesKeepTheTexts) {
+    ReencryptKeyBox(path, "old", "second");
+    ReencryptKeyBox(path, "second", "third");
+    expectOpensWith("third");
+}
+
+TEST_F(ReencryptKeyBoxTest, CompletesAfterACancelledBatch) {
+    ProgressState::global().CancelFlag = ProgressState::Cancel;
+    ReencryptKeyBox(path, "old", "new");
+    ProgressState::global().reset();
+    expectOpensWith("new");
+}
+
+TEST_F(ReencryptKeyBoxTest, KeepsThePermissionsOfTheKeyBox) {
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ReencryptKeyBox(path, "old", "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(ReencryptKeyBoxTest, ReplacesTheFileALinkPointsTo) {
+    const auto link = dir / "link.dat";
+    std::filesystem::create_symlink(path, link);
+    ReencryptKeyBox(link, "old", "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    expectOpensWith("new");
+}
+
+// Each failure leaves the key box whole under its old password.
+TEST_F(ReencryptKeyBoxTest, FailuresLeaveTheOldFileWhole) {
+    const auto before = readBytes(path);
+
+    EXPECT_THROW(ReencryptKeyBox(path, "wrong", "new"), EKeyBoxPasswordError);
+    {
+        KeyBoxFile holder = KeyBoxFile::open(path);
+        EXPECT_THROW(ReencryptKeyBox(path, "old", "new"), kelvora::EFOpenError) << "another Kelvora holds it";
+    }
+    EXPECT_THROW(ReencryptKeyBox(dir / "missing", "old", "new"), kelvora::EFOpenError);
+    EXPECT_EQ(readBytes(path), before);
+    expectNoLeftovers();
+    expectOpensWith("old");
+}
+
+// The last record is spoiled, so the failure comes after every other record
+// has already been re-encrypted: none of that may reach the key box.
+TEST_F(ReencryptKeyBoxTest, DamagedLastRecordStopsTheChangeBeforeAnythingIsReplaced) {
+    {
+        KeyBoxFile file = KeyBoxFile::open(path);
+        file.append(KeyBoxRecord::itemRecord(kelvora::crypto::ScrambleHex("spoiled")));
+        KeyBoxRecord spoiled = file.read(file.count() - 1);
+        spoiled.Content = "0300000000000000ABCD";  // a ciphertext that is not a whole block
+        file.write(file.count() - 1, spoiled);
+    }
+    const auto before = readBytes(path);
+    EXPECT_THROW(ReencryptKeyBox(path, "old", "new"), EKeyBoxDamagedError);
+    EXPECT_EQ(readBytes(path), before);
+    expectNoLeftovers();
+}
+
+}  // namespace

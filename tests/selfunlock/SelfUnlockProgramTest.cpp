@@ -1,0 +1,275 @@
+// Runs of real self-unlocking programs: built by the library, started as
+// processes, restoring without a terminal through --to and the password
+// options.
+
+#include "SelfUnlockTestSupport.h"
+
+#include "core/io/FileStream.h"
+#include "core/locked/LockedFileTrailer.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace kelvora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Password = "s3cret pass";
+
+class SelfUnlockProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(scratch / "tmp");
+        writeBytes(passwordFile, std::string(Password) + "\n");
+    }
+
+    fs::path build(const std::string& name, const std::string& content, int encryption = 1, int compression = 2) {
+        fs::create_directories(scratch / "src");
+        writeBytes(scratch / "src" / name, content);
+        const auto program = buildProgram(scratch / "src" / name, Password, {encryption, compression, scratch / "tmp"});
+        if (!program) throw std::runtime_error("build failed");
+        return *program;
+    }
+
+    ScratchFolder scratch;
+    const fs::path passwordFile = scratch / "password.txt";
+};
+
+TEST_F(SelfUnlockProgram, RestoresEveryFormatIntoANewNestedFolderWithSpaces) {
+    const std::string stub = readBytes(builtStubPath());
+    for (int encryption : {0, 1}) {
+        for (int compression : {0, 1, 2, 3}) {
+            for (std::size_t size : {std::size_t{0}, std::size_t{50000}}) {
+                const std::string label =
+                    "e" + std::to_string(encryption) + "c" + std::to_string(compression) + "s" + std::to_string(size);
+                SCOPED_TRACE(label);
+                const std::string content = sampleContent(size, static_cast<std::uint32_t>(size) + 7);
+                const fs::path program = build(label + ".doc", content, encryption, compression);
+
+                const std::string bytes = readBytes(program);
+                FileStream stream(program, FileStream::Mode::Read, FileStream::Share::Any);
+                const auto trailer = locked::readTrailer(stream);
+                EXPECT_EQ(static_cast<std::int64_t>(bytes.size()) - 325 - trailer.BodySize,
+                          static_cast<std::int64_t>(stub.size()));
+                EXPECT_EQ(bytes.substr(0, stub.size()), stub);
+
+                const fs::path target = scratch / "restored files" / label / "new folder";
+                // Half the runs take the password from a file, half from stdin.
+                const bool viaFile = (encryption + compression) % 2 == 0;
+                const auto run =
+                    viaFile ? runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()})
+                            : runProgram(program, {"--to", target.string(), "--password-fd", "0"},
+                                         std::string(Password) + "\n");
+                ASSERT_EQ(run.exitCode, 0) << run.err;
+                EXPECT_EQ(run.out, "Restored " + (target / (label + ".doc")).string() + "\n");
+                EXPECT_EQ(listing(target), std::vector<std::string>{label + ".doc"});
+                EXPECT_EQ(readBytes(target / (label + ".doc")), content);
+            }
+        }
+    }
+}
+
+// The restored name is the program's own name with the carried extension.
+TEST_F(SelfUnlockProgram, NamesTheRestoredFileAfterTheProgram) {
+    const struct {
+        const char* source;
+        const char* programName;  // the program renamed to this
+        const char* restored;
+    } cases[] = {
+        {"report.doc", "report.run", "report.doc"},
+        {"report.doc", "other.run", "other.doc"},
+        {"report.doc", "no extension", "no extension.doc"},
+        {"README", "README.run", "README"},
+        {"archive.tar.gz", "archive.tar.run", "archive.tar.gz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " as " + c.programName);
+        const std::string content = sampleContent(3000, 3);
+        const fs::path built = build(c.source, content);
+        const fs::path folder = scratch / ("run of " + std::string(c.programName));
+        fs::create_directory(folder);
+        const fs::path program = folder / c.programName;
+        fs::rename(built, program);
+        // Without --to a script restores into the program's own folder.
+        const auto run = runProgram(program, {"--password-file", passwordFile.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(readBytes(folder / c.restored), content);
+        std::vector<std::string> expected{c.programName, c.restored};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listing(folder), expected);
+    }
+}
+
+TEST_F(SelfUnlockProgram, ReplacesAnExistingFileOfTheRestoredName) {
+    const fs::path program = build("notes.txt", "the carried notes");
+    const fs::path target = scratch / "out";
+    fs::create_directory(target);
+    writeBytes(target / "notes.txt", "an older file of the same name, longer than the new one");
+    const auto run = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readBytes(target / "notes.txt"), "the carried notes");
+}
+
+TEST_F(SelfUnlockProgram, WrongPasswordExitsAtOnceAndCreatesNothing) {
+    const fs::path program = build("plan.doc", sampleContent(5000));
+    const fs::path target = scratch / "never" / "made";
+    for (const std::string& typed : {std::string("wrong"), std::string(), std::string(Password) + "x"}) {
+        const auto run = runProgram(program, {"--to", target.string(), "--password-fd", "0"}, typed + "\n");
+        EXPECT_EQ(run.exitCode, 3) << typed;
+        EXPECT_EQ(run.err, "Password Error!\n");
+        EXPECT_TRUE(run.out.empty());
+    }
+    EXPECT_FALSE(fs::exists(scratch / "never"));
+}
+
+TEST_F(SelfUnlockProgram, RefusesToReplaceItself) {
+    // A program named like the file it carries would restore onto itself.
+    const std::string content = sampleContent(2000);
+    const fs::path built = build("tool.bin", content, 0, 0);
+    const fs::path program = scratch / "tool.bin";
+    fs::rename(built, program);
+    const std::string before = readBytes(program);
+    const auto run = runProgram(program, {"--password-file", passwordFile.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("would replace this program itself"), std::string::npos) << run.err;
+    EXPECT_EQ(readBytes(program), before);
+    EXPECT_EQ(listing(scratch.path()), (std::vector<std::string>{"password.txt", "src", "tmp", "tool.bin"}));
+}
+
+// Damaged programs, each named after its fault, with the answer it must give.
+TEST_F(SelfUnlockProgram, DamagedProgramsRestoreNothing) {
+    const std::string content = sampleContent(20000);
+    const std::string good = readBytes(build("plan.doc", content, 1, 0));
+    const std::string stub = readBytes(builtStubPath());
+    auto withBodySize = [&](std::int64_t bodySize) {
+        std::string bytes = good;
+        for (int i = 0; i < 8; ++i) {
+            bytes[bytes.size() - 8 + static_cast<std::size_t>(i)] = static_cast<char>((bodySize >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    std::string zipped = readBytes(build("zipped.doc", content, 0, 2));
+    zipped[stub.size() + (zipped.size() - stub.size() - 325) / 2] ^= 0x5A;
+    const auto room = static_cast<std::int64_t>(good.size()) - 325;
+    const auto realBodySize = room - static_cast<std::int64_t>(stub.size());
+    const struct {
+        const char* fault;
+        std::string bytes;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"trailer-cut-off", good.substr(0, good.size() - 100), 4, "carries no file"},
+        {"bare-stub", stub, 4, "carries no file"},
+        {"body-size-past-start", withBodySize(room + 1), 4, "carries no file"},
+        {"body-size-negative", withBodySize(-1), 4, "carries no file"},
+        {"body-not-whole-blocks", withBodySize(realBodySize - 1), 1, "damaged"},
+        {"body-size-too-short-for-count", withBodySize(5), 1, "damaged"},
+        {"compressed-body-corrupted", zipped, 1, "damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const fs::path program = scratch / (std::string(c.fault) + ".run");
+        writeBytes(program, c.bytes);
+        fs::permissions(program, fs::perms::owner_all);
+        const fs::path target = scratch / "out" / c.fault;
+        const auto run = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(!fs::exists(target) || listing(target).empty());
+    }
+}
+
+TEST_F(SelfUnlockProgram, CommandLineMistakesAreUsageErrors) {
+    const fs::path program = build("plan.doc", "x");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: plan.run [--to DIR]"},
+        {{"--bogus"}, 2, "unknown argument '--bogus'"},
+        {{"--to"}, 2, "--to needs a value"},
+        {{"--password-fd", "x"}, 2, "needs a file descriptor number"},
+        {{"--password-fd", "0", "--password-file", "f"}, 2, "not both"},
+        {{}, 2, "no terminal to ask for the password"},
+        {{"--password-file", (scratch / "missing").string()}, 2, "cannot read the password file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto run = runProgram(program, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
+    }
+    EXPECT_EQ(listing(scratch / "src"), (std::vector<std::string>{"plan.doc", "plan.run"}));
+}
+
+TEST_F(SelfUnlockProgram, FolderErrorsAreReportedAsTheDialogueWordsThem) {
+    const fs::path program = build("plan.doc", "x");
+    writeBytes(scratch / "a file", "not a folder");
+    const auto blocked =
+        runProgram(program, {"--to", (scratch / "a file" / "sub").string(), "--password-file", passwordFile.string()});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.err.find("Input a error directory!"), std::string::npos) << blocked.err;
+    const auto empty = runProgram(program, {"--to", "", "--password-file", passwordFile.string()});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.err.find("Unable to create directory"), std::string::npos) << empty.err;
+}
+
+// Ctrl-C during the restore stops it: no partial and no temporary file.
+TEST_F(SelfUnlockProgram, InterruptCancelsTheRestoreAndLeavesNothing) {
+    // Zeros compress to almost nothing, so the program is small and the
+    // restore writes enough to be caught half way.
+    const fs::path source = scratch / "src" / "zeros.img";
+    fs::create_directories(source.parent_path());
+    {
+        FileStream sparse(source, FileStream::Mode::Create);
+        sparse.setSize(std::int64_t{128} << 20);
+    }
+    const auto built = buildProgram(source, Password, {1, 1, scratch / "tmp"});
+    ASSERT_TRUE(built);
+    fs::remove(source);
+
+    const fs::path target = scratch / "out";
+    fs::create_directory(target);
+    const pid_t child =
+        startProgram(*built, {"--to", target.string(), "--password-file", passwordFile.string()}, scratch.path());
+    // Wait until the restore has started writing, then press Ctrl-C.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (listing(target).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(listing(target).empty()) << "the restore never started";
+    ::kill(child, SIGINT);
+    EXPECT_EQ(waitProgram(child), 130) << readBytes(scratch / "stderr");
+    EXPECT_NE(readBytes(scratch / "stderr").find("Cancelled: nothing was restored."), std::string::npos);
+    EXPECT_TRUE(listing(target).empty());
+}
+
+// The program needs nothing from the machine: inside an empty root holding
+// only itself and the target folder it still restores.
+TEST_F(SelfUnlockProgram, RunsInAnEmptyRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "chroot needs root";
+    if (!KELVORA_STUB_STATIC) GTEST_SKIP() << "the sanitizer build links the stub dynamically";
+    const std::string content = sampleContent(30000);
+    const fs::path program = build("plan.doc", content);
+    const fs::path root = scratch / "root";
+    fs::create_directories(root / "out");
+    fs::copy_file(program, root / "plan.run");
+    const auto run =
+        runProgram("/usr/sbin/chroot", {root.string(), "/plan.run", "--to", "/out/restored", "--password-fd", "0"},
+                   std::string(Password) + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Restored /out/restored/plan.doc\n");
+    EXPECT_EQ(readBytes(root / "out" / "restored" / "plan.doc"), content);
+    EXPECT_EQ(listing(root), (std::vector<std::string>{"out", "plan.run"}));
+}
+
+}  // namespace
+}  // namespace kelvora::testing
