@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     }
     kelvora::crypto::ProgressState progress;
     try {
-        for (int i = 1; i < argc; ++i) kelvora::crusher::CrushFile(argv[i], progress);
+        for (int i = 1; i < argc; ++i)
+            kelvora::crusher::CrushFile(argv[i], progress);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

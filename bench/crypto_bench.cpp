@@ -32,7 +32,8 @@ constexpr std::size_t BufferBytes = 64 * 1024;  // stays in the L2 cache
 template <class Key>
 Key benchKey() {
     Key key{};
-    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(i * 7 + 1);
     return key;
 }
 

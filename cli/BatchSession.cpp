@@ -1,4 +1,6 @@
 #include "cli/BatchSession.h"
+#include "core/io/Errors.h"
+#include "core/locked/LockWorker.h"
 
 #include "cli/CancelSignal.h"
 #include "cli/ProgressBar.h"
@@ -27,8 +29,8 @@ public:
         if (options_.overwrite) return locked::ConflictDecision::Overwrite;
         if (options_.rename) return locked::ConflictDecision::KeepBoth;
         std::lock_guard lock(mutex_);
-        std::string why = conflict.producedByThisBatch ? " was already written by an earlier file of this run"
-                                                       : " already exists";
+        std::string why =
+            conflict.producedByThisBatch ? " was already written by an earlier file of this run" : " already exists";
         refusals_.push_back(conflict.source.string() + ": not written, " + conflict.output.string() + why);
         return locked::ConflictDecision::Skip;
     }
@@ -52,11 +54,38 @@ std::string describeFailure(const locked::BatchResult& result) {
 }  // namespace
 
 void addConflictOptions(CLI::App& command, ConflictOptions& options, const std::string& outputNoun) {
-    auto* overwrite = command.add_flag("--overwrite", options.overwrite,
-                                       "Replace an existing " + outputNoun + " of the same name");
+    auto* overwrite =
+        command.add_flag("--overwrite", options.overwrite, "Replace an existing " + outputNoun + " of the same name");
     auto* rename = command.add_flag("--rename", options.rename,
                                     "Keep an existing " + outputNoun + " and write \"name (2).ext\" instead");
     overwrite->excludes(rename);
+}
+
+void addFormatOptions(CLI::App& command, FormatOptions& options) {
+    command
+        .add_option("--encryption", options.encryption,
+                    "1: encrypt with AES-128, 0: store unencrypted (default: Kelvora.ini's Encryption, else 1)")
+        ->check(CLI::Range(0, 1))
+        ->type_name("0|1");
+    command
+        .add_option("--compression", options.compression,
+                    "0: none, 1: fastest, 2: default, 3: max (default: Kelvora.ini's Compression, else 0)")
+        ->check(CLI::Range(0, 3))
+        ->type_name("0|1|2|3");
+}
+
+config::TSysConfigRec settingsForRun(const FormatOptions& options) {
+    config::LoadSysConfig();
+    config::TSysConfigRec settings = config::SysConfig;
+    if (options.encryption >= 0) settings.Encryption = std::to_string(options.encryption);
+    if (options.compression >= 0) settings.Compression = std::to_string(options.compression);
+    try {
+        locked::lockFormatFrom(settings);
+    } catch (const Exception& error) {
+        throw CliError(ExitFailure, config::configFilePath().string() + ": " + error.what(),
+                       "set Encryption to 0 or 1 and Compression to 0..3, or give --encryption and --compression");
+    }
+    return settings;
 }
 
 std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments) {
@@ -104,11 +133,12 @@ int runBatch(const Context& ctx, std::vector<fs::path> files, const Secret& pass
 
     progress.reset();
     if (!runner.start(std::move(job))) throw CliError(ExitFailure, "another batch is running");
-    watchProgress(ctx, progress, [&runner] { return runner.finished(); });
+    watchProgress(ctx, progress, [&runner](std::chrono::milliseconds timeout) { return runner.waitFinished(timeout); });
     locked::BatchResult result = runner.collect();
 
     if (ctx.stderrIsTerminal()) {
-        for (const fs::path& output : result.outputs) ctx.note("wrote " + output.string());
+        for (const fs::path& output : result.outputs)
+            ctx.note("wrote " + output.string());
     }
     std::vector<std::string> refusals = conflictLog.refusals();
     for (std::size_t i = 0; i < refusals.size(); ++i) {

@@ -23,6 +23,21 @@ struct ConflictOptions {
     bool rename = false;
 };
 
+// --encryption and --compression of the commands that write locked bodies
+// (lock, self-unlock); -1 stands for the setting of Kelvora.ini.
+struct FormatOptions {
+    int encryption = -1;
+    int compression = -1;
+};
+
+// Adds --encryption and --compression to a command.
+void addFormatOptions(CLI::App& command, FormatOptions& options);
+
+// Kelvora.ini's settings with this run's flags in place of Encryption and
+// Compression. A setting that no reader understands is refused here, before
+// the password is asked.
+config::TSysConfigRec settingsForRun(const FormatOptions& options);
+
 // Adds --overwrite and --rename (mutually exclusive) to a command.
 void addConflictOptions(CLI::App& command, ConflictOptions& options, const std::string& outputNoun);
 

@@ -36,6 +36,8 @@ void CancelSignal::install(crypto::ProgressState& progress) {
     }
 }
 
-bool CancelSignal::raised() noexcept { return signalSeen != 0; }
+bool CancelSignal::raised() noexcept {
+    return signalSeen != 0;
+}
 
 }  // namespace kelvora::cli

@@ -27,8 +27,12 @@ void Context::warning(const std::string& message) const {
     writeLine(std::string(ProgramName) + ": warning: " + message);
 }
 
-void Context::note(const std::string& message) const { writeLine(std::string(ProgramName) + ": " + message); }
+void Context::note(const std::string& message) const {
+    writeLine(std::string(ProgramName) + ": " + message);
+}
 
-bool Context::stderrIsTerminal() const { return ::isatty(STDERR_FILENO) == 1; }
+bool Context::stderrIsTerminal() const {
+    return ::isatty(STDERR_FILENO) == 1;
+}
 
 }  // namespace kelvora::cli

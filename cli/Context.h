@@ -9,10 +9,10 @@ namespace kelvora::cli {
 enum ExitCode : int {
     ExitSuccess = 0,
     ExitFailure = 1,
-    ExitUsage = 2,          // bad command line, no usable input, password of the wrong length
+    ExitUsage = 2,  // bad command line, no usable input, password of the wrong length
     ExitWrongPassword = 3,
-    ExitNotLocked = 4,      // the file is not a Kelvora locked file
-    ExitCancelled = 130,    // Ctrl-C (SIGINT) or SIGTERM; 128 + SIGINT as shells report it
+    ExitNotLocked = 4,    // the file is not a Kelvora locked file
+    ExitCancelled = 130,  // Ctrl-C (SIGINT) or SIGTERM; 128 + SIGINT as shells report it
 };
 
 // Raised by a command to end the run: main prints the message in the

@@ -57,7 +57,8 @@ std::string describeCompression(const std::string& value) {
 // it is there in its proper form.
 std::string describeVerifier(const std::string& verifier) {
     bool hex = verifier.size() == 32;
-    for (unsigned char c : verifier) hex = hex && std::isxdigit(c) && !std::isupper(c);
+    for (unsigned char c : verifier)
+        hex = hex && std::isxdigit(c) && !std::isupper(c);
     if (hex) return "present (32 hexadecimal digits)";
     if (verifier.empty()) return "missing";
     return "malformed (" + std::to_string(verifier.size()) + " characters)";

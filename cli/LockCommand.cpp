@@ -15,28 +15,10 @@ namespace {
 
 struct LockOptions {
     std::vector<std::string> files;
-    int encryption = -1;   // -1: the Encryption setting of Kelvora.ini
-    int compression = -1;  // -1: the Compression setting of Kelvora.ini
+    FormatOptions format;
     PasswordOptions password;
     ConflictOptions conflicts;
 };
-
-// Kelvora.ini's settings, with the flags given for this run in place of
-// Encryption and Compression. A setting that no reader understands is
-// refused here, before the password is asked.
-config::TSysConfigRec lockSettings(const LockOptions& options) {
-    config::LoadSysConfig();
-    config::TSysConfigRec settings = config::SysConfig;
-    if (options.encryption >= 0) settings.Encryption = std::to_string(options.encryption);
-    if (options.compression >= 0) settings.Compression = std::to_string(options.compression);
-    try {
-        locked::lockFormatFrom(settings);
-    } catch (const Exception& error) {
-        throw CliError(ExitFailure, config::configFilePath().string() + ": " + error.what(),
-                       "set Encryption to 0 or 1 and Compression to 0..3, or give --encryption and --compression");
-    }
-    return settings;
-}
 
 // A ".kvr" source would be locked onto its own name. It is left out before
 // the batch starts, so that the other files are still locked; the library
@@ -63,7 +45,7 @@ void runLock(Context& ctx, const LockOptions& options) {
         ctx.exitCode = ExitFailure;
         return;
     }
-    config::TSysConfigRec settings = lockSettings(options);
+    config::TSysConfigRec settings = settingsForRun(options.format);
     Secret password = readBatchPassword(options.password, LockPasswordPrompt);
     int result = runBatch(ctx, std::move(files), password, settings, locked::LockWorker, options.conflicts);
     ctx.exitCode = result == ExitSuccess && leftOut ? ExitFailure : result;
@@ -75,16 +57,8 @@ void registerLockCommand(CLI::App& app, Context& ctx) {
     auto options = std::make_shared<LockOptions>();
     auto* command = app.add_subcommand(
         "lock", "Lock files: each FILE becomes FILE-without-extension.kvr beside it; the source stays unchanged");
-    command->add_option("FILE", options->files, "Files to lock, in this order (folders are skipped)")
-        ->required();
-    command->add_option("--encryption", options->encryption,
-                        "1: encrypt with AES-128, 0: store unencrypted (default: Kelvora.ini's Encryption, else 1)")
-        ->check(CLI::Range(0, 1))
-        ->type_name("0|1");
-    command->add_option("--compression", options->compression,
-                        "0: none, 1: fastest, 2: default, 3: max (default: Kelvora.ini's Compression, else 0)")
-        ->check(CLI::Range(0, 3))
-        ->type_name("0|1|2|3");
+    command->add_option("FILE", options->files, "Files to lock, in this order (folders are skipped)")->required();
+    addFormatOptions(*command, options->format);
     addPasswordOptions(*command, options->password);
     addConflictOptions(*command, options->conflicts, "locked file");
     command->callback([&ctx, options] { runLock(ctx, *options); });

@@ -65,13 +65,13 @@ Secret readFromTerminal(const PasswordPrompt& prompt) {
 }  // namespace
 
 void addPasswordOptions(CLI::App& command, PasswordOptions& options) {
-    auto* file = command.add_option("--password-file", options.file,
-                                    "Read the password from the first line of this file")
-                     ->type_name("FILE");
-    auto* fd = command.add_option("--password-fd", options.fd,
-                                  "Read the password as one line from this open file descriptor")
-                   ->type_name("N")
-                   ->check(CLI::NonNegativeNumber);
+    auto* file =
+        command.add_option("--password-file", options.file, "Read the password from the first line of this file")
+            ->type_name("FILE");
+    auto* fd =
+        command.add_option("--password-fd", options.fd, "Read the password as one line from this open file descriptor")
+            ->type_name("N")
+            ->check(CLI::NonNegativeNumber);
     file->excludes(fd);
 }
 

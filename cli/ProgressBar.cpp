@@ -45,7 +45,8 @@ std::string fitName(const std::string& name, std::size_t width) {
     if (name.size() <= width) return name;
     if (width < 4) return std::string();
     std::size_t start = name.size() - (width - 3);
-    while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) ++start;
+    while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80)
+        ++start;
     return "..." + name.substr(start);
 }
 
@@ -60,7 +61,9 @@ int stagePercent(std::int32_t state, std::int32_t done, std::int32_t total) noex
 
 ProgressBar::ProgressBar(crypto::ProgressState& progress, bool enabled) : progress_(progress), enabled_(enabled) {}
 
-ProgressBar::~ProgressBar() { clear(); }
+ProgressBar::~ProgressBar() {
+    clear();
+}
 
 void ProgressBar::trackStage(std::int32_t state, const std::string& step, const std::string& file) {
     if (state == stageState_ && step == step_ && file == file_) return;
@@ -147,13 +150,13 @@ void ProgressBar::clear() {
     lastLine_.clear();
 }
 
-void watchProgress(const Context& ctx, crypto::ProgressState& progress, const std::function<bool()>& finished) {
+void watchProgress(const Context& ctx, crypto::ProgressState& progress,
+                   const std::function<bool(std::chrono::milliseconds)>& waitFinished) {
     ProgressBar bar(progress, ctx.stderrIsTerminal());
     for (;;) {
         if (CancelSignal::raised()) progress.requestCancel();
         bar.update();
-        if (finished()) break;
-        std::this_thread::sleep_for(PollInterval);
+        if (waitFinished(PollInterval)) break;
     }
     if (CancelSignal::raised()) progress.requestCancel();
     bar.clear();

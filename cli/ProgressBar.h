@@ -60,6 +60,7 @@ private:
 // returns true: passes a Ctrl-C on as CancelFlag (a batch's reset may have
 // cleared the handler's own store) and draws the bar when stderr is a
 // terminal. The work itself runs on the batch's worker thread.
-void watchProgress(const Context& ctx, crypto::ProgressState& progress, const std::function<bool()>& finished);
+void watchProgress(const Context& ctx, crypto::ProgressState& progress,
+                   const std::function<bool(std::chrono::milliseconds)>& waitFinished);
 
 }  // namespace kelvora::cli

@@ -15,32 +15,14 @@ namespace {
 
 struct SelfUnlockOptions {
     std::vector<std::string> files;
-    int encryption = -1;   // -1: the Encryption setting of Kelvora.ini
-    int compression = -1;  // -1: the Compression setting of Kelvora.ini
+    FormatOptions format;
     PasswordOptions password;
     ConflictOptions conflicts;
 };
 
-// Kelvora.ini's settings with this run's flags in place of Encryption and
-// Compression; a setting no program could read is refused before the
-// password is asked.
-config::TSysConfigRec selfUnlockSettings(const SelfUnlockOptions& options) {
-    config::LoadSysConfig();
-    config::TSysConfigRec settings = config::SysConfig;
-    if (options.encryption >= 0) settings.Encryption = std::to_string(options.encryption);
-    if (options.compression >= 0) settings.Compression = std::to_string(options.compression);
-    try {
-        locked::lockFormatFrom(settings);
-    } catch (const Exception& error) {
-        throw CliError(ExitFailure, config::configFilePath().string() + ": " + error.what(),
-                       "set Encryption to 0 or 1 and Compression to 0..3, or give --encryption and --compression");
-    }
-    return settings;
-}
-
 void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     auto files = collectFiles(ctx, options.files);
-    config::TSysConfigRec settings = selfUnlockSettings(options);
+    config::TSysConfigRec settings = settingsForRun(options.format);
     // The same question as the lock command's: the password protects the
     // carried file in the same way.
     Secret password = readBatchPassword(options.password, LockPasswordPrompt);
@@ -56,16 +38,7 @@ void registerSelfUnlockCommand(CLI::App& app, Context& ctx) {
         "Make self-unlocking programs: each FILE becomes FILE-without-extension.run beside it, a program that "
         "restores FILE on any x86_64 Linux machine after asking for the password; the source stays unchanged");
     command->add_option("FILE", options->files, "Files to pack, in this order (folders are skipped)")->required();
-    command
-        ->add_option("--encryption", options->encryption,
-                     "1: encrypt with AES-128, 0: store unencrypted (default: Kelvora.ini's Encryption, else 1)")
-        ->check(CLI::Range(0, 1))
-        ->type_name("0|1");
-    command
-        ->add_option("--compression", options->compression,
-                     "0: none, 1: fastest, 2: default, 3: max (default: Kelvora.ini's Compression, else 0)")
-        ->check(CLI::Range(0, 3))
-        ->type_name("0|1|2|3");
+    addFormatOptions(*command, options->format);
     addPasswordOptions(*command, options->password);
     addConflictOptions(*command, options->conflicts, "program");
     command->callback([&ctx, options] { runSelfUnlock(ctx, *options); });

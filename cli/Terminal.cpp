@@ -49,7 +49,9 @@ std::unique_ptr<Terminal> Terminal::open() {
     return std::unique_ptr<Terminal>(new Terminal(fd));
 }
 
-Terminal::~Terminal() { ::close(fd_); }
+Terminal::~Terminal() {
+    ::close(fd_);
+}
 
 void Terminal::print(std::string_view text) {
     while (!text.empty()) {
@@ -105,7 +107,8 @@ bool Terminal::askYesNo(std::string_view question, bool defaultAnswer) {
         Secret answer = readLine();
         std::string word;
         for (char c : answer.str()) {
-            if (!std::isspace(static_cast<unsigned char>(c))) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         if (word.empty()) return defaultAnswer;
         if (word == "y" || word == "yes") return true;

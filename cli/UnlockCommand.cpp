@@ -45,8 +45,8 @@ void runUnlock(Context& ctx, const UnlockOptions& options) {
     // Unlocking reads only the temporary folder from the settings; how a
     // file is decoded is its own trailer's business.
     config::LoadSysConfig();
-    ctx.exitCode = runBatch(ctx, std::move(files), password, config::SysConfig, locked::UnlockWorker,
-                            options.conflicts);
+    ctx.exitCode =
+        runBatch(ctx, std::move(files), password, config::SysConfig, locked::UnlockWorker, options.conflicts);
 }
 
 }  // namespace
@@ -54,8 +54,7 @@ void runUnlock(Context& ctx, const UnlockOptions& options) {
 void registerUnlockCommand(CLI::App& app, Context& ctx) {
     auto options = std::make_shared<UnlockOptions>();
     auto* command = app.add_subcommand(
-        "unlock",
-        "Unlock locked files: each NAME.kvr is restored beside it as NAME plus the stored file's extension");
+        "unlock", "Unlock locked files: each NAME.kvr is restored beside it as NAME plus the stored file's extension");
     command->add_option("FILE", options->files, "Locked files to restore, in this order (folders are skipped)")
         ->required();
     addPasswordOptions(*command, options->password);

@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     Context ctx;
     CancelSignal::install(kelvora::crypto::ProgressState::global());
 
-    CLI::App app{"Kelvora: lock files with a password, unlock them, and keep a key box.",
-                 Context::ProgramName};
+    CLI::App app{"Kelvora: lock files with a password, unlock them, and keep a key box.", Context::ProgramName};
     app.set_version_flag("--version", std::string(Context::ProgramName) + " " + KELVORA_VERSION);
     app.require_subcommand(1);
     app.footer(ExitCodesFooter);

@@ -2,18 +2,18 @@
 
 #include "core/io/Errors.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <random>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kelvora::crusher {
 namespace {
@@ -62,7 +62,8 @@ void removeOrRaise(const std::filesystem::path& path) {
 void fillBuffer(Buffer& buffer, std::mt19937_64& random) {
     for (std::size_t i = 0; i < buffer.size(); i += 8) {
         std::uint64_t word = random();
-        for (std::size_t j = 0; j < 8; ++j, word >>= 8) buffer[i + j] = static_cast<std::uint8_t>(word);
+        for (std::size_t j = 0; j < 8; ++j, word >>= 8)
+            buffer[i + j] = static_cast<std::uint8_t>(word);
     }
 }
 

@@ -17,13 +17,13 @@ namespace kelvora::crusher {
 
 struct CrushFailure {
     std::filesystem::path path;
-    std::string message;          // the exception's text, ready for an error box
-    std::exception_ptr error;     // for a front end that wants to rethrow it
+    std::string message;       // the exception's text, ready for an error box
+    std::exception_ptr error;  // for a front end that wants to rethrow it
 };
 
 struct CrushOutcome {
-    std::size_t crushed = 0;      // files overwritten (perhaps cut short) and deleted
-    bool cancelled = false;       // a cancel was seen during the run
+    std::size_t crushed = 0;              // files overwritten (perhaps cut short) and deleted
+    bool cancelled = false;               // a cancel was seen during the run
     std::optional<CrushFailure> failure;  // the file that stopped the run
 };
 

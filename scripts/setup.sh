@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  openssl gzip coreutils time xauth xvfb
+  openssl gzip coreutils time xauth xvfb clang-format
 )
 
 missing=()

@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
+# The sources keep the layout of .clang-format.
+find core app cli keybox crusher selfunlock tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
+
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 

@@ -24,7 +24,8 @@ QStringList manualFolders() {
     // The build copies the manual to <build>/manual; the program itself
     // lies in <build>/app or in <build>.
     folders << programDir.filePath(QStringLiteral("../manual")) << programDir.filePath(QStringLiteral("manual"));
-    for (QString& folder : folders) folder = QDir::cleanPath(folder);
+    for (QString& folder : folders)
+        folder = QDir::cleanPath(folder);
     folders.removeDuplicates();
     return folders;
 }

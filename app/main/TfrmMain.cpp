@@ -192,26 +192,16 @@ void TfrmMain::btnHelpClick() {
 }
 
 void TfrmMain::btnLockFileClick() {
-    if (isBusy()) return;
-    progress().reset();
-    if (browser_->selectedPaths().isEmpty()) {
-        showInfo(this, selectFirst);
-        return;
-    }
-    const QString password = askPassword(this, QStringLiteral("Plase set a password"), passwordPrompt);
-    if (!passwordLengthValid(password)) {
-        showInfo(this, invalidLength);
-        return;
-    }
-    const QStringList files = browser_->selectedFiles();
-    if (files.isEmpty()) {
-        showInfo(this, selectFirst);
-        return;
-    }
-    startBatch(BatchSession::Kind::Lock, files, password, locked::LockWorker);
+    startWritingBatch(BatchSession::Kind::Lock, locked::LockWorker);
 }
 
 void TfrmMain::btnSelfUnlockClick() {
+    startWritingBatch(BatchSession::Kind::SelfUnlock, selfunlock::SelfUnlockWorker);
+}
+
+// Lock and Self Unlock ask the same questions in the same order: the
+// selection, one new password, then the files among the selection.
+void TfrmMain::startWritingBatch(BatchSession::Kind kind, locked::FileWorker worker) {
     if (isBusy()) return;
     progress().reset();
     if (browser_->selectedPaths().isEmpty()) {
@@ -228,7 +218,7 @@ void TfrmMain::btnSelfUnlockClick() {
         showInfo(this, selectFirst);
         return;
     }
-    startBatch(BatchSession::Kind::SelfUnlock, files, password, selfunlock::SelfUnlockWorker);
+    startBatch(kind, files, password, std::move(worker));
 }
 
 void TfrmMain::btnUnlockClick() {

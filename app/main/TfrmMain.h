@@ -75,6 +75,7 @@ private:
     void TimeProcessTimer();
     bool askCancelBatch();
     bool passesUnlockCheck(const QString& file, const QString& password);
+    void startWritingBatch(BatchSession::Kind kind, locked::FileWorker worker);
     void startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
                     locked::FileWorker worker);
     std::optional<QString> crushFiles(const QStringList& files);

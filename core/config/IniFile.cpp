@@ -2,15 +2,15 @@
 
 #include "core/io/Errors.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
-#include <unistd.h>
 
 namespace kelvora::config {
 namespace {
@@ -154,7 +154,8 @@ std::size_t IniFile::findSection(std::string_view section) const {
 
 std::size_t IniFile::sectionEnd(std::size_t header) const {
     std::size_t i = header + 1;
-    while (i < lines_.size() && !sectionName(lines_[i].text)) ++i;
+    while (i < lines_.size() && !sectionName(lines_[i].text))
+        ++i;
     return i;
 }
 
@@ -204,7 +205,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         if (keyName(lines_[i].text)) at = i + 1;
     }
     if (at == lines_.size() && !lines_.empty() && lines_.back().ending.empty()) lines_.back().ending = ending;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), {std::string(key) + "=" + std::string(value), ending});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                  {std::string(key) + "=" + std::string(value), ending});
 }
 
 std::string IniFile::text() const {

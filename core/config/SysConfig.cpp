@@ -3,10 +3,10 @@
 #include "core/config/IniFile.h"
 #include "core/io/Errors.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace kelvora::config {
 
@@ -73,9 +73,13 @@ std::filesystem::path kelvoraHome() {
     return withSlash(folder);
 }
 
-std::filesystem::path configFilePath() { return kelvoraHome() / "Kelvora.ini"; }
+std::filesystem::path configFilePath() {
+    return kelvoraHome() / "Kelvora.ini";
+}
 
-std::filesystem::path defaultKeyBoxFile() { return kelvoraHome() / "MyBox.dat"; }
+std::filesystem::path defaultKeyBoxFile() {
+    return kelvoraHome() / "MyBox.dat";
+}
 
 std::string systemTempFolder() {
     std::string folder = environment("TMPDIR");
@@ -99,7 +103,9 @@ TSysConfigRec readSysConfig(const std::filesystem::path& iniPath) {
     return config;
 }
 
-void LoadSysConfig() { SysConfig = readSysConfig(configFilePath()); }
+void LoadSysConfig() {
+    SysConfig = readSysConfig(configFilePath());
+}
 
 void WriteSysConfig(const TSysConfigRec& settings, const std::filesystem::path& iniPath) {
     // A file that exists but cannot be read would otherwise be replaced by
@@ -117,6 +123,8 @@ void WriteSysConfig(const TSysConfigRec& settings, const std::filesystem::path& 
     ini.save(iniPath);
 }
 
-void WriteSysConfig(const TSysConfigRec& settings) { WriteSysConfig(settings, configFilePath()); }
+void WriteSysConfig(const TSysConfigRec& settings) {
+    WriteSysConfig(settings, configFilePath());
+}
 
 }  // namespace kelvora::config

@@ -23,7 +23,9 @@ constexpr void store32le(std::uint8_t* p, std::uint32_t v) noexcept {
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-constexpr std::uint32_t byteOf(std::uint32_t word, int row) noexcept { return (word >> (8 * row)) & 0xff; }
+constexpr std::uint32_t byteOf(std::uint32_t word, int row) noexcept {
+    return (word >> (8 * row)) & 0xff;
+}
 
 constexpr std::uint32_t subWord(std::uint32_t w) noexcept {
     return tables::SBox[byteOf(w, 0)] | tables::SBox[byteOf(w, 1)] << 8 | tables::SBox[byteOf(w, 2)] << 16 |
@@ -53,7 +55,8 @@ constexpr std::uint32_t invMixColumn(std::uint32_t w) noexcept {
 template <std::size_t Nk, std::size_t Steps, std::size_t Words>
 void expandKey(const std::uint8_t* key, std::array<std::uint32_t, Words>& w) noexcept {
     static_assert(Nk + Steps * Nk == Words);
-    for (std::size_t i = 0; i < Nk; ++i) w[i] = load32le(key + 4 * i);
+    for (std::size_t i = 0; i < Nk; ++i)
+        w[i] = load32le(key + 4 * i);
     for (std::size_t step = 1; step <= Steps; ++step) {
         const std::size_t first = Nk * step;
         w[first] = w[first - Nk] ^ subWord(std::rotr(w[first - 1], 8)) ^ tables::RoundConstants[step];
@@ -71,15 +74,15 @@ void expandKey(const std::uint8_t* key, std::array<std::uint32_t, Words>& w) noe
 // 1..Nr-1 passed through InvMixColumns; keys 0 and Nr stay as they are.
 template <std::size_t Nr, std::size_t Words>
 void toDecryptionForm(std::array<std::uint32_t, Words>& w) noexcept {
-    for (std::size_t i = 4; i < 4 * Nr; ++i) w[i] = invMixColumn(w[i]);
+    for (std::size_t i = 4; i < 4 * Nr; ++i)
+        w[i] = invMixColumn(w[i]);
 }
 
 // One full round: SubBytes, ShiftRows, MixColumns and AddRoundKey. Output
 // column c takes row r from column c + r (ShiftRows), looked up in the one
 // round table and rotated into row r.
 [[gnu::always_inline]] inline std::uint32_t encryptColumn(const State& s, int c, std::uint32_t roundKey) noexcept {
-    return tables::EncryptRound[byteOf(s[c], 0)] ^
-           std::rotl(tables::EncryptRound[byteOf(s[(c + 1) & 3], 1)], 8) ^
+    return tables::EncryptRound[byteOf(s[c], 0)] ^ std::rotl(tables::EncryptRound[byteOf(s[(c + 1) & 3], 1)], 8) ^
            std::rotl(tables::EncryptRound[byteOf(s[(c + 2) & 3], 2)], 16) ^
            std::rotl(tables::EncryptRound[byteOf(s[(c + 3) & 3], 3)], 24) ^ roundKey;
 }
@@ -87,8 +90,7 @@ void toDecryptionForm(std::array<std::uint32_t, Words>& w) noexcept {
 // The inverse round of the equivalent inverse cipher: InvShiftRows takes row
 // r from column c - r.
 [[gnu::always_inline]] inline std::uint32_t decryptColumn(const State& s, int c, std::uint32_t roundKey) noexcept {
-    return tables::DecryptRound[byteOf(s[c], 0)] ^
-           std::rotl(tables::DecryptRound[byteOf(s[(c + 3) & 3], 1)], 8) ^
+    return tables::DecryptRound[byteOf(s[c], 0)] ^ std::rotl(tables::DecryptRound[byteOf(s[(c + 3) & 3], 1)], 8) ^
            std::rotl(tables::DecryptRound[byteOf(s[(c + 2) & 3], 2)], 16) ^
            std::rotl(tables::DecryptRound[byteOf(s[(c + 1) & 3], 3)], 24) ^ roundKey;
 }
@@ -123,7 +125,8 @@ void encryptOne(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* 
     State s{load32le(in) ^ w[0], load32le(in + 4) ^ w[1], load32le(in + 8) ^ w[2], load32le(in + 12) ^ w[3]};
     [&]<std::size_t... R>(std::index_sequence<R...>) {
         ((s = encryptRound(s, w + 4 * (R + 1))), ...);
-    }(std::make_index_sequence<Nr - 1>{});
+    }
+    (std::make_index_sequence<Nr - 1>{});
     const std::uint32_t* last = w + 4 * Nr;
     store32le(out, lastEncryptColumn(s, 0, last[0]));
     store32le(out + 4, lastEncryptColumn(s, 1, last[1]));
@@ -138,7 +141,8 @@ void decryptOne(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* 
             load32le(in + 12) ^ first[3]};
     [&]<std::size_t... R>(std::index_sequence<R...>) {
         ((s = decryptRound(s, w + 4 * (Nr - 1 - R))), ...);
-    }(std::make_index_sequence<Nr - 1>{});
+    }
+    (std::make_index_sequence<Nr - 1>{});
     store32le(out, lastDecryptColumn(s, 0, w[0]));
     store32le(out + 4, lastDecryptColumn(s, 1, w[1]));
     store32le(out + 8, lastDecryptColumn(s, 2, w[2]));
@@ -147,15 +151,19 @@ void decryptOne(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* 
 
 template <std::size_t Nr, class Schedule>
 void encryptTable(const Schedule& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    for (std::size_t i = 0; i < blocks; ++i) encryptOne<Nr>(in + 16 * i, out + 16 * i, key.words.data());
+    for (std::size_t i = 0; i < blocks; ++i)
+        encryptOne<Nr>(in + 16 * i, out + 16 * i, key.words.data());
 }
 
 template <std::size_t Nr, class Schedule>
 void decryptTable(const Schedule& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    for (std::size_t i = 0; i < blocks; ++i) decryptOne<Nr>(in + 16 * i, out + 16 * i, key.words.data());
+    for (std::size_t i = 0; i < blocks; ++i)
+        decryptOne<Nr>(in + 16 * i, out + 16 * i, key.words.data());
 }
 
-bool useInstructions(AesPath path) noexcept { return path == AesPath::Instructions && aesni::supported(); }
+bool useInstructions(AesPath path) noexcept {
+    return path == AesPath::Instructions && aesni::supported();
+}
 
 }  // namespace
 
@@ -214,9 +222,13 @@ void DecryptBlock(const AESBlock& in, AESBlock& out, const ExpandedKey256& key) 
     decryptOne<14>(in.data(), out.data(), key.words.data());
 }
 
-bool aesInstructionsAvailable() noexcept { return aesni::supported(); }
+bool aesInstructionsAvailable() noexcept {
+    return aesni::supported();
+}
 
-AesPath bestAesPath() noexcept { return aesni::supported() ? AesPath::Instructions : AesPath::Table; }
+AesPath bestAesPath() noexcept {
+    return aesni::supported() ? AesPath::Instructions : AesPath::Table;
+}
 
 void encryptBlocks(const ExpandedKey128& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                    AesPath path) noexcept {

@@ -40,24 +40,29 @@ KELVORA_AESNI_TARGET void encryptRun(const std::uint32_t* w, const std::uint8_t*
                                      std::size_t blocks) {
     __m128i k[Nr + 1];
 #pragma GCC unroll 16
-    for (std::size_t r = 0; r <= Nr; ++r) k[r] = roundKey(w, r);
+    for (std::size_t r = 0; r <= Nr; ++r)
+        k[r] = roundKey(w, r);
 
     for (; blocks >= Lanes; blocks -= Lanes, in += 16 * Lanes, out += 16 * Lanes) {
         __m128i b[Lanes];
 #pragma GCC unroll 8
-        for (std::size_t i = 0; i < Lanes; ++i) b[i] = _mm_xor_si128(loadBlock(in + 16 * i), k[0]);
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = _mm_xor_si128(loadBlock(in + 16 * i), k[0]);
 #pragma GCC unroll 16
         for (std::size_t r = 1; r < Nr; ++r) {
 #pragma GCC unroll 8
-            for (std::size_t i = 0; i < Lanes; ++i) b[i] = _mm_aesenc_si128(b[i], k[r]);
+            for (std::size_t i = 0; i < Lanes; ++i)
+                b[i] = _mm_aesenc_si128(b[i], k[r]);
         }
 #pragma GCC unroll 8
-        for (std::size_t i = 0; i < Lanes; ++i) storeBlock(out + 16 * i, _mm_aesenclast_si128(b[i], k[Nr]));
+        for (std::size_t i = 0; i < Lanes; ++i)
+            storeBlock(out + 16 * i, _mm_aesenclast_si128(b[i], k[Nr]));
     }
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         __m128i b = _mm_xor_si128(loadBlock(in), k[0]);
 #pragma GCC unroll 16
-        for (std::size_t r = 1; r < Nr; ++r) b = _mm_aesenc_si128(b, k[r]);
+        for (std::size_t r = 1; r < Nr; ++r)
+            b = _mm_aesenc_si128(b, k[r]);
         storeBlock(out, _mm_aesenclast_si128(b, k[Nr]));
     }
 }
@@ -69,24 +74,29 @@ KELVORA_AESNI_TARGET void decryptRun(const std::uint32_t* w, const std::uint8_t*
                                      std::size_t blocks) {
     __m128i k[Nr + 1];
 #pragma GCC unroll 16
-    for (std::size_t r = 0; r <= Nr; ++r) k[r] = roundKey(w, r);
+    for (std::size_t r = 0; r <= Nr; ++r)
+        k[r] = roundKey(w, r);
 
     for (; blocks >= Lanes; blocks -= Lanes, in += 16 * Lanes, out += 16 * Lanes) {
         __m128i b[Lanes];
 #pragma GCC unroll 8
-        for (std::size_t i = 0; i < Lanes; ++i) b[i] = _mm_xor_si128(loadBlock(in + 16 * i), k[Nr]);
+        for (std::size_t i = 0; i < Lanes; ++i)
+            b[i] = _mm_xor_si128(loadBlock(in + 16 * i), k[Nr]);
 #pragma GCC unroll 16
         for (std::size_t r = Nr - 1; r >= 1; --r) {
 #pragma GCC unroll 8
-            for (std::size_t i = 0; i < Lanes; ++i) b[i] = _mm_aesdec_si128(b[i], k[r]);
+            for (std::size_t i = 0; i < Lanes; ++i)
+                b[i] = _mm_aesdec_si128(b[i], k[r]);
         }
 #pragma GCC unroll 8
-        for (std::size_t i = 0; i < Lanes; ++i) storeBlock(out + 16 * i, _mm_aesdeclast_si128(b[i], k[0]));
+        for (std::size_t i = 0; i < Lanes; ++i)
+            storeBlock(out + 16 * i, _mm_aesdeclast_si128(b[i], k[0]));
     }
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         __m128i b = _mm_xor_si128(loadBlock(in), k[Nr]);
 #pragma GCC unroll 16
-        for (std::size_t r = Nr - 1; r >= 1; --r) b = _mm_aesdec_si128(b, k[r]);
+        for (std::size_t r = Nr - 1; r >= 1; --r)
+            b = _mm_aesdec_si128(b, k[r]);
         storeBlock(out, _mm_aesdeclast_si128(b, k[0]));
     }
 }
@@ -125,7 +135,9 @@ void decrypt(const ExpandedKey256& key, const std::uint8_t* in, std::uint8_t* ou
 #else
 
 // Other processors run the table path only.
-bool supported() noexcept { return false; }
+bool supported() noexcept {
+    return false;
+}
 void encrypt(const ExpandedKey128&, const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
 void encrypt(const ExpandedKey192&, const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
 void encrypt(const ExpandedKey256&, const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}

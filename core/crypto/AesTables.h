@@ -37,8 +37,8 @@ constexpr std::array<std::uint8_t, 256> makeSBoxBytes() {
         q = static_cast<std::uint8_t>(q ^ (q << 2));
         q = static_cast<std::uint8_t>(q ^ (q << 4));
         if ((q & 0x80) != 0) q ^= 0x09;
-        const std::uint8_t affine = static_cast<std::uint8_t>(
-            q ^ std::rotl(q, 1) ^ std::rotl(q, 2) ^ std::rotl(q, 3) ^ std::rotl(q, 4));
+        const std::uint8_t affine =
+            static_cast<std::uint8_t>(q ^ std::rotl(q, 1) ^ std::rotl(q, 2) ^ std::rotl(q, 3) ^ std::rotl(q, 4));
         box[p] = static_cast<std::uint8_t>(affine ^ 0x63);
     } while (p != 1);
     box[0] = 0x63;  // 0 has no inverse; the affine map alone gives 63
@@ -49,13 +49,15 @@ inline constexpr std::array<std::uint8_t, 256> SBoxBytes = makeSBoxBytes();
 
 constexpr std::array<std::uint32_t, 256> makeSBox() {
     std::array<std::uint32_t, 256> box{};
-    for (unsigned x = 0; x < 256; ++x) box[x] = SBoxBytes[x];
+    for (unsigned x = 0; x < 256; ++x)
+        box[x] = SBoxBytes[x];
     return box;
 }
 
 constexpr std::array<std::uint32_t, 256> makeInvSBox() {
     std::array<std::uint32_t, 256> box{};
-    for (unsigned x = 0; x < 256; ++x) box[SBoxBytes[x]] = x;
+    for (unsigned x = 0; x < 256; ++x)
+        box[SBoxBytes[x]] = x;
     return box;
 }
 

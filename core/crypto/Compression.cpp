@@ -2,10 +2,10 @@
 
 #include "core/io/Errors.h"
 
+#include <zlib.h>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-#include <zlib.h>
 
 namespace kelvora::crypto {
 namespace {
@@ -16,9 +16,12 @@ constexpr std::size_t ZlibBufferSize = 64 * 1024;
 
 int zlibLevel(CompressionLevel level) {
     switch (level) {
-    case CompressionLevel::Fastest: return 1;
-    case CompressionLevel::Default: return Z_DEFAULT_COMPRESSION;
-    case CompressionLevel::Max: return 9;
+        case CompressionLevel::Fastest:
+            return 1;
+        case CompressionLevel::Default:
+            return Z_DEFAULT_COMPRESSION;
+        case CompressionLevel::Max:
+            return 9;
     }
     throw ECompressionError();
 }

@@ -21,7 +21,9 @@ constexpr std::uint32_t kSine[64] = {
 // Shift amounts of the four rounds, four per round, repeating.
 constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-constexpr std::uint32_t rotateLeft(std::uint32_t x, int n) noexcept { return (x << n) | (x >> (32 - n)); }
+constexpr std::uint32_t rotateLeft(std::uint32_t x, int n) noexcept {
+    return (x << n) | (x >> (32 - n));
+}
 
 constexpr std::uint32_t load32le(const std::uint8_t* p) noexcept {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -61,20 +63,24 @@ public:
         const std::uint8_t marker = 0x80;
         update({&marker, 1});
         const std::uint8_t zero = 0;
-        while (used_ != 56) update({&zero, 1});
+        while (used_ != 56)
+            update({&zero, 1});
         std::uint8_t lengthBytes[8];
-        for (int i = 0; i < 8; ++i) lengthBytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            lengthBytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
         update(lengthBytes);
 
         Md5DigestBytes digest{};
-        for (int i = 0; i < 4; ++i) store32le(digest.data() + 4 * i, state_[i]);
+        for (int i = 0; i < 4; ++i)
+            store32le(digest.data() + 4 * i, state_[i]);
         return digest;
     }
 
 private:
     void compress() noexcept {
         std::uint32_t x[16];
-        for (int i = 0; i < 16; ++i) x[i] = load32le(block_ + 4 * i);
+        for (int i = 0; i < 16; ++i)
+            x[i] = load32le(block_ + 4 * i);
 
         std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
         for (int i = 0; i < 64; ++i) {
@@ -82,10 +88,22 @@ private:
             std::uint32_t f = 0;
             int k = 0;
             switch (round) {
-            case 0: f = (b & c) | (~b & d); k = i; break;
-            case 1: f = (b & d) | (c & ~d); k = (5 * i + 1) % 16; break;
-            case 2: f = b ^ c ^ d; k = (3 * i + 5) % 16; break;
-            default: f = c ^ (b | ~d); k = (7 * i) % 16; break;
+                case 0:
+                    f = (b & c) | (~b & d);
+                    k = i;
+                    break;
+                case 1:
+                    f = (b & d) | (c & ~d);
+                    k = (5 * i + 1) % 16;
+                    break;
+                case 2:
+                    f = b ^ c ^ d;
+                    k = (3 * i + 5) % 16;
+                    break;
+                default:
+                    f = c ^ (b | ~d);
+                    k = (7 * i) % 16;
+                    break;
             }
             const std::uint32_t rotated = rotateLeft(a + f + x[k] + kSine[i], kShift[round][i % 4]);
             a = d;
@@ -125,7 +143,9 @@ Md5DigestBytes Md5Digest(std::string_view text) noexcept {
     return md5.finish();
 }
 
-std::string Md5Hex(std::string_view text) { return lowerHex(Md5Digest(text)); }
+std::string Md5Hex(std::string_view text) {
+    return lowerHex(Md5Digest(text));
+}
 
 std::string PasswordDigest(std::string_view password) {
     // The inner digest stands in for the password, so it is wiped too.

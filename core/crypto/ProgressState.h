@@ -61,7 +61,8 @@ private:
 class ProgressScale {
 public:
     explicit ProgressScale(std::int64_t total) noexcept {
-        while ((total >> shift_) > INT32_MAX) ++shift_;
+        while ((total >> shift_) > INT32_MAX)
+            ++shift_;
     }
     std::int32_t operator()(std::int64_t value) const noexcept { return static_cast<std::int32_t>(value >> shift_); }
     int shift() const noexcept { return shift_; }

@@ -17,7 +17,9 @@ constexpr int hexValue(char c) noexcept {
 
 }  // namespace
 
-const ScrambleTable& defaultScrambleTable() noexcept { return kBuiltInTable; }
+const ScrambleTable& defaultScrambleTable() noexcept {
+    return kBuiltInTable;
+}
 
 std::optional<ScrambleTable> parseScrambleTable(std::string_view hex) noexcept {
     ScrambleTable table{};

@@ -4,10 +4,10 @@
 #include "core/io/Errors.h"
 #include "core/io/MemoryStream.h"
 
+#include <string.h>  // explicit_bzero
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <string.h>  // explicit_bzero
 
 namespace kelvora::crypto {
 namespace {
@@ -41,12 +41,14 @@ private:
 
 void store64le(std::uint8_t* p, std::int64_t value) noexcept {
     const auto v = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 std::int64_t load64le(const std::uint8_t* p) noexcept {
     std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= std::uint64_t{p[i]} << (8 * i);
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t{p[i]} << (8 * i);
     return static_cast<std::int64_t>(v);
 }
 
@@ -145,10 +147,14 @@ template <class Fn>
 void withEncryptionSchedule(std::span<const std::uint8_t> key, const Fn& fn) {
     auto expand = [](const auto& k) { return ExpandKeyForEncryption(k); };
     switch (key.size()) {
-    case 16: return withSchedule<AESKey128>(key, expand, fn);
-    case 24: return withSchedule<AESKey192>(key, expand, fn);
-    case 32: return withSchedule<AESKey256>(key, expand, fn);
-    default: throw EAESError("Invalid key size");
+        case 16:
+            return withSchedule<AESKey128>(key, expand, fn);
+        case 24:
+            return withSchedule<AESKey192>(key, expand, fn);
+        case 32:
+            return withSchedule<AESKey256>(key, expand, fn);
+        default:
+            throw EAESError("Invalid key size");
     }
 }
 
@@ -156,10 +162,14 @@ template <class Fn>
 void withDecryptionSchedule(std::span<const std::uint8_t> key, const Fn& fn) {
     auto expand = [](const auto& k) { return ExpandKeyForDecryption(k); };
     switch (key.size()) {
-    case 16: return withSchedule<AESKey128>(key, expand, fn);
-    case 24: return withSchedule<AESKey192>(key, expand, fn);
-    case 32: return withSchedule<AESKey256>(key, expand, fn);
-    default: throw EAESError("Invalid key size");
+        case 16:
+            return withSchedule<AESKey128>(key, expand, fn);
+        case 24:
+            return withSchedule<AESKey192>(key, expand, fn);
+        case 32:
+            return withSchedule<AESKey256>(key, expand, fn);
+        default:
+            throw EAESError("Invalid key size");
     }
 }
 
@@ -227,7 +237,9 @@ void decryptPayload(Stream& source, Stream& dest, std::string_view password, std
 
 // The ciphertext length of a payload that ends at dataLength; negative when
 // dataLength cannot even hold the length field.
-std::int64_t cipherBytesBefore(std::int64_t dataLength) noexcept { return dataLength < 8 ? -1 : dataLength - 8; }
+std::int64_t cipherBytesBefore(std::int64_t dataLength) noexcept {
+    return dataLength < 8 ? -1 : dataLength - 8;
+}
 
 int hexDigitValue(char c) noexcept {
     if (c >= '0' && c <= '9') return c - '0';
@@ -241,10 +253,17 @@ int hexDigitValue(char c) noexcept {
 std::vector<std::uint8_t> KeyFromPassword(std::string_view password, AESKeySize keySize) {
     std::size_t length = 0;
     switch (keySize) {
-    case AESKeySize::Bits128: length = 16; break;
-    case AESKeySize::Bits192: length = 24; break;
-    case AESKeySize::Bits256: length = 32; break;
-    default: throw EAESError("Invalid key size");
+        case AESKeySize::Bits128:
+            length = 16;
+            break;
+        case AESKeySize::Bits192:
+            length = 24;
+            break;
+        case AESKeySize::Bits256:
+            length = 32;
+            break;
+        default:
+            throw EAESError("Invalid key size");
     }
     std::vector<std::uint8_t> key(length, 0);
     std::copy_n(password.begin(), std::min(length, password.size()), key.begin());

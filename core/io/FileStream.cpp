@@ -2,13 +2,13 @@
 
 #include "core/io/Errors.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kelvora {
 namespace {
@@ -22,10 +22,14 @@ std::string systemReason(int error) {
 
 int openFlags(FileStream::Mode mode) {
     switch (mode) {
-    case FileStream::Mode::Read: return O_RDONLY;
-    case FileStream::Mode::ReadWrite: return O_RDWR;
-    case FileStream::Mode::Create: return O_RDWR | O_CREAT;
-    case FileStream::Mode::CreateExclusive: return O_RDWR | O_CREAT | O_EXCL;
+        case FileStream::Mode::Read:
+            return O_RDONLY;
+        case FileStream::Mode::ReadWrite:
+            return O_RDWR;
+        case FileStream::Mode::Create:
+            return O_RDWR | O_CREAT;
+        case FileStream::Mode::CreateExclusive:
+            return O_RDWR | O_CREAT | O_EXCL;
     }
     return O_RDONLY;
 }

@@ -2,9 +2,9 @@
 
 #include "core/io/Stream.h"
 
+#include <sys/types.h>
 #include <filesystem>
 #include <memory>
-#include <sys/types.h>
 #include <vector>
 
 namespace kelvora {
@@ -29,8 +29,8 @@ public:
     // Raises EFOpenError (Read, ReadWrite) or EFCreateError (Create,
     // CreateExclusive) with the system's reason. New files get permissions
     // `permissions` less the umask.
-    FileStream(const std::filesystem::path& path, Mode mode, Share share = Share::Exclusive,
-               mode_t permissions = 0666, std::size_t bufferSize = DefaultBufferSize);
+    FileStream(const std::filesystem::path& path, Mode mode, Share share = Share::Exclusive, mode_t permissions = 0666,
+               std::size_t bufferSize = DefaultBufferSize);
     ~FileStream() override;  // writes what is buffered; a failure there is lost, so call close()
 
     std::size_t read(std::span<std::uint8_t> buffer) override;
@@ -62,9 +62,9 @@ private:
     std::int64_t position_ = 0;
     std::int64_t fileSize_ = 0;  // size on disk, not counting buffered writes
     std::vector<std::uint8_t> buffer_;
-    std::int64_t bufferStart_ = 0;    // file offset of buffer_[0]
-    std::size_t bufferLength_ = 0;    // valid bytes in buffer_
-    bool dirty_ = false;              // buffer_ holds bytes not yet written
+    std::int64_t bufferStart_ = 0;  // file offset of buffer_[0]
+    std::size_t bufferLength_ = 0;  // valid bytes in buffer_
+    bool dirty_ = false;            // buffer_ holds bytes not yet written
 };
 
 }  // namespace kelvora

@@ -10,7 +10,8 @@ namespace kelvora {
 std::size_t MemoryStream::read(std::span<std::uint8_t> buffer) {
     const auto available = static_cast<std::int64_t>(bytes_.size()) - position_;
     if (available <= 0 || buffer.empty()) return 0;
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(buffer.size())));
+    const auto n =
+        static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(buffer.size())));
     std::memcpy(buffer.data(), bytes_.data() + position_, n);
     position_ += static_cast<std::int64_t>(n);
     return n;

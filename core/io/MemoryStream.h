@@ -20,7 +20,10 @@ public:
     void setSize(std::int64_t newSize) override;
 
     const std::vector<std::uint8_t>& bytes() const noexcept { return bytes_; }
-    std::vector<std::uint8_t> takeBytes() noexcept { position_ = 0; return std::move(bytes_); }
+    std::vector<std::uint8_t> takeBytes() noexcept {
+        position_ = 0;
+        return std::move(bytes_);
+    }
 
 private:
     std::vector<std::uint8_t> bytes_;

@@ -33,7 +33,8 @@ std::int64_t Stream::copyFrom(Stream& source, std::int64_t count) {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::int64_t>(count, 256 * 1024)));
     std::int64_t left = count;
     while (left > 0) {
-        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
         source.readExact(std::span(buffer.data(), piece));
         writeExact(std::span<const std::uint8_t>(buffer.data(), piece));
         left -= static_cast<std::int64_t>(piece);

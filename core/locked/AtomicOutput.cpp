@@ -4,15 +4,15 @@
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kelvora::locked {
 namespace {
@@ -28,7 +28,8 @@ std::string randomSuffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof(Letters) - 2);
     std::string suffix(6, ' ');
-    for (char& c : suffix) c = Letters[pick(generator)];
+    for (char& c : suffix)
+        c = Letters[pick(generator)];
     return suffix;
 }
 
@@ -64,7 +65,8 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     int error = errno;
     if (error == EEXIST) throw ETargetExists(to.string());
-    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) throw EFCreateError(to.string(), systemReason(error));
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+        throw EFCreateError(to.string(), systemReason(error));
     if (::link(from.c_str(), to.c_str()) == 0) {
         ::unlink(from.c_str());
         return;
@@ -99,7 +101,9 @@ AtomicOutput::AtomicOutput(std::filesystem::path target) : target_(std::move(tar
     }
 }
 
-AtomicOutput::~AtomicOutput() { discard(); }
+AtomicOutput::~AtomicOutput() {
+    discard();
+}
 
 void AtomicOutput::discard() noexcept {
     if (done_ || temporary_.empty()) return;
@@ -116,7 +120,8 @@ void AtomicOutput::commit(Replace replace) {
         stream_->close();
     }
     if (replace == Replace::Yes) {
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw EFCreateError(target_.string(), systemReason(errno));
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            throw EFCreateError(target_.string(), systemReason(errno));
     } else {
         renameNoReplace(temporary_, target_);
     }

@@ -53,16 +53,17 @@ std::optional<OutputPlan> BatchContext::planOutput(const std::filesystem::path& 
     if (!produced && !nameTaken(desired)) return OutputPlan{desired};
 
     const OutputConflict conflict{source, desired, produced};
-    ConflictDecision decision = job_.callbacks.onConflict ? job_.callbacks.onConflict(conflict) : ConflictDecision::Skip;
+    ConflictDecision decision =
+        job_.callbacks.onConflict ? job_.callbacks.onConflict(conflict) : ConflictDecision::Skip;
     if (produced && decision == ConflictDecision::Overwrite) decision = ConflictDecision::KeepBoth;
 
     switch (decision) {
-    case ConflictDecision::Overwrite:
-        return OutputPlan{desired, AtomicOutput::Replace::Yes, false};
-    case ConflictDecision::KeepBoth:
-        return OutputPlan{firstFreeNumberedName(desired), AtomicOutput::Replace::No, true};
-    case ConflictDecision::Skip:
-        break;
+        case ConflictDecision::Overwrite:
+            return OutputPlan{desired, AtomicOutput::Replace::Yes, false};
+        case ConflictDecision::KeepBoth:
+            return OutputPlan{firstFreeNumberedName(desired), AtomicOutput::Replace::No, true};
+        case ConflictDecision::Skip:
+            break;
     }
     result_.skipped.push_back(source);
     return std::nullopt;
@@ -139,6 +140,11 @@ bool BatchRunner::busy() const {
     return job_ != nullptr;
 }
 
+bool BatchRunner::waitFinished(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(finishedMutex_);
+    return finishedSignal_.wait_for(lock, timeout, [this] { return finished(); });
+}
+
 bool BatchRunner::start(BatchJob job) {
     std::lock_guard lock(mutex_);
     if (job_) return false;
@@ -148,7 +154,11 @@ bool BatchRunner::start(BatchJob job) {
     try {
         WorkerThread = std::thread([this] {
             result_ = run(*job_);
-            finished_.store(true, std::memory_order_release);
+            {
+                std::lock_guard signalLock(finishedMutex_);
+                finished_.store(true, std::memory_order_release);
+            }
+            finishedSignal_.notify_all();
         });
     } catch (...) {
         // No thread, no batch: the program must not stay busy for ever.

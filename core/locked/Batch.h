@@ -33,6 +33,8 @@
 #include "core/locked/AtomicOutput.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -68,8 +70,8 @@ struct BatchCallbacks {
 struct BatchResult {
     enum class Outcome { Finished, Cancelled, Failed, WrongPassword };
     Outcome outcome = Outcome::Finished;
-    std::filesystem::path failedFile;  // Failed, WrongPassword: the file the batch ended at
-    std::string message;               // Failed: the error's message; WrongPassword: the message shown
+    std::filesystem::path failedFile;            // Failed, WrongPassword: the file the batch ended at
+    std::string message;                         // Failed: the error's message; WrongPassword: the message shown
     std::vector<std::filesystem::path> outputs;  // the files written, in order
     std::vector<std::filesystem::path> skipped;  // sources left out by a Skip decision
 };
@@ -146,6 +148,9 @@ public:
     bool start(BatchJob job);
     // Asks without waiting whether the worker thread has ended.
     bool finished() const noexcept { return finished_.load(std::memory_order_acquire); }
+    // Waits at most `timeout` for the worker thread to end; returns finished().
+    // Lets a front end that polls ProgressState wake the moment the batch ends.
+    bool waitFinished(std::chrono::milliseconds timeout) const;
     // Waits for the worker to end, makes the runner idle and returns the
     // batch's outcome. Only call it while busy().
     BatchResult collect();
@@ -159,6 +164,8 @@ private:
     std::unique_ptr<BatchJob> job_;
     std::thread WorkerThread;
     std::atomic<bool> finished_{false};
+    mutable std::mutex finishedMutex_;
+    mutable std::condition_variable finishedSignal_;
     BatchResult result_;
 };
 

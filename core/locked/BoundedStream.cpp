@@ -6,7 +6,8 @@
 
 namespace kelvora::locked {
 
-BoundedStream::BoundedStream(Stream& inner, std::int64_t length) : inner_(inner), length_(std::max<std::int64_t>(length, 0)) {}
+BoundedStream::BoundedStream(Stream& inner, std::int64_t length)
+    : inner_(inner), length_(std::max<std::int64_t>(length, 0)) {}
 
 std::size_t BoundedStream::read(std::span<std::uint8_t> buffer) {
     const std::int64_t left = length_ - inner_.position();
@@ -15,8 +16,12 @@ std::size_t BoundedStream::read(std::span<std::uint8_t> buffer) {
     return inner_.read(buffer.first(count));
 }
 
-std::size_t BoundedStream::write(std::span<const std::uint8_t>) { throw EWriteError(); }
+std::size_t BoundedStream::write(std::span<const std::uint8_t>) {
+    throw EWriteError();
+}
 
-void BoundedStream::setSize(std::int64_t) { throw EWriteError(); }
+void BoundedStream::setSize(std::int64_t) {
+    throw EWriteError();
+}
 
 }  // namespace kelvora::locked

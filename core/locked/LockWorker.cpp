@@ -9,9 +9,9 @@
 #include "core/locked/PathRules.h"
 #include "core/locked/TempFiles.h"
 
+#include <unistd.h>
 #include <charconv>
 #include <system_error>
-#include <unistd.h>
 
 namespace kelvora::locked {
 namespace {
@@ -19,8 +19,10 @@ namespace {
 // A whole number as the settings hold it: optional spaces and sign, digits.
 int settingNumber(const std::string& text) {
     std::string_view digits(text);
-    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    while (!digits.empty() && digits.front() == ' ')
+        digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ')
+        digits.remove_suffix(1);
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     int value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -72,7 +74,10 @@ void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize
 
 LockedBodyWriter::LockedBodyWriter(std::filesystem::path source, LockFormat format, std::string password,
                                    const config::TSysConfigRec& settings, crypto::ProgressState& progress)
-    : source_(std::move(source)), format_(format), password_(std::move(password)), settings_(settings),
+    : source_(std::move(source)),
+      format_(format),
+      password_(std::move(password)),
+      settings_(settings),
       progress_(progress) {}
 
 LockedBodyWriter::~LockedBodyWriter() {
@@ -86,7 +91,8 @@ void LockedBodyWriter::prepare() {
     temporary_ = MakeTempFileName(settings_);
     if (format_.compression != 0) compressInto(temporary_);
     progress_.setStepText("Encrypting...");
-    cipherInput_ = std::make_unique<FileStream>(format_.compression != 0 ? temporary_ : source_, FileStream::Mode::Read);
+    cipherInput_ =
+        std::make_unique<FileStream>(format_.compression != 0 ? temporary_ : source_, FileStream::Mode::Read);
 }
 
 void LockedBodyWriter::compressInto(const std::filesystem::path& temporary) {

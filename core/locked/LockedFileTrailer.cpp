@@ -35,7 +35,8 @@ TrailerBytes LockedFileTrailer::serialize() const {
     putShortText(out, L::MagicOffset, L::MagicCapacity, Magic);
     putShortText(out, L::FileNameOffset, L::FileNameCapacity, cutUtf8(FileName, L::FileNameCapacity));
     const auto size = static_cast<std::uint64_t>(BodySize);
-    for (std::size_t i = 0; i < 8; ++i) out[L::BodySizeOffset + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    for (std::size_t i = 0; i < 8; ++i)
+        out[L::BodySizeOffset + i] = static_cast<std::uint8_t>(size >> (8 * i));
     return out;
 }
 
@@ -48,7 +49,8 @@ LockedFileTrailer LockedFileTrailer::parse(std::span<const std::uint8_t, Trailer
     t.Magic = getShortText(bytes, L::MagicOffset, L::MagicCapacity);
     t.FileName = getShortText(bytes, L::FileNameOffset, L::FileNameCapacity);
     std::uint64_t size = 0;
-    for (std::size_t i = 0; i < 8; ++i) size |= std::uint64_t{bytes[L::BodySizeOffset + i]} << (8 * i);
+    for (std::size_t i = 0; i < 8; ++i)
+        size |= std::uint64_t{bytes[L::BodySizeOffset + i]} << (8 * i);
     t.BodySize = static_cast<std::int64_t>(size);
     return t;
 }

@@ -12,13 +12,19 @@ std::size_t extensionStart(std::string_view name) {
     return dot;
 }
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 }  // namespace
 
-std::string extensionOf(std::string_view name) { return std::string(name.substr(extensionStart(name))); }
+std::string extensionOf(std::string_view name) {
+    return std::string(name.substr(extensionStart(name)));
+}
 
-std::string withoutExtension(std::string_view path) { return std::string(path.substr(0, extensionStart(path))); }
+std::string withoutExtension(std::string_view path) {
+    return std::string(path.substr(0, extensionStart(path)));
+}
 
 std::string namePart(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -30,7 +36,8 @@ std::string cutUtf8(std::string_view text, std::size_t maxBytes) {
     std::size_t cut = maxBytes;
     // Back off over continuation bytes to the lead byte of the character that
     // the cut would split, and cut before it.
-    while (cut > 0 && isContinuationByte(text[cut])) --cut;
+    while (cut > 0 && isContinuationByte(text[cut]))
+        --cut;
     return std::string(text.substr(0, cut));
 }
 

@@ -2,13 +2,13 @@
 
 #include "core/io/Errors.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 namespace kelvora::locked {
 

@@ -10,9 +10,9 @@
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
 
+#include <unistd.h>
 #include <memory>
 #include <random>
-#include <unistd.h>
 
 namespace kelvora::locked {
 namespace {
@@ -36,8 +36,12 @@ std::unique_ptr<FileStream> unnamedScratchFile(const std::filesystem::path& fold
     }
 }
 
-bool isEncrypted(const LockedFileTrailer& trailer) { return trailer.Encryption == "1"; }
-bool isCompressed(const LockedFileTrailer& trailer) { return trailer.Compression != "0"; }
+bool isEncrypted(const LockedFileTrailer& trailer) {
+    return trailer.Encryption == "1";
+}
+bool isCompressed(const LockedFileTrailer& trailer) {
+    return trailer.Compression != "0";
+}
 
 // The body, decoded into out, in the steps "Decrypting..." and
 // "Decompressing...". Plain content is written once, straight into out;

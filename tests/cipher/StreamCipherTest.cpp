@@ -22,12 +22,14 @@ constexpr std::int64_t TrailerSize = 325;
 
 std::int64_t storedLength(const std::vector<std::uint8_t>& payload) {
     std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= std::uint64_t{payload.at(i)} << (8 * i);
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t{payload.at(i)} << (8 * i);
     return static_cast<std::int64_t>(v);
 }
 
 void putStoredLength(std::vector<std::uint8_t>& payload, std::int64_t length) {
-    for (int i = 0; i < 8; ++i) payload.at(i) = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        payload.at(i) = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
 }
 
 std::vector<std::uint8_t> encrypt(const std::vector<std::uint8_t>& plain, std::string_view password,
@@ -64,7 +66,8 @@ class ZeroStream final : public Stream {
 public:
     explicit ZeroStream(std::int64_t size) : size_(size) {}
     std::size_t read(std::span<std::uint8_t> buffer) override {
-        const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(size_ - position_, 0, static_cast<std::int64_t>(buffer.size())));
+        const auto n = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(size_ - position_, 0, static_cast<std::int64_t>(buffer.size())));
         std::fill_n(buffer.data(), n, 0);
         position_ += static_cast<std::int64_t>(n);
         return n;
@@ -151,8 +154,8 @@ TEST(EncryptStreamAESTest, ReadsWholeSourceAndWritesAtDestPosition) {
 // Round trips over the lengths where the block and chunk logic turns, for
 // every key size, into a dest that already holds bytes before its position.
 TEST(DecryptStreamAESTest, RoundTripsOverBoundaryLengths) {
-    const std::vector<std::size_t> lengths = {0, 1, 15, 16, 17, 127, 128, 129, CipherChunkBytes - 1,
-                                              CipherChunkBytes, CipherChunkBytes + 1};
+    const std::vector<std::size_t> lengths = {
+        0, 1, 15, 16, 17, 127, 128, 129, CipherChunkBytes - 1, CipherChunkBytes, CipherChunkBytes + 1};
     const std::vector<std::uint8_t> prefix = {1, 2, 3};
     for (const AESKeySize size : {AESKeySize::Bits128, AESKeySize::Bits192, AESKeySize::Bits256}) {
         for (const std::size_t length : lengths) {
@@ -229,7 +232,13 @@ TEST(DecryptStreamAESTest, InvalidPayloadsFailBeforeWriting) {
         {"length a block short of the ciphertext", withLength(32), damaged},
         {"negative length", withLength(-1), damaged},
         {"huge length", withLength(INT64_MAX), damaged},
-        {"length without ciphertext", [] { std::vector<std::uint8_t> p(8, 0); p[0] = 5; return p; }(), damaged},
+        {"length without ciphertext",
+         [] {
+             std::vector<std::uint8_t> p(8, 0);
+             p[0] = 5;
+             return p;
+         }(),
+         damaged},
         {"no room for the length", {1, 2, 3, 4, 5, 6, 7}, ""},
     };
     for (const auto& c : cases) {

@@ -21,7 +21,8 @@ inline std::vector<std::uint8_t> fromHex(std::string_view hex) {
 inline std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint32_t seed) {
     std::mt19937 generator(seed);
     std::vector<std::uint8_t> bytes(count);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(generator());
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(generator());
     return bytes;
 }
 

@@ -28,16 +28,14 @@ TEST(HexTest, HexToBytesReadsPairsAndALoneLastDigit) {
         std::vector<std::uint8_t> bytes;
     };
     const std::vector<Case> cases = {
-        {"", {}},
-        {"41a", {0x41, 0x0a}},
-        {"aBcD", {0xab, 0xcd}},
-        {"00FF7f", {0x00, 0xff, 0x7f}},
-        {"7", {0x07}},
+        {"", {}}, {"41a", {0x41, 0x0a}}, {"aBcD", {0xab, 0xcd}}, {"00FF7f", {0x00, 0xff, 0x7f}}, {"7", {0x07}},
     };
-    for (const auto& c : cases) EXPECT_EQ(HexToBytes(c.text), c.bytes) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(HexToBytes(c.text), c.bytes) << c.text;
 
     std::vector<std::uint8_t> all(256);
-    for (unsigned i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
+    for (unsigned i = 0; i < all.size(); ++i)
+        all[i] = static_cast<std::uint8_t>(i);
     EXPECT_EQ(HexToBytes(BytesToHex(all)), all);
 }
 
@@ -47,10 +45,8 @@ TEST(HexTest, HexToBytesNamesTheBadPair) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"G1", "'0xG1' is not a valid integer value"},
-        {"414g", "'0x4g' is not a valid integer value"},
-        {"41 2", "'0x 2' is not a valid integer value"},
-        {"41-", "'0x-' is not a valid integer value"},
+        {"G1", "'0xG1' is not a valid integer value"},   {"414g", "'0x4g' is not a valid integer value"},
+        {"41 2", "'0x 2' is not a valid integer value"}, {"41-", "'0x-' is not a valid integer value"},
         {"4142x", "'0xx' is not a valid integer value"},
     };
     for (const auto& c : cases) {
@@ -83,13 +79,15 @@ TEST(TextCipherTest, EncryptTextLayout) {
 TEST(TextCipherTest, DecryptTextKeepsThePadding) {
     for (const AESKeySize size : {AESKeySize::Bits128, AESKeySize::Bits192, AESKeySize::Bits256}) {
         SCOPED_TRACE(static_cast<int>(size));
-        EXPECT_EQ(DecryptTextAES(EncryptTextAES("abc", "key", size), "key", size), std::string("abc") + std::string(13, '\0'));
+        EXPECT_EQ(DecryptTextAES(EncryptTextAES("abc", "key", size), "key", size),
+                  std::string("abc") + std::string(13, '\0'));
         const std::string exact(32, 'q');
         EXPECT_EQ(DecryptTextAES(EncryptTextAES(exact, "key", size), "key", size), exact);
         EXPECT_EQ(DecryptTextAES(EncryptTextAES("", "key", size), "key", size), "");
     }
     // Re-encrypting the padded text records the padded length.
-    const std::string padded = DecryptTextAES(EncryptTextAES("abc", "old", AESKeySize::Bits128), "old", AESKeySize::Bits128);
+    const std::string padded =
+        DecryptTextAES(EncryptTextAES("abc", "old", AESKeySize::Bits128), "old", AESKeySize::Bits128);
     EXPECT_EQ(EncryptTextAES(padded, "new", AESKeySize::Bits128).substr(0, 16), "1000000000000000");
 }
 

@@ -23,8 +23,8 @@ struct CrushCase {
     const char* name;
     std::vector<std::string> args;  // after "crush"
     int exitCode;
-    std::string err;                       // stderr exactly
-    std::vector<std::string> leftInWork;   // the work folder afterwards
+    std::string err;                      // stderr exactly
+    std::vector<std::string> leftInWork;  // the work folder afterwards
 };
 
 // The work folder of every row holds: a, b (10000 bytes each), folder/, and
@@ -97,7 +97,8 @@ TEST(CliCrush, OverwritesBeforeDeleting) {
     EXPECT_FALSE(fs::exists(file));
     const std::string content = readBytes(witness);
     ASSERT_EQ(content.size(), Original.size());
-    for (std::size_t i = 4096; i < content.size(); ++i) ASSERT_EQ(content[i], content[i % 4096]) << i;
+    for (std::size_t i = 4096; i < content.size(); ++i)
+        ASSERT_EQ(content[i], content[i % 4096]) << i;
     EXPECT_EQ(content.find(Original.substr(0, 64)), std::string::npos);
 }
 

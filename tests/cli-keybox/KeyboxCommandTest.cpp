@@ -1,5 +1,5 @@
 #include "CliRunner.h"
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include "core/crypto/Scramble.h"
 #include "keybox/KeyBox.h"

@@ -20,7 +20,9 @@ using Names = std::vector<std::string>;
 
 // Whether a file of the run is in work: a temporary file in TMPDIR or a
 // hidden partial output beside the sources.
-bool workInProgress(const CliSandbox& box) { return !box.leftovers().empty(); }
+bool workInProgress(const CliSandbox& box) {
+    return !box.leftovers().empty();
+}
 
 TEST(Cancel, SigintStopsTheBatchAndLeavesOnlyWholeFiles) {
     CliSandbox box;
@@ -30,7 +32,8 @@ TEST(Cancel, SigintStopsTheBatchAndLeavesOnlyWholeFiles) {
     const std::string block = mixedContent(4u << 20, 22);
     std::string big;
     big.reserve(200u << 20);
-    for (int i = 0; i < 50; ++i) big += block;
+    for (int i = 0; i < 50; ++i)
+        big += block;
     const std::string last = mixedContent(20000, 23);
     box.write("first.txt", first);
     box.write("big.bin", big);

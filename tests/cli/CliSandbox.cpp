@@ -3,20 +3,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kelvora::testing {
 
@@ -35,7 +35,8 @@ namespace {
     std::string program = KELVORA_CLI_PATH;
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
-    for (auto& arg : copies) argv.push_back(arg.data());
+    for (auto& arg : copies)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -92,7 +93,8 @@ CliSandbox::CliSandbox() {
     home_ = root_ / "home";
     tmp_ = root_ / "tmp";
     secrets_ = root_ / "secrets";
-    for (const auto& dir : {work_, home_, tmp_, secrets_}) fs::create_directory(dir);
+    for (const auto& dir : {work_, home_, tmp_, secrets_})
+        fs::create_directory(dir);
 }
 
 CliSandbox::~CliSandbox() {
@@ -229,7 +231,9 @@ fs::path CliSandbox::write(const std::string& name, const std::string& bytes) co
     return path;
 }
 
-std::string CliSandbox::read(const std::string& name) const { return readBytes(work_ / name); }
+std::string CliSandbox::read(const std::string& name) const {
+    return readBytes(work_ / name);
+}
 
 std::vector<std::string> CliSandbox::listing(const fs::path& folder) const {
     std::vector<std::string> names;
@@ -242,7 +246,8 @@ std::vector<std::string> CliSandbox::listing(const fs::path& folder) const {
 
 std::vector<std::string> CliSandbox::leftovers() const {
     std::vector<std::string> found;
-    for (const auto& name : listing(tmp_)) found.push_back("tmp/" + name);
+    for (const auto& name : listing(tmp_))
+        found.push_back("tmp/" + name);
     for (const auto& entry : fs::recursive_directory_iterator(work_)) {
         std::string name = entry.path().filename().string();
         auto endsWith = [&name](const std::string& tail) {
@@ -258,7 +263,8 @@ std::string readBytes(const fs::path& path) {
     if (!file) throw std::runtime_error("cannot read " + path.string());
     std::string bytes(fs::file_size(path), '\0');
     file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.gcount() != static_cast<std::streamsize>(bytes.size())) throw std::runtime_error("short read " + path.string());
+    if (file.gcount() != static_cast<std::streamsize>(bytes.size()))
+        throw std::runtime_error("short read " + path.string());
     return bytes;
 }
 
@@ -275,9 +281,11 @@ std::string mixedContent(std::size_t size, std::uint32_t seed) {
     static const char* const words[] = {"lock ", "file ", "password ", "kelvora ", "the ", "of ", "and ", "\n"};
     while (bytes.size() < size) {
         if (random() % 4 == 0) {
-            for (int i = 0; i < 64; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
+            for (int i = 0; i < 64; ++i)
+                bytes.push_back(static_cast<char>(random() & 0xFF));
         } else {
-            for (int i = 0; i < 16; ++i) bytes += words[random() % 8];
+            for (int i = 0; i < 16; ++i)
+                bytes += words[random() % 8];
         }
     }
     bytes.resize(size);

@@ -24,9 +24,9 @@ struct CliRun {
 // stdin, stdout and stderr on it.
 struct TerminalRun {
     int exitCode = -1;
-    std::string screen;       // everything the program wrote to the terminal
-    bool echoAtPrompt = true; // whether the terminal echoed while the prompt waited
-    bool echoAfter = false;   // whether echo was on again after the program ended
+    std::string screen;        // everything the program wrote to the terminal
+    bool echoAtPrompt = true;  // whether the terminal echoed while the prompt waited
+    bool echoAfter = false;    // whether echo was on again after the program ended
 };
 
 struct CliInput {

@@ -33,7 +33,8 @@ std::string throughCommand(const std::string& input, std::string command) {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     fs::path dir = pattern;
     writeBytes(dir / "in", input);
-    for (const auto& [mark, path] : {std::pair{std::string("{in}"), dir / "in"}, std::pair{std::string("{out}"), dir / "out"}}) {
+    for (const auto& [mark, path] :
+         {std::pair{std::string("{in}"), dir / "in"}, std::pair{std::string("{out}"), dir / "out"}}) {
         command.replace(command.find(mark), mark.size(), "'" + path.string() + "'");
     }
     const std::string& full = command;
@@ -48,7 +49,8 @@ std::string throughCommand(const std::string& input, std::string command) {
 
 std::string le64(std::int64_t value) {
     std::string bytes(8, '\0');
-    for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 8; ++i)
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
     return bytes;
 }
 
@@ -78,7 +80,8 @@ std::string encryptedPayload(const std::string& plain, const std::string& passwo
 std::string decryptPayload(const std::string& body, const std::string& password) {
     if (body.size() < 8) throw std::runtime_error("payload without its length");
     std::uint64_t length = 0;
-    for (int i = 7; i >= 0; --i) length = (length << 8) | static_cast<unsigned char>(body[static_cast<std::size_t>(i)]);
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | static_cast<unsigned char>(body[static_cast<std::size_t>(i)]);
     std::string blocks = body.substr(8);
     std::string plain = blocks.empty() ? "" : opensslEcb(blocks, password, true);
     if (length > plain.size()) throw std::runtime_error("payload length beyond its blocks");

@@ -20,9 +20,9 @@ TEST(Info, ShowsTheTrailerOfLockedFilesAndSelfUnlockingPrograms) {
     ASSERT_EQ(file.exitCode, 0) << file.err;
     for (const std::string& line : std::vector<std::string>{
              "Kind:         F (locked file)", "Encryption:   1 (AES-128)", "Compression:  2 (Default)",
-          "Verifier:     present (32 hexadecimal digits)", "Magic:        Kelvora:1.1",
-          "Stored name:  report.txt", "Body size:    " + std::to_string(lockedBytes.size() - 325) + " bytes",
-          "Restores to:  " + (box.work() / "notes.txt").string()}) {
+             "Verifier:     present (32 hexadecimal digits)", "Magic:        Kelvora:1.1", "Stored name:  report.txt",
+             "Body size:    " + std::to_string(lockedBytes.size() - 325) + " bytes",
+             "Restores to:  " + (box.work() / "notes.txt").string()}) {
         EXPECT_NE(file.out.find(line + "\n"), std::string::npos) << line << "\n" << file.out;
     }
     // The check value is derived from the password: it is never printed.
@@ -30,9 +30,9 @@ TEST(Info, ShowsTheTrailerOfLockedFilesAndSelfUnlockingPrograms) {
 
     CliRun program = box.run({"info", "tool.run"});
     ASSERT_EQ(program.exitCode, 0) << program.err;
-    for (const std::string& line : std::vector<std::string>{"Kind:         E (self-unlocking program)", "Encryption:   0 (none)",
-                                    "Compression:  3 (Max)", "Stored name:  tool-data.bin",
-                                    "Program:      4096 bytes before the body"}) {
+    for (const std::string& line : std::vector<std::string>{
+             "Kind:         E (self-unlocking program)", "Encryption:   0 (none)", "Compression:  3 (Max)",
+             "Stored name:  tool-data.bin", "Program:      4096 bytes before the body"}) {
         EXPECT_NE(program.out.find(line + "\n"), std::string::npos) << line << "\n" << program.out;
     }
 }

@@ -44,8 +44,9 @@ TEST_P(RoundTrip, LocksBesideTheSourceAndRestoresItExactly) {
         std::string locked = box.read("notes.kvr");
         ASSERT_GE(locked.size(), 325u);
         std::string record = locked.substr(locked.size() - 325);
-        std::string head = {'\x01', 'F', '\x01', static_cast<char>('0' + encryption), '\x01',
-                            static_cast<char>('0' + compression), '\x20'};
+        std::string head = {
+            '\x01', 'F', '\x01', static_cast<char>('0' + encryption), '\x01', static_cast<char>('0' + compression),
+            '\x20'};
         EXPECT_EQ(record.substr(0, 7), head);
         if (compression == 0) {
             std::size_t body = encryption == 1 ? 8 + (size + 15) / 16 * 16 : size;
@@ -64,9 +65,8 @@ TEST_P(RoundTrip, LocksBesideTheSourceAndRestoresItExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, RoundTrip,
-                         ::testing::Values(Combination{0, 0}, Combination{0, 1}, Combination{0, 2},
-                                           Combination{0, 3}, Combination{1, 0}, Combination{1, 1},
-                                           Combination{1, 2}, Combination{1, 3}),
+                         ::testing::Values(Combination{0, 0}, Combination{0, 1}, Combination{0, 2}, Combination{0, 3},
+                                           Combination{1, 0}, Combination{1, 1}, Combination{1, 2}, Combination{1, 3}),
                          [](const auto& param) {
                              return "Encryption" + std::to_string(param.param.encryption) + "Compression" +
                                     std::to_string(param.param.compression);
@@ -126,7 +126,8 @@ TEST(LockBatch, LocksEveryFileInTheGivenOrderAndSkipsFolders) {
     EXPECT_EQ(lock.err, "kelvora-cli: warning: folder.d: is a folder, skipped\n");
     EXPECT_EQ(box.listing(), (Names{"folder.d", "one.kvr", "one.txt", "three", "three.kvr", "two.doc", "two.kvr"}));
     // Each locked file restores under its own name with its source's extension.
-    for (const char* name : {"one.txt", "two.doc", "three"}) fs::remove(box.work() / name);
+    for (const char* name : {"one.txt", "two.doc", "three"})
+        fs::remove(box.work() / name);
     CliRun unlock = box.run({"unlock", "--password-file", pw, "one.kvr", "two.kvr", "three.kvr"});
     ASSERT_EQ(unlock.exitCode, 0) << unlock.err;
     EXPECT_EQ(box.read("one.txt"), "first");
@@ -144,7 +145,8 @@ TEST(UnlockBatch, WrongPasswordForALaterFileEndsTheBatchThere) {
     box.write("d.txt", "D");
     ASSERT_EQ(box.run({"lock", "--password-file", first, "a.txt", "b.txt", "d.txt"}).exitCode, 0);
     ASSERT_EQ(box.run({"lock", "--password-file", other, "c.txt"}).exitCode, 0);
-    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) fs::remove(box.work() / name);
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        fs::remove(box.work() / name);
 
     CliRun run = box.run({"unlock", "--password-file", first, "a.kvr", "b.kvr", "c.kvr", "d.kvr"});
     EXPECT_EQ(run.exitCode, 3);
@@ -160,8 +162,7 @@ TEST(UnlockBatch, AFailureNamesTheFileAndWhyAndKeepsEarlierOutputs) {
     std::string pw = box.passwordFile(Password);
     box.write("good.txt", mixedContent(1000, 5));
     box.write("bad.txt", mixedContent(1000, 6));
-    ASSERT_EQ(box.run({"lock", "--encryption", "1", "--compression", "0", "--password-file", pw, "good.txt",
-                       "bad.txt"})
+    ASSERT_EQ(box.run({"lock", "--encryption", "1", "--compression", "0", "--password-file", pw, "good.txt", "bad.txt"})
                   .exitCode,
               0);
     // One byte cut out of the body: its cipher blocks no longer fill whole blocks.

@@ -34,7 +34,8 @@ TEST(PasswordSources, FileAndDescriptorGiveTheFirstLineWithoutItsEnd) {
         CliSandbox box;
         box.write("a.txt", "payload");
         std::vector<std::string> args = {"lock"};
-        for (const auto& arg : row.lockSource) args.push_back(arg == "FILE" ? box.passwordFile(row.fileContent) : arg);
+        for (const auto& arg : row.lockSource)
+            args.push_back(arg == "FILE" ? box.passwordFile(row.fileContent) : arg);
         args.push_back("a.txt");
         CliInput input;
         input.fd3Text = row.fd3;
@@ -110,7 +111,8 @@ TEST(Usage, BadCommandLinesExitTwoWithAMessageAndWriteNothing) {
     };
     for (const Row& row : rows) {
         std::string shown;
-        for (const auto& arg : row.args) shown += arg + " ";
+        for (const auto& arg : row.args)
+            shown += arg + " ";
         SCOPED_TRACE(shown);
         CliSandbox box;
         box.write("a.txt", "x");
@@ -135,8 +137,8 @@ TEST(Usage, HelpAndVersionGoToStdoutAndSucceed) {
     };
     const std::vector<Row> rows = {
         {{"--help"}, {"lock", "unlock", "info", "Exit codes:", "130"}},
-        {{"lock", "--help"}, {"--password-file", "--password-fd", "--overwrite", "--rename", "--compression",
-                              "Exit codes:"}},
+        {{"lock", "--help"},
+         {"--password-file", "--password-fd", "--overwrite", "--rename", "--compression", "Exit codes:"}},
         {{"unlock", "--help"}, {"--password-file", "--rename", "Exit codes:"}},
         {{"--version"}, {"kelvora-cli 1.1.0"}},
     };
@@ -144,7 +146,8 @@ TEST(Usage, HelpAndVersionGoToStdoutAndSucceed) {
         SCOPED_TRACE(row.args[0]);
         CliRun run = box.run(row.args);
         EXPECT_EQ(run.exitCode, 0);
-        for (const auto& part : row.parts) EXPECT_NE(run.out.find(part), std::string::npos) << part;
+        for (const auto& part : row.parts)
+            EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
 }
 

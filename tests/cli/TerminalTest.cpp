@@ -26,7 +26,11 @@ TEST(TerminalPrompt, AsksWithoutEchoAndRestoresTheTerminal) {
     };
     const std::vector<Row> rows = {
         {"lock", {"lock", "a.txt"}, "Plase set a password", "tty-secret\n", 0, {"a.kvr", "a.txt", "b.kvr"}},
-        {"unlock, wrong password", {"unlock", "b.kvr"}, "Plase input file's password", "not-it\n", 3,
+        {"unlock, wrong password",
+         {"unlock", "b.kvr"},
+         "Plase input file's password",
+         "not-it\n",
+         3,
          {"a.txt", "b.kvr"}},
         {"Ctrl-C at the prompt", {"lock", "a.txt"}, "Plase set a password", "\x03", 130, {"a.txt", "b.kvr"}},
     };

@@ -9,30 +9,9 @@
 #include <string>
 #include <system_error>
 
+#include "tests/support/TempDir.h"
+
 namespace kelvora::testing {
-
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempDir {
-public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelvora-config-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category());
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Sets (or, with nullopt, removes) an environment variable for a scope.
 class ScopedEnv {
@@ -47,8 +26,10 @@ public:
 
 private:
     void apply(const std::optional<std::string>& value) {
-        if (value) ::setenv(name_, value->c_str(), 1);
-        else ::unsetenv(name_);
+        if (value)
+            ::setenv(name_, value->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
     const char* name_;
     std::optional<std::string> old_;

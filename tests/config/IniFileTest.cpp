@@ -30,16 +30,20 @@ const std::string Sample =
 
 TEST(IniFile, ReadsNamesWithoutRegardToCase) {
     const IniFile ini = IniFile::parse(Sample);
-    struct Case { const char* section; const char* key; std::optional<std::string> value; };
+    struct Case {
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    };
     const Case cases[] = {
-        {"COMMON", "Encryption", "0"},        // first matching section, trimmed
+        {"COMMON", "Encryption", "0"},  // first matching section, trimmed
         {"Common", "encryption", "0"},
-        {"common", "Compression", ""},        // present but empty
-        {"COMMON", "Quoted", "a b"},          // surrounding quotes removed
+        {"common", "Compression", ""},  // present but empty
+        {"COMMON", "Quoted", "a b"},    // surrounding quotes removed
         {"COMMON", "Missing", std::nullopt},
         {"Nowhere", "Encryption", std::nullopt},
         {"OTHER", "ENCRYPTION", "other section"},
-        {"tail", "X", "1"},                   // last line without a line end
+        {"tail", "X", "1"},  // last line without a line end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ini.readString(c.section, c.key), c.value) << c.section << "/" << c.key;
@@ -52,9 +56,9 @@ TEST(IniFile, UnchangedFileIsWrittenBackByteForByte) {
 
 TEST(IniFile, WritingKeepsEveryOtherLine) {
     IniFile ini = IniFile::parse(Sample);
-    ini.writeString("COMMON", "encryption", "1");       // existing: spelling and place kept
-    ini.writeString("COMMON", "KeyBoxFile", "/k/b.dat"); // missing key: after the section's last key
-    ini.writeString("New", "a", "b");                    // missing section: at the end
+    ini.writeString("COMMON", "encryption", "1");         // existing: spelling and place kept
+    ini.writeString("COMMON", "KeyBoxFile", "/k/b.dat");  // missing key: after the section's last key
+    ini.writeString("New", "a", "b");                     // missing section: at the end
     const std::string expected =
         "; written by hand\r\n"
         "[Other]\r\n"

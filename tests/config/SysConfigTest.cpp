@@ -53,7 +53,10 @@ TEST_F(SysConfigTest, TempFilePathMustNameAnExistingFolder) {
     std::filesystem::create_directory(home / "work");
     writeText(home / "afile", "x");
     const std::string folder = (home / "work").string();
-    struct Case { std::string value; std::string expected; };
+    struct Case {
+        std::string value;
+        std::string expected;
+    };
     const Case cases[] = {
         {folder, folder},
         {folder + "/", folder + "/"},
@@ -69,7 +72,10 @@ TEST_F(SysConfigTest, TempFilePathMustNameAnExistingFolder) {
 TEST_F(SysConfigTest, KeyBoxFileMustNameAnExistingFile) {
     writeText(home / "box.dat", "");
     std::filesystem::create_directory(home / "folder");
-    struct Case { std::string value; std::string expected; };
+    struct Case {
+        std::string value;
+        std::string expected;
+    };
     const Case cases[] = {
         {(home / "box.dat").string(), (home / "box.dat").string()},
         {(home / "missing.dat").string(), defaultBox()},
@@ -104,8 +110,8 @@ TEST_F(SysConfigTest, WrittenSettingsLoadBackAndOtherLinesStay) {
 
     EXPECT_EQ(readText(home / "Kelvora.ini"),
               "; mine\n[COMMON]\nScrambleTable=0123456789abcdef\nencryption=0\nCompression=3\n"
-              "TempFilePath=" + settings.TempFilePath + "\nIsDelFile=1\nKeyBoxFile=" + settings.KeyBoxFile +
-                  "\n[Other]\nk=v\n");
+              "TempFilePath=" +
+                  settings.TempFilePath + "\nIsDelFile=1\nKeyBoxFile=" + settings.KeyBoxFile + "\n[Other]\nk=v\n");
     LoadSysConfig();
     EXPECT_EQ(SysConfig.Encryption, "0");
     EXPECT_EQ(SysConfig.Compression, "3");
@@ -151,7 +157,10 @@ TEST(KelvoraHome, FallsBackToExecutableFolderThenXdgFolderCreatedOwnerOnly) {
 }
 
 TEST(SystemTempFolder, EndsInSlash) {
-    struct Case { std::optional<std::string> tmpdir; std::string expected; };
+    struct Case {
+        std::optional<std::string> tmpdir;
+        std::string expected;
+    };
     const Case cases[] = {{std::nullopt, "/tmp/"}, {"", "/tmp/"}, {"/var/tmp", "/var/tmp/"}, {"/x/", "/x/"}};
     for (const Case& c : cases) {
         ScopedEnv env("TMPDIR", c.tmpdir);

@@ -78,7 +78,8 @@ TEST_F(CrushFixture, StopRunModeEndsAfterCancelledFile) {
     const auto a = makeFile("a", Size);
     const auto b = makeFile("b", Size);
     ProgressState progress;
-    const CrushOutcome outcome = CrushRun({a, b}, progress, [&] { progress.requestCancel(); }, OnCancel::StopRun);
+    const CrushOutcome outcome = CrushRun(
+        {a, b}, progress, [&] { progress.requestCancel(); }, OnCancel::StopRun);
     EXPECT_EQ(outcome.crushed, 1u);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(present(a));

@@ -18,7 +18,8 @@ struct KnownDigest {
 // 0x7f, which a signed char load would get wrong.
 std::vector<KnownDigest> knownDigests() {
     std::string allBytes;
-    for (int i = 0; i < 256; ++i) allBytes += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+        allBytes += static_cast<char>(i);
     return {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"a", "0cc175b9c0f1b6a831c399e269772661"},

@@ -14,7 +14,8 @@ const ScrambleTable otherTable = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80
 
 std::string everyByte() {
     std::string text;
-    for (int i = 0; i < 256; ++i) text += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+        text += static_cast<char>(i);
     return text;
 }
 
@@ -57,7 +58,8 @@ TEST(Scramble, TextScrambledUnderOneTableDoesNotReadBackUnderAnother) {
 TEST(Unscramble, IgnoresOddLastCharacterAndAcceptsLowercase) {
     const std::string hex = ScrambleHex("Mail \xff");
     std::string lower = hex;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(UnscrambleHex(lower), "Mail \xff");
     EXPECT_EQ(UnscrambleHex(hex + "7"), "Mail \xff");
     EXPECT_EQ(UnscrambleHex(hex + "Z"), "Mail \xff");  // never read, so never checked
@@ -69,10 +71,8 @@ TEST(Unscramble, BadPairRaisesConvertErrorNamingIt) {
         std::string hex;
         std::string message;
     } cases[] = {
-        {"ZZ", "'$ZZ' is not a valid integer value"},
-        {"5A3G", "'$3G' is not a valid integer value"},
-        {"5A-1", "'$-1' is not a valid integer value"},
-        {" 1", "'$ 1' is not a valid integer value"},
+        {"ZZ", "'$ZZ' is not a valid integer value"},   {"5A3G", "'$3G' is not a valid integer value"},
+        {"5A-1", "'$-1' is not a valid integer value"}, {" 1", "'$ 1' is not a valid integer value"},
         {"0x", "'$0x' is not a valid integer value"},
     };
     for (const auto& c : cases) {

@@ -85,7 +85,8 @@ void AboutBoxTest::init() {
 }
 
 void AboutBoxTest::cleanupTestCase() {
-    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    for (const char* scheme : {"file", "http", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 void AboutBoxTest::showsLogoVersionAndAddress() {
@@ -207,7 +208,8 @@ void AboutBoxTest::manualLinksLeadToPagesAndAnchors() {
     const QRegularExpression idPattern(QStringLiteral("id=\"([^\"]+)\""));
     for (const QString& page : pages) {
         texts[page] = QString::fromUtf8(readBytes(dir.filePath(page)));
-        for (const auto& match : idPattern.globalMatch(texts[page])) anchors[page] << match.captured(1);
+        for (const auto& match : idPattern.globalMatch(texts[page]))
+            anchors[page] << match.captured(1);
     }
 
     const QRegularExpression hrefPattern(QStringLiteral("(?:href|src)=\"([^\"]+)\""));
@@ -226,7 +228,8 @@ void AboutBoxTest::manualLinksLeadToPagesAndAnchors() {
             if (page == "index.html") linkedFromIndex << target;
         }
     }
-    for (const QString& page : pages) QVERIFY2(linkedFromIndex.contains(page), qPrintable(page + " is not reachable"));
+    for (const QString& page : pages)
+        QVERIFY2(linkedFromIndex.contains(page), qPrintable(page + " is not reachable"));
 }
 
 QTEST_MAIN(AboutBoxTest)

@@ -275,23 +275,26 @@ void OptionsDialogTest::showsStoredChoices_data() {
     QTest::addColumn<QString>("compression");
     QTest::addColumn<bool>("delFile");
 
-    QTest::newRow("zeros") << QByteArray("[COMMON]\nEncryption=0\nCompression=0\nIsDelFile=0\n")
-                           << "rbNotEncode" << "rbNoCompress" << false;
+    QTest::newRow("zeros") << QByteArray("[COMMON]\nEncryption=0\nCompression=0\nIsDelFile=0\n") << "rbNotEncode"
+                           << "rbNoCompress" << false;
     QTest::newRow("fastest") << QByteArray("[COMMON]\nEncryption=1\nCompression=1\nIsDelFile=1\n") << "rbEncode"
                              << "rbFaster" << true;
-    QTest::newRow("default") << QByteArray("[COMMON]\nCompression=2\n") << "rbEncode" << "rbNormalCompress" << false;
-    QTest::newRow("max") << QByteArray("[COMMON]\nCompression=3\n") << "rbEncode" << "rbBest" << false;
+    QTest::newRow("default") << QByteArray("[COMMON]\nCompression=2\n") << "rbEncode"
+                             << "rbNormalCompress" << false;
+    QTest::newRow("max") << QByteArray("[COMMON]\nCompression=3\n") << "rbEncode"
+                         << "rbBest" << false;
     QTest::newRow("sevens") << QByteArray("[COMMON]\nEncryption=7\nCompression=7\nIsDelFile=7\n") << "rbEncode"
                             << "rbNoCompress" << false;
-    QTest::newRow("negative") << QByteArray("[COMMON]\nEncryption=-1\nCompression=-1\nIsDelFile=-1\n")
-                              << "rbEncode" << "rbNoCompress" << false;
-    QTest::newRow("not whole numbers")
-        << QByteArray("[COMMON]\nEncryption=none\nCompression=2.5\nIsDelFile=1x\n") << "rbEncode" << "rbNoCompress"
-        << false;
+    QTest::newRow("negative") << QByteArray("[COMMON]\nEncryption=-1\nCompression=-1\nIsDelFile=-1\n") << "rbEncode"
+                              << "rbNoCompress" << false;
+    QTest::newRow("not whole numbers") << QByteArray("[COMMON]\nEncryption=none\nCompression=2.5\nIsDelFile=1x\n")
+                                       << "rbEncode"
+                                       << "rbNoCompress" << false;
     QTest::newRow("empty values") << QByteArray("[COMMON]\nEncryption=\nCompression=\nIsDelFile=\n") << "rbEncode"
                                   << "rbNoCompress" << false;
     QTest::newRow("names in another case")
-        << QByteArray("[common]\nENCRYPTION=0\ncompression=3\nisdelfile=1\n") << "rbNotEncode" << "rbBest" << true;
+        << QByteArray("[common]\nENCRYPTION=0\ncompression=3\nisdelfile=1\n") << "rbNotEncode"
+        << "rbBest" << true;
     QTest::newRow("other section only") << QByteArray("[OTHER]\nEncryption=0\nCompression=3\n") << "rbEncode"
                                         << "rbNoCompress" << false;
 }
@@ -315,10 +318,22 @@ void OptionsDialogTest::okWritesTheChosenValues_data() {
     QTest::addColumn<QString>("encryption");
     QTest::addColumn<QString>("compression");
 
-    QTest::newRow("none, none") << "rbNotEncode" << "rbNoCompress" << "0" << "0";
-    QTest::newRow("encrypted, fastest") << "rbEncode" << "rbFaster" << "1" << "1";
-    QTest::newRow("encrypted, default") << "rbEncode" << "rbNormalCompress" << "1" << "2";
-    QTest::newRow("none, max") << "rbNotEncode" << "rbBest" << "0" << "3";
+    QTest::newRow("none, none") << "rbNotEncode"
+                                << "rbNoCompress"
+                                << "0"
+                                << "0";
+    QTest::newRow("encrypted, fastest") << "rbEncode"
+                                        << "rbFaster"
+                                        << "1"
+                                        << "1";
+    QTest::newRow("encrypted, default") << "rbEncode"
+                                        << "rbNormalCompress"
+                                        << "1"
+                                        << "2";
+    QTest::newRow("none, max") << "rbNotEncode"
+                               << "rbBest"
+                               << "0"
+                               << "3";
 }
 
 void OptionsDialogTest::okWritesTheChosenValues() {
@@ -378,7 +393,8 @@ void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
 void OptionsDialogTest::okRefusesAMissingTemporaryFolderUntilReset() {
     const QString gone = work_->filePath(QStringLiteral("gone"));
     QVERIFY(QDir().mkdir(gone));
-    const QByteArray ini = "[COMMON]\nTempFilePath=" + gone.toUtf8() + "\nKeyBoxFile=" + work_->filePath("none.dat").toUtf8() + "\n";
+    const QByteArray ini =
+        "[COMMON]\nTempFilePath=" + gone.toUtf8() + "\nKeyBoxFile=" + work_->filePath("none.dat").toUtf8() + "\n";
     writeBytes(iniPath(), ini);
     QVERIFY(QDir().rmdir(gone));
 
@@ -474,8 +490,9 @@ void OptionsDialogTest::backupCopiesTheKeyBoxToANewFile() {
     dialog.show();
     QString message;
     ModalScript script;
-    script.then([&](QWidget* modal) { choosePath(modal, target); })
-        .then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
+    script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
+        answerPlainMessage(modal, &message);
+    });
     QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
     QVERIFY(script.finished());
 
@@ -495,8 +512,9 @@ void OptionsDialogTest::backupNeverWritesOverAnExistingFile() {
     dialog.show();
     QString message;
     ModalScript script;
-    script.then([&](QWidget* modal) { choosePath(modal, target); })
-        .then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
+    script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
+        answerPlainMessage(modal, &message);
+    });
     QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
     QVERIFY(script.finished());
 
@@ -507,8 +525,9 @@ void OptionsDialogTest::backupNeverWritesOverAnExistingFile() {
     // Backing up onto the key box file itself is the same case.
     const QByteArray box = readBytes(keyBoxPath());
     ModalScript self;
-    self.then([&](QWidget* modal) { choosePath(modal, keyBoxPath()); })
-        .then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
+    self.then([&](QWidget* modal) { choosePath(modal, keyBoxPath()); }).then([&](QWidget* modal) {
+        answerPlainMessage(modal, &message);
+    });
     QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
     QVERIFY(self.finished());
     QVERIFY(message.contains(QStringLiteral("already exists")));
@@ -524,8 +543,10 @@ void OptionsDialogTest::backupOfAMissingKeyBoxFile() {
     QString message;
     QString second;
     ModalScript script;
-    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); })
-        .then([&](QWidget* modal) { second = modal->metaObject()->className(); qobject_cast<QDialog*>(modal)->reject(); });
+    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); }).then([&](QWidget* modal) {
+        second = modal->metaObject()->className();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
     QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
     QCOMPARE(message, QStringLiteral("File not Found"));
     // No file dialog followed the message.
@@ -539,14 +560,18 @@ void OptionsDialogTest::backupFailuresSayWhy_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("target folder missing") << "box.dat" << "no such folder/copy.dat"
+    QTest::newRow("target folder missing") << "box.dat"
+                                           << "no such folder/copy.dat"
                                            << "Backup failed: cannot write to the folder \"%1/no such folder\": No "
                                               "such file or directory.";
-    QTest::newRow("target a dangling link") << "box.dat" << "dangling"
+    QTest::newRow("target a dangling link") << "box.dat"
+                                            << "dangling"
                                             << "Backup failed: the file \"%1/dangling\" already exists.";
-    QTest::newRow("source missing") << "gone.dat" << "copy.dat"
+    QTest::newRow("source missing") << "gone.dat"
+                                    << "copy.dat"
                                     << "Backup failed: cannot read \"%1/gone.dat\": No such file or directory.";
-    QTest::newRow("source a folder") << "folder" << "copy.dat"
+    QTest::newRow("source a folder") << "folder"
+                                     << "copy.dat"
                                      << "Backup failed: cannot read \"%1/folder\": Invalid argument.";
 }
 

@@ -21,13 +21,15 @@ public:
         : inner_(std::move(bytes)), writeLeft_(writeLimit), readLeft_(readLimit) {}
 
     std::size_t read(std::span<std::uint8_t> buffer) override {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(readLeft_, static_cast<std::int64_t>(buffer.size())));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::int64_t>(readLeft_, static_cast<std::int64_t>(buffer.size())));
         const std::size_t got = inner_.read(buffer.first(n));
         readLeft_ -= static_cast<std::int64_t>(got);
         return got;
     }
     std::size_t write(std::span<const std::uint8_t> data) override {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(writeLeft_, static_cast<std::int64_t>(data.size())));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::int64_t>(writeLeft_, static_cast<std::int64_t>(data.size())));
         const std::size_t put = inner_.write(data.first(n));
         writeLeft_ -= static_cast<std::int64_t>(put);
         return put;

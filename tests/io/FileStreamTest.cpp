@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace kelvora {
@@ -21,9 +21,8 @@ namespace fs = std::filesystem;
 class FileStreamTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kelvora-io-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("kelvora-io-" + std::to_string(::getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -56,10 +55,14 @@ TEST_F(FileStreamTest, BufferedFileBehavesLikeMemory) {
         auto length = [&] {
             // Mostly small moves, sometimes around or past the buffer's size.
             switch (pick(0, 3)) {
-            case 0: return pick(0, 20);
-            case 1: return pick(BufferSize - 20, BufferSize + 20);
-            case 2: return pick(0, 3 * BufferSize);
-            default: return pick(1, 300);
+                case 0:
+                    return pick(0, 20);
+                case 1:
+                    return pick(BufferSize - 20, BufferSize + 20);
+                case 2:
+                    return pick(0, 3 * BufferSize);
+                default:
+                    return pick(1, 300);
             }
         };
         const fs::path path = file("random.bin");
@@ -68,39 +71,40 @@ TEST_F(FileStreamTest, BufferedFileBehavesLikeMemory) {
         for (int step = 0; step < 400; ++step) {
             SCOPED_TRACE(testing::Message() << "step " << step);
             switch (pick(0, 9)) {
-            case 0:
-            case 1:
-            case 2: {
-                std::vector<std::uint8_t> data(static_cast<std::size_t>(length()));
-                for (auto& b : data) b = static_cast<std::uint8_t>(random());
-                ASSERT_EQ(disk.write(data), memory.write(data));
-                break;
-            }
-            case 3:
-            case 4:
-            case 5: {
-                const auto n = static_cast<std::size_t>(length());
-                std::vector<std::uint8_t> fromDisk(n, 0xee);
-                std::vector<std::uint8_t> fromMemory(n, 0xee);
-                ASSERT_EQ(disk.read(fromDisk), memory.read(fromMemory));
-                ASSERT_EQ(fromDisk, fromMemory);
-                break;
-            }
-            case 6:
-            case 7: {
-                const std::int64_t to = pick(0, memory.size() + 100);
-                disk.seek(to);
-                memory.seek(to);
-                break;
-            }
-            case 8: {
-                const std::int64_t to = pick(0, memory.size() + 2 * BufferSize);
-                disk.setSize(to);
-                memory.setSize(to);
-                break;
-            }
-            default:
-                break;
+                case 0:
+                case 1:
+                case 2: {
+                    std::vector<std::uint8_t> data(static_cast<std::size_t>(length()));
+                    for (auto& b : data)
+                        b = static_cast<std::uint8_t>(random());
+                    ASSERT_EQ(disk.write(data), memory.write(data));
+                    break;
+                }
+                case 3:
+                case 4:
+                case 5: {
+                    const auto n = static_cast<std::size_t>(length());
+                    std::vector<std::uint8_t> fromDisk(n, 0xee);
+                    std::vector<std::uint8_t> fromMemory(n, 0xee);
+                    ASSERT_EQ(disk.read(fromDisk), memory.read(fromMemory));
+                    ASSERT_EQ(fromDisk, fromMemory);
+                    break;
+                }
+                case 6:
+                case 7: {
+                    const std::int64_t to = pick(0, memory.size() + 100);
+                    disk.seek(to);
+                    memory.seek(to);
+                    break;
+                }
+                case 8: {
+                    const std::int64_t to = pick(0, memory.size() + 2 * BufferSize);
+                    disk.setSize(to);
+                    memory.setSize(to);
+                    break;
+                }
+                default:
+                    break;
             }
             ASSERT_EQ(disk.size(), memory.size());
             ASSERT_EQ(disk.position(), memory.position());
@@ -114,7 +118,8 @@ TEST_F(FileStreamTest, ReopenedFileReadsWhatWasWritten) {
     const fs::path path = file("plain.bin");
     std::vector<std::uint8_t> data(1'500'000);
     std::mt19937 random(3);
-    for (auto& b : data) b = static_cast<std::uint8_t>(random());
+    for (auto& b : data)
+        b = static_cast<std::uint8_t>(random());
     {
         FileStream out(path, FileStream::Mode::CreateExclusive);
         out.writeExact(std::span(data).first(10));

@@ -21,7 +21,8 @@ using test::FaultyStream;
 std::vector<std::uint8_t> someBytes(std::size_t count) {
     std::vector<std::uint8_t> bytes(count);
     std::mt19937 generator(42);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(generator());
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(generator());
     return bytes;
 }
 
@@ -48,7 +49,8 @@ void expectStreamError(Operation&& operation, const char* message) {
 TEST(StreamFailureTest, FullDestIsAWriteErrorFromTheBlockLoop) {
     const auto plain = someBytes(crypto::CipherChunkBytes + 100);
     const auto full = payloadOf(plain);
-    for (const std::int64_t limit : {0LL, 5LL, 8LL, 8LL + 16 + 3, 8LL + 4096, static_cast<long long>(full.size()) - 1}) {
+    for (const std::int64_t limit :
+         {0LL, 5LL, 8LL, 8LL + 16 + 3, 8LL + 4096, static_cast<long long>(full.size()) - 1}) {
         SCOPED_TRACE(limit);
         MemoryStream source(plain);
         FaultyStream dest({}, limit);

@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include "core/io/Errors.h"
 #include "keybox/KeyBoxFile.h"

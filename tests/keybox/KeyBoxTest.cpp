@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include "core/crypto/ProgressState.h"
 #include "core/crypto/Scramble.h"

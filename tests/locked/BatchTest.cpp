@@ -67,7 +67,10 @@ TEST_F(BatchTest, ThreeFilesLockInTheGivenOrder) {
 }
 
 TEST_F(BatchTest, CancelInTheMiddleLeavesEarlierOutputsWholeAndNothingPartial) {
-    struct Case { const char* encryption; const char* compression; };
+    struct Case {
+        const char* encryption;
+        const char* compression;
+    };
     for (const Case c : {Case{"1", "0"}, Case{"1", "2"}, Case{"0", "0"}, Case{"0", "3"}}) {
         SCOPED_TRACE(::testing::Message() << c.encryption << "/" << c.compression);
         const Paths sources = threeSources();
@@ -78,14 +81,16 @@ TEST_F(BatchTest, CancelInTheMiddleLeavesEarlierOutputsWholeAndNothingPartial) {
         EXPECT_EQ(progress.State.load(), crypto::ProgressState::Failed);
         EXPECT_EQ(locked.outputs, Paths{dir / "one.kvr"});
         EXPECT_EQ(testing::namesIn(dir.path()), (std::set<std::string>{"one.txt", "two.doc", "three.bin", "one.kvr"}));
-        for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(testing::readBytes(sources[i]), testing::sampleContent(300000, i + 1));
+        for (std::uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(testing::readBytes(sources[i]), testing::sampleContent(300000, i + 1));
         EXPECT_EQ(unlockToBytes(dir / "one.kvr"), testing::sampleContent(300000, 1));
         expectNoTemporaries();
 
         // The same in reverse: lock all three, then cancel the unlock at the second.
         ASSERT_EQ(run(job({sources[1], sources[2]}, LockWorker, "secret", c.encryption, c.compression)).outcome,
                   Outcome::Finished);
-        for (const auto& s : sources) std::filesystem::remove(s);
+        for (const auto& s : sources)
+            std::filesystem::remove(s);
         const Paths lockedFiles = {dir / "one.kvr", dir / "two.kvr", dir / "three.kvr"};
         const Bytes secondLocked = testing::readBytes(lockedFiles[1]);
         const BatchResult unlocked = run(job(lockedFiles, cancellingAt(lockedFiles[1], UnlockWorker)));
@@ -95,7 +100,8 @@ TEST_F(BatchTest, CancelInTheMiddleLeavesEarlierOutputsWholeAndNothingPartial) {
         EXPECT_EQ(testing::readBytes(lockedFiles[1]), secondLocked);
         EXPECT_EQ(testing::namesIn(dir.path()), (std::set<std::string>{"one.kvr", "two.kvr", "three.kvr", "one.txt"}));
         expectNoTemporaries();
-        for (const auto& name : testing::namesIn(dir.path())) std::filesystem::remove(dir / name);
+        for (const auto& name : testing::namesIn(dir.path()))
+            std::filesystem::remove(dir / name);
     }
 }
 
@@ -116,7 +122,8 @@ TEST_F(BatchTest, WrongPasswordInTheMiddleEndsTheBatchAfterTheMessage) {
                            file("c.txt", testing::toBytes("C")), file("d.txt", testing::toBytes("D"))};
     ASSERT_EQ(run(job({sources[0], sources[1], sources[3]}, LockWorker, "first")).outcome, Outcome::Finished);
     ASSERT_EQ(run(job({sources[2]}, LockWorker, "other", "0", "2")).outcome, Outcome::Finished);
-    for (const auto& s : sources) std::filesystem::remove(s);
+    for (const auto& s : sources)
+        std::filesystem::remove(s);
 
     const Paths lockedFiles = {dir / "a.kvr", dir / "b.kvr", dir / "c.kvr", dir / "d.kvr"};
     std::vector<std::string> messages;
@@ -133,7 +140,8 @@ TEST_F(BatchTest, WrongPasswordInTheMiddleEndsTheBatchAfterTheMessage) {
     EXPECT_EQ(r.message, messages.front());
     EXPECT_EQ(r.outputs, (Paths{dir / "a.txt", dir / "b.txt"}));
     EXPECT_EQ(testing::readBytes(dir / "b.txt"), testing::toBytes("B"));
-    EXPECT_EQ(testing::namesIn(dir.path()), (std::set<std::string>{"a.kvr", "b.kvr", "c.kvr", "d.kvr", "a.txt", "b.txt"}));
+    EXPECT_EQ(testing::namesIn(dir.path()),
+              (std::set<std::string>{"a.kvr", "b.kvr", "c.kvr", "d.kvr", "a.txt", "b.txt"}));
     EXPECT_EQ(progress.State.load(), crypto::ProgressState::Failed);
 }
 
@@ -141,7 +149,7 @@ TEST_F(BatchTest, ConflictDecisionsAndTheirResults) {
     struct Case {
         std::optional<ConflictDecision> decision;  // nullopt: no handler given
         std::set<std::string> names;
-        const char* lockedName;                    // where the new locked file is, or null
+        const char* lockedName;  // where the new locked file is, or null
     };
     const Case cases[] = {
         {ConflictDecision::Overwrite, {"x.txt", "x.kvr"}, "x.kvr"},
@@ -179,7 +187,8 @@ TEST_F(BatchTest, ConflictDecisionsAndTheirResults) {
         if (c.decision != ConflictDecision::Overwrite) {
             EXPECT_EQ(testing::readBytes(dir / "x.kvr"), testing::toBytes("old"));
         }
-        for (const auto& name : testing::namesIn(dir.path())) std::filesystem::remove(dir / name);
+        for (const auto& name : testing::namesIn(dir.path()))
+            std::filesystem::remove(dir / name);
     }
 }
 
@@ -215,7 +224,8 @@ TEST_F(BatchTest, NeverWritesOverTheFileBeingRead) {
         expectNoTemporaries();
     }
     // An unlock whose stored name has the extension ".kvr" would restore onto itself.
-    const Bytes lockedBytes = testing::concat(testing::toBytes("abc"), testing::handTrailer('F', '0', '0', verifier, "y.kvr", 3));
+    const Bytes lockedBytes =
+        testing::concat(testing::toBytes("abc"), testing::handTrailer('F', '0', '0', verifier, "y.kvr", 3));
     const auto lockedFile = file("x.kvr", lockedBytes);
     const BatchResult r = run(job({lockedFile}, UnlockWorker));
     EXPECT_EQ(r.outcome, Outcome::Failed);
@@ -223,12 +233,17 @@ TEST_F(BatchTest, NeverWritesOverTheFileBeingRead) {
 }
 
 TEST_F(BatchTest, SettingsThatNoReaderUnderstandsFailTheFile) {
-    struct Case { const char* encryption; const char* compression; std::string message; };
+    struct Case {
+        const char* encryption;
+        const char* compression;
+        std::string message;
+    };
     const Case cases[] = {
         {"abc", "0", "'abc' is not a valid integer value"},
         {"1", "", "'' is not a valid integer value"},
         {"2", "0", "The Encryption setting \"2\" is not supported: use 0 (stored plain) or 1 (encrypted)."},
-        {"1", "4", "The Compression setting \"4\" is not supported: use 0 (none), 1 (Fastest), 2 (Default) or 3 (Max)."},
+        {"1", "4",
+         "The Compression setting \"4\" is not supported: use 0 (none), 1 (Fastest), 2 (Default) or 3 (Max)."},
     };
     for (const Case& c : cases) {
         const auto source = file("s.txt", testing::toBytes("x"));
@@ -246,7 +261,8 @@ TEST_F(BatchTest, SettingsThatNoReaderUnderstandsFailTheFile) {
 }
 
 TEST_F(BatchTest, AFailureNamesTheFileAndKeepsWhatWasDone) {
-    const Paths sources = {file("a.txt", testing::toBytes("A")), dir / "gone.txt", file("c.txt", testing::toBytes("C"))};
+    const Paths sources = {file("a.txt", testing::toBytes("A")), dir / "gone.txt",
+                           file("c.txt", testing::toBytes("C"))};
     const BatchResult r = run(job(sources, LockWorker));
     EXPECT_EQ(r.outcome, Outcome::Failed);
     EXPECT_EQ(r.failedFile, sources[1]);
@@ -272,7 +288,8 @@ TEST_F(BatchTest, RunnerRunsOneBatchAtATimeOnItsOwnThread) {
     EXPECT_FALSE(runner.finished());
     EXPECT_FALSE(runner.start(j));
     release.set_value();
-    while (!runner.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!runner.finished())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(runner.busy());  // until the front end collects it
     const BatchResult r = runner.collect();
     EXPECT_EQ(r.outcome, Outcome::Finished) << r.message;

@@ -59,8 +59,8 @@ TEST_F(FormatTest, CompressedBodyDecryptsIndependentlyIntoAZlibStream) {
             ASSERT_GT(locked.size(), TrailerSize);
             const Bytes body(locked.begin(), locked.end() - TrailerSize);
             const Bytes trailer(locked.end() - TrailerSize, locked.end());
-            EXPECT_EQ(Bytes(trailer.begin(), trailer.begin() + 6), (Bytes{1, 'F', 1, static_cast<std::uint8_t>(encryption), 1,
-                                                                        static_cast<std::uint8_t>(level)}));
+            EXPECT_EQ(Bytes(trailer.begin(), trailer.begin() + 6),
+                      (Bytes{1, 'F', 1, static_cast<std::uint8_t>(encryption), 1, static_cast<std::uint8_t>(level)}));
             const Bytes zlibStream = encryption == '1' ? testing::opensslDecryptPayload(body, password, temp) : body;
             EXPECT_EQ(testing::zlibUncompress(zlibStream, content.size()), content);
             std::filesystem::remove(dir / "c.kvr");
@@ -71,20 +71,23 @@ TEST_F(FormatTest, CompressedBodyDecryptsIndependentlyIntoAZlibStream) {
 
 TEST_F(FormatTest, IndependentlyMadeFilesUnlock) {
     const std::string verifier = testing::verifierOf(password, temp);
-    struct Level { char digit; int zlibLevel; };
+    struct Level {
+        char digit;
+        int zlibLevel;
+    };
     const Level levels[] = {{'0', -2}, {'1', 1}, {'2', 6}, {'3', 9}};
     for (const std::size_t size : {0u, 1u, 16u, 40000u}) {
         const Bytes content = testing::sampleContent(size, 7);
         for (const Level& level : levels) {
             for (const char encryption : {'0', '1'}) {
-                SCOPED_TRACE(::testing::Message() << size << " bytes, Compression " << level.digit << ", Encryption "
-                                                << encryption);
+                SCOPED_TRACE(::testing::Message()
+                             << size << " bytes, Compression " << level.digit << ", Encryption " << encryption);
                 const Bytes stored = level.zlibLevel == -2 ? content : testing::zlibCompress(content, level.zlibLevel);
                 const Bytes body = encryption == '1' ? testing::opensslPayload(stored, password, temp) : stored;
                 // Named notes.kvr while the trailer says report.txt: it restores to notes.txt.
-                const auto lockedFile = file("notes.kvr", concat(body, testing::handTrailer('F', encryption, level.digit,
-                                                                                             verifier, "report.txt",
-                                                                                             body.size())));
+                const auto lockedFile =
+                    file("notes.kvr", concat(body, testing::handTrailer('F', encryption, level.digit, verifier,
+                                                                        "report.txt", body.size())));
                 const BatchResult r = run(job({lockedFile}, UnlockWorker, password));
                 ASSERT_EQ(r.outcome, BatchResult::Outcome::Finished) << r.message;
                 EXPECT_EQ(r.outputs, std::vector<std::filesystem::path>{dir / "notes.txt"});
@@ -120,17 +123,24 @@ TEST_F(FormatTest, EveryCombinationRoundTrips) {
 
 TEST_F(FormatTest, CheckTellsFormatAndPasswordErrors) {
     const std::string verifier = testing::verifierOf("right", temp);
-    const auto plainLocked = file("plain.kvr", concat(testing::toBytes("abc"), testing::handTrailer('F', '0', '0', verifier, "a.txt", 3)));
-    const auto selfUnlocking = file("prog.run", concat(Bytes(100, 0x7f), testing::handTrailer('E', '1', '0', verifier, "a.txt", 0)));
+    const auto plainLocked =
+        file("plain.kvr", concat(testing::toBytes("abc"), testing::handTrailer('F', '0', '0', verifier, "a.txt", 3)));
+    const auto selfUnlocking =
+        file("prog.run", concat(Bytes(100, 0x7f), testing::handTrailer('E', '1', '0', verifier, "a.txt", 0)));
     const auto ordinary = file("ordinary.txt", Bytes(400, 'x'));
-    struct Case { std::filesystem::path path; std::string password; LockedFileCheck expected; };
+    struct Case {
+        std::filesystem::path path;
+        std::string password;
+        LockedFileCheck expected;
+    };
     const Case cases[] = {
         {plainLocked, "right", LockedFileCheck::Ok},
         {plainLocked, "wrong", LockedFileCheck::PasswordError},  // not encrypted, still guarded
         {selfUnlocking, "right", LockedFileCheck::FormatError},
         {ordinary, "right", LockedFileCheck::FormatError},
     };
-    for (const Case& c : cases) EXPECT_EQ(checkLockedFile(c.path, c.password), c.expected) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(checkLockedFile(c.path, c.password), c.expected) << c.path;
 
     EXPECT_THROW(checkLockedFile(file("short.kvr", Bytes(324, 0)), "right"), EReadError);
     EXPECT_THROW(checkLockedFile(dir / "missing.kvr", "right"), EFOpenError);
@@ -138,7 +148,11 @@ TEST_F(FormatTest, CheckTellsFormatAndPasswordErrors) {
 
 TEST_F(FormatTest, UnlockRefusesWhatIsNoLockedFileAndLeavesNothing) {
     const std::string verifier = testing::verifierOf("pw", temp);
-    struct Case { const char* name; Bytes bytes; std::string message; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string message;
+    };
     const Case cases[] = {
         {"prog.run", concat(Bytes(64, 1), testing::handTrailer('E', '0', '0', verifier, "a.txt", 64)),
          std::string(FormatErrorMessage)},

@@ -8,9 +8,11 @@
 #include "core/config/SysConfig.h"
 #include "core/crypto/ProgressState.h"
 #include "core/locked/Batch.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -25,45 +27,14 @@
 #include <string>
 #include <system_error>
 #include <vector>
-#include <zlib.h>
 
 namespace kelvora::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class TempDir {
-public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelvora-locked-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category());
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline Bytes readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+inline Bytes toBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
 }
-
-inline void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // Content that compresses somewhat but not trivially, the same for every run.
 inline Bytes sampleContent(std::size_t size, std::uint32_t seed = 1) {
@@ -79,7 +50,8 @@ inline Bytes sampleContent(std::size_t size, std::uint32_t seed = 1) {
 // The names in a folder, sorted; hidden files included.
 inline std::set<std::string> namesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -125,7 +97,8 @@ inline std::string keyHexOf(const std::string& password) {
 }
 
 inline void appendLe64(Bytes& out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 // The encrypted form: the 8-byte plain count, then AES-128-ECB over the
@@ -144,10 +117,12 @@ inline Bytes opensslPayload(const Bytes& plain, const std::string& password, con
 
 inline Bytes opensslDecryptPayload(const Bytes& payload, const std::string& password, const TempDir& scratch) {
     std::uint64_t count = 0;
-    for (int i = 0; i < 8; ++i) count |= std::uint64_t{payload[static_cast<std::size_t>(i)]} << (8 * i);
+    for (int i = 0; i < 8; ++i)
+        count |= std::uint64_t{payload[static_cast<std::size_t>(i)]} << (8 * i);
     const Bytes cipher(payload.begin() + 8, payload.end());
-    Bytes plain = cipher.empty() ? Bytes()
-                                 : runTool("openssl enc -d -aes-128-ecb -nopad -K " + keyHexOf(password), cipher, scratch);
+    Bytes plain = cipher.empty()
+                      ? Bytes()
+                      : runTool("openssl enc -d -aes-128-ecb -nopad -K " + keyHexOf(password), cipher, scratch);
     plain.resize(count);
     return plain;
 }
@@ -186,7 +161,8 @@ inline Bytes handTrailer(char kind, char encryption, char compression, const std
     put(6, verifier);
     put(40, "Kelvora:1.1");
     put(61, fileName);
-    for (int i = 0; i < 8; ++i) t[317 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bodySize >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        t[317 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bodySize >> (8 * i));
     return t;
 }
 

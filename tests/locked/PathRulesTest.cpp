@@ -6,14 +6,18 @@ namespace kelvora::locked {
 namespace {
 
 TEST(PathRules, ExtensionIsFromTheLastDotUnlessAFolderFollows) {
-    struct Case { const char* path; const char* extension; const char* stem; };
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* stem;
+    };
     const Case cases[] = {
         {"/data/plan.doc", ".doc", "/data/plan"},
         {"/data/backup.tar.gz", ".gz", "/data/backup.tar"},
         {"/data/README", "", "/data/README"},
-        {"/data.d/README", "", "/data.d/README"},   // a dot in a folder name does not count
+        {"/data.d/README", "", "/data.d/README"},  // a dot in a folder name does not count
         {"report.txt", ".txt", "report"},
-        {"a.b\\c", "", "a.b\\c"},                   // Windows folder separators count as folders too
+        {"a.b\\c", "", "a.b\\c"},  // Windows folder separators count as folders too
         {"C:x.y:z", "", "C:x.y:z"},
         {"name.", ".", "name"},
         {"/d/.profile", ".profile", "/d/"},
@@ -43,17 +47,18 @@ TEST(PathRules, OutputNames) {
 
 TEST(PathRules, CutNeverSplitsAUtf8Character) {
     const std::string euro = "\xE2\x82\xAC";  // three bytes
-    struct Case { std::string text; std::size_t max; std::string expected; };
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string expected;
+    };
     const Case cases[] = {
-        {"abc", 5, "abc"},
-        {"abc", 2, "ab"},
-        {"a" + euro, 4, "a" + euro},
-        {"a" + euro, 3, "a"},
-        {"a" + euro, 2, "a"},
-        {"a" + euro + "b", 4, "a" + euro},
+        {"abc", 5, "abc"},    {"abc", 2, "ab"},     {"a" + euro, 4, "a" + euro},
+        {"a" + euro, 3, "a"}, {"a" + euro, 2, "a"}, {"a" + euro + "b", 4, "a" + euro},
         {euro, 0, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(cutUtf8(c.text, c.max), c.expected) << c.max;
+    for (const Case& c : cases)
+        EXPECT_EQ(cutUtf8(c.text, c.max), c.expected) << c.max;
     EXPECT_EQ(namePart("/a/b/c.txt"), "c.txt");
     EXPECT_EQ(namePart("c.txt"), "c.txt");
 }

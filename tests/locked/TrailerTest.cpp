@@ -36,7 +36,8 @@ TEST(Trailer, SerializesAtTheDocumentedOffsets) {
 
 TEST(Trailer, LengthBytesBeyondCapacityAreClamped) {
     Bytes raw(TrailerSize, 'x');
-    for (std::size_t offset : {0u, 2u, 4u, 6u, 40u, 61u}) raw[offset] = 0xFF;
+    for (std::size_t offset : {0u, 2u, 4u, 6u, 40u, 61u})
+        raw[offset] = 0xFF;
     const LockedFileTrailer t = LockedFileTrailer::parse(asTrailer(raw));
     EXPECT_EQ(t.Kind.size(), 1u);
     EXPECT_EQ(t.Encryption.size(), 1u);
@@ -48,14 +49,15 @@ TEST(Trailer, LengthBytesBeyondCapacityAreClamped) {
 }
 
 TEST(Trailer, KindAndMagicMustMatchExactly) {
-    struct Case { std::string kind; std::string magic; bool locked; bool selfUnlocking; };
+    struct Case {
+        std::string kind;
+        std::string magic;
+        bool locked;
+        bool selfUnlocking;
+    };
     const Case cases[] = {
-        {"F", "Kelvora:1.1", true, false},
-        {"E", "Kelvora:1.1", false, true},
-        {"f", "Kelvora:1.1", false, false},
-        {"", "Kelvora:1.1", false, false},
-        {"F", "kelvora:1.1", false, false},
-        {"F", "Kelvora:1.1 ", false, false},
+        {"F", "Kelvora:1.1", true, false}, {"E", "Kelvora:1.1", false, true},  {"f", "Kelvora:1.1", false, false},
+        {"", "Kelvora:1.1", false, false}, {"F", "kelvora:1.1", false, false}, {"F", "Kelvora:1.1 ", false, false},
         {"F", "Kelvora:1.", false, false},
     };
     for (const Case& c : cases) {

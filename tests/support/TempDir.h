@@ -1,5 +1,8 @@
 #pragma once
 
+// Small fixtures shared by the library tests.
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,12 +14,13 @@
 
 namespace kelvora::testing {
 
-// A fresh folder under the system's temporary folder, removed with its content.
+// A fresh folder under the system's temporary folder ($TMPDIR, else /tmp),
+// removed with its content.
 class TempDir {
 public:
-    TempDir() {
+    explicit TempDir(const std::string& prefix = "kelvora-test") {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelvora-keybox-XXXXXX";
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category());
         path_ = pattern;
     }
