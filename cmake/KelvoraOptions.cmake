@@ -6,6 +6,11 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(kelvora_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
 target_compile_definitions(kelvora_options INTERFACE _FILE_OFFSET_BITS=64)
+# GCC 12 at -O3 reports overlaps inside libstdc++'s own std::string copies
+# that cannot happen (GCC bug 105651); the warning stays on elsewhere.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kelvora_options INTERFACE -Wno-restrict)
+endif()
 
 if(KELVORA_SANITIZE)
   target_compile_options(kelvora_options INTERFACE

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite in the development
-# build, then the library and command-line tests again under ASan and UBSan.
+# build, then the library and command-line tests again under ASan and UBSan,
+# and last builds the optimised programs that scripts/run.sh starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,3 +22,6 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset asan
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
