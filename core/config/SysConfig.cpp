@@ -36,7 +36,7 @@ std::filesystem::path executableFolder() {
 
 std::filesystem::path userConfigFolder() {
     std::string base = environment("XDG_CONFIG_HOME");
-    // The XDG base directory specification ignores relative paths here.
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored (XDG Base Directory).
     if (base.empty() || base.front() != '/') {
         const std::string home = environment("HOME");
         base = (home.empty() ? std::string("/tmp") : home) + "/.config";
