@@ -80,29 +80,8 @@ void groupsOfEight(benchmark::State& state) {
     state.SetLabel(path == AesPath::Table ? "table" : "instructions");
 }
 
-// A source of `size` bytes served from memory, and a dest that drops what
-// it is given: what is left to measure is the stream layer itself (chunks,
-// groups, progress, cancel checks) plus one copy per chunk.
-class MemorySource final : public Stream {
-public:
-    explicit MemorySource(std::int64_t size) : bytes_(static_cast<std::size_t>(size), 0x33) {}
-    std::size_t read(std::span<std::uint8_t> buffer) override {
-        const auto n = std::min<std::size_t>(buffer.size(), bytes_.size() - static_cast<std::size_t>(position_));
-        std::memcpy(buffer.data(), bytes_.data() + position_, n);
-        position_ += static_cast<std::int64_t>(n);
-        return n;
-    }
-    std::size_t write(std::span<const std::uint8_t>) override { return 0; }
-    std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
-    std::int64_t position() override { return position_; }
-    void seek(std::int64_t position) override { position_ = position; }
-    void setSize(std::int64_t) override {}
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    std::int64_t position_ = 0;
-};
-
+// A source served from memory, and a dest that drops what it is given: what is left to measure is the stream layer
+// itself (chunks, groups, progress, cancel checks) plus one copy per chunk.
 class DiscardSink final : public Stream {
 public:
     std::size_t read(std::span<std::uint8_t>) override { return 0; }
@@ -120,7 +99,7 @@ private:
 };
 
 void streamInMemory(benchmark::State& state) {
-    MemorySource source(64 * 1024 * 1024);
+    MemoryStream source(std::vector<std::uint8_t>(64 * 1024 * 1024, 0x33));
     ProgressState progress;
     for (auto _ : state) {
         DiscardSink dest;

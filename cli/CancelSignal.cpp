@@ -16,7 +16,7 @@ static_assert(std::atomic<std::int32_t>::is_always_lock_free);
 
 extern "C" void onCancelSignal(int) {
     signalSeen = 1;
-    if (watched != nullptr) watched->CancelFlag.store(crypto::ProgressState::Cancel, std::memory_order_relaxed);
+    if (watched != nullptr) watched->requestCancel();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "cli/CancelSignal.h"
 #include "cli/Context.h"
+#include "core/crypto/Compression.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -10,13 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 namespace kelvora::cli {
 
 namespace {
 
-constexpr std::int64_t ChunkBytes = 16534;
 constexpr auto PollInterval = std::chrono::milliseconds(50);
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 
@@ -85,7 +84,7 @@ double ProgressBar::bytesPerSecond(std::int32_t state, std::int32_t done) const 
     double seconds = std::chrono::duration<double>(Clock::now() - stageStart_).count();
     if (seconds < 0.2 || done <= firstDone_) return 0;
     double units = static_cast<double>(done - firstDone_);
-    double unitBytes = state == crypto::ProgressState::ChunkStage ? static_cast<double>(ChunkBytes)
+    double unitBytes = state == crypto::ProgressState::ChunkStage ? static_cast<double>(crypto::CompressChunkSize)
                                                                   : static_cast<double>(std::int64_t{1} << byteShift_);
     return units * unitBytes / seconds;
 }

@@ -9,9 +9,21 @@
 
 namespace kelvora::app {
 
-void showInfo(QWidget* owner, const QString& text) {
-    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, owner);
+namespace {
+
+void showMessage(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     box.exec();
+}
+
+}  // namespace
+
+void showInfo(QWidget* owner, const QString& text) {
+    showMessage(owner, QMessageBox::Information, QString(), text);
+}
+
+void showPlainMessage(QWidget* owner, const QString& text) {
+    showMessage(owner, QMessageBox::NoIcon, QStringLiteral("Kelvora"), text);
 }
 
 bool askOkCancel(QWidget* owner, const QString& text) {
@@ -22,8 +34,7 @@ bool askOkCancel(QWidget* owner, const QString& text) {
 }
 
 void showError(QWidget* owner, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kelvora"), text, QMessageBox::Ok, owner);
-    box.exec();
+    showMessage(owner, QMessageBox::Warning, QStringLiteral("Kelvora"), text);
 }
 
 QString askPassword(QWidget* owner, const QString& title, const QString& prompt) {

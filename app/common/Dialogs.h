@@ -16,6 +16,10 @@ bool askOkCancel(QWidget* owner, const QString& text);
 // A failure the user must hear about: a warning box titled "Kelvora".
 void showError(QWidget* owner, const QString& text);
 
+// The plain message box: the program's name as its title, no icon, one OK
+// button.
+void showPlainMessage(QWidget* owner, const QString& text);
+
 // The modal one-line input box with masked input. Cancel gives the empty text.
 QString askPassword(QWidget* owner, const QString& title, const QString& prompt);
 

@@ -1,7 +1,7 @@
 #include "app/help/TfrmHelp.h"
 
+#include "app/common/Dialogs.h"
 #include "app/help/ManualLocation.h"
-#include "app/help/PlainMessage.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>

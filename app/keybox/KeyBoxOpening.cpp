@@ -1,7 +1,6 @@
 #include "app/keybox/KeyBoxOpening.h"
 
 #include "app/common/Dialogs.h"
-#include "app/help/PlainMessage.h"
 #include "app/keybox/TfrmBox.h"
 #include "app/keybox/TfrmPwd.h"
 #include "core/config/SysConfig.h"

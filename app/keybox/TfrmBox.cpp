@@ -2,7 +2,6 @@
 
 #include "app/common/Dialogs.h"
 #include "app/common/Icons.h"
-#include "app/help/PlainMessage.h"
 #include "app/keybox/KeyBoxItemDelegate.h"
 #include "app/keybox/LimitedMemo.h"
 #include "keybox/KeyBoxErrors.h"
@@ -37,7 +36,7 @@ TfrmBox::TfrmBox(const std::filesystem::path& keyBoxFile, const crypto::Scramble
     setObjectName(QStringLiteral("frmBox"));
     buildControls();
     BoxFile.emplace(keyBoxFile, table);
-    FormCreate(keyBoxFile);
+    FormCreate();
 }
 
 TfrmBox::~TfrmBox() {
@@ -103,7 +102,7 @@ void TfrmBox::buildControls() {
     connect(mmoPwd, &LimitedMemo::changed, this, &TfrmBox::mmoPwdChange);
 }
 
-void TfrmBox::FormCreate(const std::filesystem::path& /*keyBoxFile*/) {
+void TfrmBox::FormCreate() {
     const std::vector<std::string> names = BoxFile->names();
     damaged_ = !BoxFile->damagedRecords().empty();
     updatingList_ = true;
@@ -197,11 +196,7 @@ void TfrmBox::lstNameClick() {
     const int row = selectedRow();
     try {
         const std::optional<std::string> text = BoxFile->text(name);
-        if (!text) {
-            ShownItemIndex = row;
-            return;
-        }
-        showText(fromBytes(*text));
+        if (text) showText(fromBytes(*text));
         ShownItemIndex = row;
     } catch (const std::exception& error) {
         showError(this, QStringLiteral("The item's text cannot be shown.\n%1").arg(QString::fromUtf8(error.what())));

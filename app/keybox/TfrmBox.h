@@ -57,7 +57,7 @@ private slots:
     void mmoPwdChange();
 
 private:
-    void FormCreate(const std::filesystem::path& keyBoxFile);
+    void FormCreate();
     void FormClose();
     void buildControls();
     QString askItemName();

@@ -1,6 +1,6 @@
 #include "app/keybox/TfrmPwd.h"
 
-#include "app/help/PlainMessage.h"
+#include "app/common/Dialogs.h"
 #include "app/keybox/Utf8LengthValidator.h"
 #include "keybox/KeyBoxPassword.h"
 

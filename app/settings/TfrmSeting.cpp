@@ -1,7 +1,6 @@
 #include "app/settings/TfrmSeting.h"
 
 #include "app/common/Dialogs.h"
-#include "app/help/PlainMessage.h"
 #include "app/keybox/TfrmPwd.h"
 #include "app/settings/BackupCopy.h"
 #include "core/config/IniFile.h"

@@ -59,12 +59,6 @@ std::string valueOf(std::string_view line) {
     return std::string(value);
 }
 
-std::string systemReason(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty()) text += '.';
-    return text;
-}
-
 void writeAll(int fd, const std::string& text) {
     const char* data = text.data();
     std::size_t left = text.size();

@@ -86,7 +86,7 @@ private:
     void writeOutput(std::size_t length) {
         resetOutput();
         if (length == 0) return;
-        if (dest_.write(std::span<const std::uint8_t>(buffer_.data(), length)) != length) throw EWriteError();
+        dest_.writeExact(std::span<const std::uint8_t>(buffer_.data(), length));
     }
 
     Stream& dest_;

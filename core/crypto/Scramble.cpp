@@ -1,19 +1,12 @@
 #include "core/crypto/Scramble.h"
 
+#include "core/crypto/HexDigit.h"
 #include "core/io/Errors.h"
 
 namespace kelvora::crypto {
 namespace {
 
 constexpr ScrambleTable kBuiltInTable = {0x5A, 0x3C, 0x96, 0xE1, 0x27, 0xB4, 0x4D, 0xC8};
-
-// -1 for anything but 0-9, a-f, A-F.
-constexpr int hexValue(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -25,8 +18,8 @@ std::optional<ScrambleTable> parseScrambleTable(std::string_view hex) noexcept {
     ScrambleTable table{};
     if (hex.size() != 2 * table.size()) return std::nullopt;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const int high = hexValue(hex[2 * i]);
-        const int low = hexValue(hex[2 * i + 1]);
+        const int high = hexDigitValue(hex[2 * i]);
+        const int low = hexDigitValue(hex[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         table[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
@@ -52,8 +45,8 @@ std::string UnscrambleHex(std::string_view hex, const ScrambleTable& table) {
     std::string text;
     text.reserve(pairs);
     for (std::size_t i = 0; i < pairs; ++i) {
-        const int high = hexValue(hex[2 * i]);
-        const int low = hexValue(hex[2 * i + 1]);
+        const int high = hexDigitValue(hex[2 * i]);
+        const int low = hexDigitValue(hex[2 * i + 1]);
         if (high < 0 || low < 0) throw EConvertError::notAnInteger("$" + std::string(hex.substr(2 * i, 2)));
         text += static_cast<char>(static_cast<std::uint8_t>(high << 4 | low) ^ table[i % table.size()]);
     }

@@ -1,6 +1,7 @@
 #include "core/crypto/StreamCipher.h"
 
 #include "core/crypto/Aes.h"
+#include "core/crypto/HexDigit.h"
 #include "core/io/Errors.h"
 #include "core/io/MemoryStream.h"
 
@@ -143,9 +144,10 @@ void withSchedule(std::span<const std::uint8_t> raw, const Expand& expand, const
     fn(schedule);
 }
 
-template <class Fn>
-void withEncryptionSchedule(std::span<const std::uint8_t> key, const Fn& fn) {
-    auto expand = [](const auto& k) { return ExpandKeyForEncryption(k); };
+// Builds the schedule that `expand` makes from a raw key of 16, 24 or 32
+// bytes and hands it to fn.
+template <class Expand, class Fn>
+void withKeySchedule(std::span<const std::uint8_t> key, const Expand& expand, const Fn& fn) {
     switch (key.size()) {
         case 16:
             return withSchedule<AESKey128>(key, expand, fn);
@@ -159,18 +161,15 @@ void withEncryptionSchedule(std::span<const std::uint8_t> key, const Fn& fn) {
 }
 
 template <class Fn>
+void withEncryptionSchedule(std::span<const std::uint8_t> key, const Fn& fn) {
+    withKeySchedule(
+        key, [](const auto& k) { return ExpandKeyForEncryption(k); }, fn);
+}
+
+template <class Fn>
 void withDecryptionSchedule(std::span<const std::uint8_t> key, const Fn& fn) {
-    auto expand = [](const auto& k) { return ExpandKeyForDecryption(k); };
-    switch (key.size()) {
-        case 16:
-            return withSchedule<AESKey128>(key, expand, fn);
-        case 24:
-            return withSchedule<AESKey192>(key, expand, fn);
-        case 32:
-            return withSchedule<AESKey256>(key, expand, fn);
-        default:
-            throw EAESError("Invalid key size");
-    }
+    withKeySchedule(
+        key, [](const auto& k) { return ExpandKeyForDecryption(k); }, fn);
 }
 
 // The bytes a block loop works on: a count of 0 means the whole source from
@@ -188,8 +187,9 @@ void encryptExact(Stream& source, std::int64_t n, std::span<const std::uint8_t> 
     withEncryptionSchedule(key, [&](const auto& schedule) {
         ByteProgress progress(progressState, n);
         if (n == 0) return;
-        runBlockLoop(source, n, dest, progress, [&schedule](std::uint8_t* data, std::size_t blocks) {
-            encryptBlocks(schedule, data, data, blocks);
+        const AesPath path = bestAesPath();
+        runBlockLoop(source, n, dest, progress, [&schedule, path](std::uint8_t* data, std::size_t blocks) {
+            encryptBlocks(schedule, data, data, blocks, path);
         });
     });
 }
@@ -200,8 +200,9 @@ void decryptExact(Stream& source, std::int64_t n, std::span<const std::uint8_t> 
         ByteProgress progress(progressState, n);
         if (n == 0) return;
         if (n % BlockSize != 0) throw EAESError("Invalid buffer size for decryption");
-        runBlockLoop(source, n, dest, progress, [&schedule](std::uint8_t* data, std::size_t blocks) {
-            decryptBlocks(schedule, data, data, blocks);
+        const AesPath path = bestAesPath();
+        runBlockLoop(source, n, dest, progress, [&schedule, path](std::uint8_t* data, std::size_t blocks) {
+            decryptBlocks(schedule, data, data, blocks, path);
         });
     });
 }
@@ -239,13 +240,6 @@ void decryptPayload(Stream& source, Stream& dest, std::string_view password, std
 // dataLength cannot even hold the length field.
 std::int64_t cipherBytesBefore(std::int64_t dataLength) noexcept {
     return dataLength < 8 ? -1 : dataLength - 8;
-}
-
-int hexDigitValue(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 // The failure types of the non-visual code. Each carries only its message
 // text; front ends word them for their users.
 namespace kelvora {
+
+// The system's words for an errno value, as a sentence: "No such file or directory."
+inline std::string systemReason(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty()) text += '.';
+    return text;
+}
 
 // The general exception type every failure below the user interface derives from.
 class Exception : public std::runtime_error {

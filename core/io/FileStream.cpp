@@ -13,11 +13,9 @@
 namespace kelvora {
 namespace {
 
-std::string systemReason(int error) {
+std::string openFailureReason(int error) {
     if (error == EWOULDBLOCK) return "The file is in use by another program.";
-    std::string text = std::strerror(error);
-    if (!text.empty()) text += '.';
-    return text;
+    return systemReason(error);
 }
 
 int openFlags(FileStream::Mode mode) {
@@ -39,8 +37,8 @@ bool creates(FileStream::Mode mode) {
 }
 
 [[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, int error) {
-    if (creates(mode)) throw EFCreateError(path.string(), systemReason(error));
-    throw EFOpenError(path.string(), systemReason(error));
+    if (creates(mode)) throw EFCreateError(path.string(), openFailureReason(error));
+    throw EFOpenError(path.string(), openFailureReason(error));
 }
 
 }  // namespace

@@ -17,12 +17,6 @@
 namespace kelvora::locked {
 namespace {
 
-std::string systemReason(int error) {
-    std::string text = std::strerror(error);
-    if (!text.empty()) text += '.';
-    return text;
-}
-
 std::string randomSuffix() {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 generator{std::random_device{}()};

@@ -70,7 +70,6 @@ public:
 
 private:
     void compressInto(const std::filesystem::path& temporary);
-    void copyChecked(Stream& out);
 
     std::filesystem::path source_;
     LockFormat format_;

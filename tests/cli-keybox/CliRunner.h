@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
@@ -39,13 +40,6 @@ inline std::vector<char*> argvOf(std::vector<std::string>& args) {
     return argv;
 }
 
-inline int exitCodeOf(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Runs kelvora-cli with KELVORA_HOME set to `home`, standard input from
 // `input`, and no controlling terminal, as a script runs it.
 inline CliRun runCli(const std::filesystem::path& home, std::vector<std::string> args, const std::string& input = {}) {
@@ -66,7 +60,7 @@ inline CliRun runCli(const std::filesystem::path& home, std::vector<std::string>
         ::_exit(127);
     }
     CliRun run;
-    run.exitCode = exitCodeOf(child);
+    run.exitCode = waitExit(child);
     run.out = readText(io / "out");
     run.err = readText(io / "err");
     return run;
@@ -110,7 +104,7 @@ inline CliRun runCliOnTerminal(const std::filesystem::path& home, std::vector<st
         }
     }
     ::close(master);
-    run.exitCode = exitCodeOf(child);
+    run.exitCode = waitExit(child);
     return run;
 }
 
