@@ -73,6 +73,17 @@ private:
     std::string path_;
 };
 
+// A no-replace commit found a file under the target name.
+class ETargetExists : public EStreamError {
+public:
+    explicit ETargetExists(const std::string& path)
+        : EStreamError("Cannot create file \"" + path + "\". The file exists."), path_(path) {}
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
 // A text that is not a valid number: "'%s' is not a valid integer value".
 class EConvertError : public Exception {
 public:

@@ -80,6 +80,16 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode, Share share
     }
 }
 
+FileStream::FileStream(int fd, const std::filesystem::path& path, std::size_t bufferSize)
+    : path_(path), fd_(fd), writable_(true), buffer_(std::max<std::size_t>(bufferSize, 4096)) {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0) fileSize_ = info.st_size;
+}
+
+std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::filesystem::path& path, std::size_t bufferSize) {
+    return std::unique_ptr<FileStream>(new FileStream(fd, path, bufferSize));
+}
+
 FileStream::~FileStream() {
     try {
         close();

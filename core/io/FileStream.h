@@ -31,6 +31,10 @@ public:
     // `permissions` less the umask.
     FileStream(const std::filesystem::path& path, Mode mode, Share share = Share::Exclusive, mode_t permissions = 0666,
                std::size_t bufferSize = DefaultBufferSize);
+    // Takes over an open, readable and writable descriptor (an unnamed file
+    // of FileOutput); `path` is only the name that messages give it.
+    static std::unique_ptr<FileStream> adopt(int fd, const std::filesystem::path& path,
+                                             std::size_t bufferSize = DefaultBufferSize);
     ~FileStream() override;  // writes what is buffered; a failure there is lost, so call close()
 
     std::size_t read(std::span<std::uint8_t> buffer) override;
@@ -53,6 +57,7 @@ public:
     const std::filesystem::path& path() const noexcept { return path_; }
 
 private:
+    FileStream(int fd, const std::filesystem::path& path, std::size_t bufferSize);
     void dropReadBuffer() noexcept { bufferLength_ = 0; }
     void writeAt(const std::uint8_t* data, std::size_t length, std::int64_t offset);
 

@@ -59,9 +59,9 @@ std::optional<OutputPlan> BatchContext::planOutput(const std::filesystem::path& 
 
     switch (decision) {
         case ConflictDecision::Overwrite:
-            return OutputPlan{desired, AtomicOutput::Replace::Yes, false};
+            return OutputPlan{desired, FileOutput::Replace::Yes, false};
         case ConflictDecision::KeepBoth:
-            return OutputPlan{firstFreeNumberedName(desired), AtomicOutput::Replace::No, true};
+            return OutputPlan{firstFreeNumberedName(desired), FileOutput::Replace::No, true};
         case ConflictDecision::Skip:
             break;
     }
@@ -69,7 +69,7 @@ std::optional<OutputPlan> BatchContext::planOutput(const std::filesystem::path& 
     return std::nullopt;
 }
 
-std::filesystem::path BatchContext::commitOutput(AtomicOutput& output, const OutputPlan& plan) {
+std::filesystem::path BatchContext::commitOutput(FileOutput& output, const OutputPlan& plan) {
     std::filesystem::path target = plan.target;
     for (;;) {
         try {

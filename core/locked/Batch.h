@@ -30,7 +30,7 @@
 
 #include "core/config/SysConfig.h"
 #include "core/crypto/ProgressState.h"
-#include "core/locked/AtomicOutput.h"
+#include "core/io/FileOutput.h"
 
 #include <atomic>
 #include <chrono>
@@ -91,7 +91,7 @@ struct BatchJob {
 // Where an output goes, once conflicts are settled.
 struct OutputPlan {
     std::filesystem::path target;
-    AtomicOutput::Replace replace = AtomicOutput::Replace::No;
+    FileOutput::Replace replace = FileOutput::Replace::No;
     bool keepBoth = false;  // on a name taken meanwhile, try the next "name (n).ext"
 };
 
@@ -114,7 +114,7 @@ public:
     // Renames the finished output into place as planned and records it;
     // with keepBoth, a name taken meanwhile moves on to the next number.
     // Returns the final path.
-    std::filesystem::path commitOutput(AtomicOutput& output, const OutputPlan& plan);
+    std::filesystem::path commitOutput(FileOutput& output, const OutputPlan& plan);
 
     // Shows "Password Error! [" + file + "]" through onPasswordError, waits
     // for it, then ends the batch (raises EBatchPasswordError).

@@ -131,7 +131,7 @@ void LockWorker(const std::filesystem::path& file, BatchContext& context) {
 
     LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), context.progress());
     body.prepare();
-    AtomicOutput output(plan->target);
+    FileOutput output(plan->target);
     const std::int64_t bodySize = body.writeBody(output.stream());
     appendTrailer(output.stream(), trailer, bodySize);
     context.commitOutput(output, *plan);

@@ -13,17 +13,6 @@ public:
     using Exception::Exception;
 };
 
-// A no-replace rename found a file under the target name.
-class ETargetExists : public EStreamError {
-public:
-    explicit ETargetExists(const std::string& path)
-        : EStreamError("Cannot create file \"" + path + "\". The file exists."), path_(path) {}
-    const std::string& path() const noexcept { return path_; }
-
-private:
-    std::string path_;
-};
-
 // A setting holds a number that no locked-file reader understands.
 class ESettingError : public Exception {
 public:

@@ -95,7 +95,7 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, trailer.FileName));
     if (!plan) return;
 
-    AtomicOutput output(plan->target);
+    FileOutput output(plan->target);
     restoreBody(locked, trailer, output.stream(), plan->target.parent_path(), context);
     locked.close();
     context.commitOutput(output, *plan);

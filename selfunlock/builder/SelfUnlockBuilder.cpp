@@ -1,7 +1,7 @@
 #include "selfunlock/builder/SelfUnlockBuilder.h"
 
 #include "core/io/Errors.h"
-#include "core/locked/AtomicOutput.h"
+#include "core/io/FileOutput.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/PathRules.h"
 #include "selfunlock/builder/ProgramResources.h"
@@ -52,7 +52,7 @@ void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
 
     locked::LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), progress);
     body.prepare();
-    locked::AtomicOutput output(plan->target);
+    FileOutput output(plan->target);
     const std::span<const std::uint8_t> stub = stubProgram();
     output.stream().writeExact(stub);
     const std::int64_t bodySize = body.writeBody(output.stream());

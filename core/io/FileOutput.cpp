@@ -1,0 +1,220 @@
+#include "core/io/FileOutput.h"
+
+#include "core/io/Errors.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace kelvora {
+namespace {
+
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+std::string randomSuffix() {
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(Letters) - 2);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = Letters[pick(generator)];
+    return suffix;
+}
+
+// Cuts a name to at most `limit` bytes without splitting a UTF-8 character.
+std::string cutName(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end);
+}
+
+// ".name.XXXXXX.part": hidden, plainly ours, and within the 255 bytes a file
+// name may have.
+std::filesystem::path standInName(const std::filesystem::path& target) {
+    constexpr std::size_t Extra = 1 + 1 + 6 + 5;
+    const std::string name = cutName(target.filename().string(), 255 - Extra);
+    return folderOf(target) / ("." + name + "." + randomSuffix() + ".part");
+}
+
+// An unnamed file in `folder`, or -1 with errno set. EISDIR and EOPNOTSUPP
+// say that the file system cannot make one; anything else is a real failure.
+int openUnnamed(const std::filesystem::path& folder, mode_t permissions) {
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, permissions);
+}
+
+bool lacksUnnamedFiles(int error) {
+    return error == EISDIR || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+// A named, exclusive new file; retried on the rare clash of random names.
+int openStandIn(const std::filesystem::path& target, mode_t permissions, std::filesystem::path& name) {
+    for (int attempt = 0;; ++attempt) {
+        name = standInName(target);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+        if (fd >= 0 || errno != EEXIST || attempt >= 16) {
+            if (fd < 0) name.clear();
+            return fd;
+        }
+    }
+}
+
+// Gives an unnamed file a name. AT_EMPTY_PATH needs a capability that root
+// has; /proc/self/fd works for everyone where /proc is mounted. Returns 0 or
+// the errno of the last try.
+int linkUnnamed(int fd, const std::filesystem::path& name) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    return errno;
+}
+
+// renameat2(RENAME_NOREPLACE), else link + unlink. Returns 0 or an errno.
+int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// Copies the whole of an unnamed file into a named stand-in, for the rare
+// system where an unnamed file cannot be linked (no /proc, no capability).
+std::filesystem::path copyToStandIn(int fd, const std::filesystem::path& target, mode_t permissions) {
+    std::filesystem::path name;
+    const int out = openStandIn(target, permissions, name);
+    if (out < 0) throw EFCreateError(target.string(), systemReason(errno));
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    loff_t from = 0;
+    loff_t to = 0;
+    while (ok && from < info.st_size) {
+        const ssize_t n = ::copy_file_range(fd, &from, out, &to, static_cast<std::size_t>(info.st_size - from), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+    }
+    // fsync is kept even when the caller groups syncs: this path is rare.
+    if (ok) ok = ::fsync(out) == 0;
+    const int error = errno;
+    ::close(out);
+    if (!ok) {
+        ::unlink(name.c_str());
+        throw EWriteError("Stream write error. " + systemReason(error));
+    }
+    return name;
+}
+
+}  // namespace
+
+FileOutput::FileOutput(std::filesystem::path target) : FileOutput(std::move(target), Options{}) {}
+
+FileOutput::FileOutput(std::filesystem::path target, Options options) : target_(std::move(target)), options_(options) {
+    int fd = openUnnamed(folderOf(target_), options_.permissions);
+    if (fd < 0 && lacksUnnamedFiles(errno)) fd = openStandIn(target_, options_.permissions, temporary_);
+    if (fd < 0) throw EFCreateError(target_.string(), systemReason(errno));
+    stream_ = FileStream::adopt(fd, temporary_.empty() ? target_ : temporary_, options_.bufferSize);
+}
+
+FileOutput::~FileOutput() {
+    discard();
+}
+
+void FileOutput::discard() noexcept {
+    if (done_) return;
+    done_ = true;
+    stream_.reset();  // an unnamed file goes with its last descriptor
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void FileOutput::commit(Replace replace) {
+    if (done_ || !stream_) throw EWriteError();
+    try {
+        if (!synced_) {
+            if (options_.sync)
+                stream_->sync();
+            else
+                stream_->flush();
+            synced_ = true;
+        }
+        linkInto(target_, replace);
+    } catch (const ETargetExists&) {
+        throw;  // still ours: the caller may commit under another name
+    } catch (...) {
+        discard();
+        throw;
+    }
+    done_ = true;
+    stream_->close();
+    stream_.reset();
+    if (options_.sync) syncFolder(folderOf(target_));
+}
+
+void FileOutput::commitAs(const std::filesystem::path& target, Replace replace) {
+    target_ = target;
+    commit(replace);
+}
+
+void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) {
+    if (temporary_.empty()) {
+        const int error = linkUnnamed(stream_->fd(), target);
+        if (error == 0) return;
+        if (error == EEXIST && replace == Replace::No) throw ETargetExists(target.string());
+        // Replacing, or no way to link: give it a hidden name first, then rename.
+        if (error == EEXIST || error == ENOENT || error == EPERM || error == EACCES) {
+            std::filesystem::path name = standInName(target);
+            if (error != EEXIST || linkUnnamed(stream_->fd(), name) != 0)
+                name = copyToStandIn(stream_->fd(), target, options_.permissions);
+            temporary_ = name;
+        } else {
+            throw EFCreateError(target.string(), systemReason(error));
+        }
+    }
+    if (replace == Replace::Yes) {
+        if (::rename(temporary_.c_str(), target.c_str()) != 0)
+            throw EFCreateError(target.string(), systemReason(errno));
+    } else {
+        const int error = renameNoReplace(temporary_, target);
+        if (error == EEXIST) throw ETargetExists(target.string());
+        if (error != 0) throw EFCreateError(target.string(), systemReason(error));
+    }
+    temporary_.clear();
+}
+
+std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder, std::size_t bufferSize) {
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+    int fd = openUnnamed(where, 0600);
+    if (fd < 0 && lacksUnnamedFiles(errno)) {
+        std::filesystem::path name;
+        fd = openStandIn(where / "kelvora", 0600, name);
+        // Nameless from here on; only a kill in between could leave it.
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0) throw EFCreateError(where.string(), systemReason(errno));
+    return FileStream::adopt(fd, where, bufferSize);
+}
+
+void saveToFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, FileOutput::Options options,
+                FileOutput::Replace replace) {
+    FileOutput output(target, options);
+    output.stream().writeExact(bytes);
+    output.commit(replace);
+}
+
+void syncFolder(const std::filesystem::path& folder) noexcept {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // The name is in place either way; this only hurries it to the disk.
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace kelvora

@@ -1,0 +1,90 @@
+#pragma once
+
+// Every file Kelvora writes goes through here: it appears whole under its
+// name, or not at all.
+//
+//   FileOutput out(target, {.permissions = 0600});
+//   write into out.stream() ...
+//   out.commit();                 // fsync, then link into place
+//
+// Until commit() the file has no name (Linux O_TMPFILE in the target's
+// folder), so a crash or kill -9 at any moment leaves nothing behind: the
+// kernel frees an unnamed file when its last descriptor closes. Where the
+// file system has no O_TMPFILE, a hidden ".name.XXXXXX.part" beside the
+// target stands in, removed on every path but a kill.
+//
+// Scratch files (intermediates that never get a name) come from scratchFile().
+
+#include "core/io/FileStream.h"
+
+#include <sys/types.h>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+namespace kelvora {
+
+class FileOutput {
+public:
+    enum class Replace { No, Yes };
+
+    struct Options {
+        // The committed file's permissions, less the umask (the kernel applies
+        // it when the file is made).
+        mode_t permissions = 0666;
+        // fsync the file before it gets its name, and the folder after.
+        // Callers that sync a group of outputs together turn this off and call
+        // syncFolder() themselves.
+        bool sync = true;
+        std::size_t bufferSize = FileStream::DefaultBufferSize;
+    };
+
+    // Raises EFCreateError naming the target and the system's reason.
+    explicit FileOutput(std::filesystem::path target);
+    FileOutput(std::filesystem::path target, Options options);
+    ~FileOutput();
+    FileOutput(const FileOutput&) = delete;
+    FileOutput& operator=(const FileOutput&) = delete;
+
+    FileStream& stream() { return *stream_; }
+    const std::filesystem::path& target() const noexcept { return target_; }
+    // True while the data lives in an unnamed file (O_TMPFILE).
+    bool isUnnamed() const noexcept { return temporary_.empty(); }
+
+    // Makes the file durable (unless Options::sync is off), gives it its name
+    // and closes it. Replace::No never replaces a file that exists by then and
+    // raises ETargetExists, leaving this output uncommitted so that the caller
+    // may commitAs() another name. Other failures raise EWriteError or
+    // EFCreateError and discard the output.
+    void commit(Replace replace = Replace::No);
+    // Commits under another name in the same folder (a "name (n).ext" retry).
+    void commitAs(const std::filesystem::path& target, Replace replace = Replace::No);
+    // Drops the output now (the destructor does it too).
+    void discard() noexcept;
+
+private:
+    void linkInto(const std::filesystem::path& target, Replace replace);
+
+    std::filesystem::path target_;
+    Options options_;
+    std::filesystem::path temporary_;  // the named stand-in, when O_TMPFILE is not there
+    std::unique_ptr<FileStream> stream_;
+    bool synced_ = false;
+    bool done_ = false;
+};
+
+// A read-write file in `folder` that never has a name: for intermediates that
+// must not outlive the process (O_TMPFILE, else created and unlinked at once).
+// Raises EFCreateError.
+std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder,
+                                        std::size_t bufferSize = FileStream::DefaultBufferSize);
+
+// Writes `bytes` to `target` whole or not at all.
+void saveToFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                FileOutput::Options options = {}, FileOutput::Replace replace = FileOutput::Replace::Yes);
+
+// Makes the names committed in `folder` durable; best effort.
+void syncFolder(const std::filesystem::path& folder) noexcept;
+
+}  // namespace kelvora
