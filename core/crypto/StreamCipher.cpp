@@ -5,7 +5,7 @@
 #include "core/io/Errors.h"
 #include "core/io/MemoryStream.h"
 
-#include <string.h>  // explicit_bzero
+#include "core/crypto/WipeMemory.h"
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -357,7 +357,7 @@ std::vector<std::uint8_t> HexToBytes(std::string_view hex) {
 }
 
 void secureWipe(void* data, std::size_t length) noexcept {
-    if (data != nullptr && length > 0) explicit_bzero(data, length);
+    if (data != nullptr && length > 0) wipeMemory(data, length);
 }
 
 }  // namespace kelvora::crypto
