@@ -5,10 +5,10 @@
 #include "core/io/Errors.h"
 #include "core/io/MemoryStream.h"
 
-#include "core/crypto/WipeMemory.h"
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include "core/crypto/WipeMemory.h"
 
 namespace kelvora::crypto {
 namespace {

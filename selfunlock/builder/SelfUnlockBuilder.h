@@ -34,8 +34,7 @@ namespace kelvora::selfunlock {
 // The program beside source: source without its extension + ".run" (Linux)
 // or ".exe" (Windows), for example /d/plan.doc -> /d/plan.run,
 // /d/backup.tar.gz -> /d/backup.tar.run, /d/README -> /d/README.run.
-std::filesystem::path selfUnlockOutputPath(const std::filesystem::path& source,
-                                           StubTarget target = StubTarget::Linux);
+std::filesystem::path selfUnlockOutputPath(const std::filesystem::path& source, StubTarget target = StubTarget::Linux);
 // The target named by the "SelfUnlockTarget" setting ("windows" or else Linux).
 StubTarget stubTargetFrom(const config::TSysConfigRec& settings);
 

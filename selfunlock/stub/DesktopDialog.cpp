@@ -148,11 +148,11 @@ std::optional<std::string> DialogTool::askPassword() const {
 std::optional<std::string> DialogTool::askFolder(const std::string& start) const {
     std::string folder;
     const std::string startSlash = start.ends_with('/') ? start : start + "/";
-    const int code = kind_ == Kind::Zenity ? run({"--file-selection", "--directory", "--title=Select a Directory:",
-                                                  "--filename=" + startSlash},
-                                                 &folder)
-                                           : run({"--title", "Select a Directory:", "--getexistingdirectory", start},
-                                                 &folder);
+    const int code =
+        kind_ == Kind::Zenity
+            ? run({"--file-selection", "--directory", "--title=Select a Directory:", "--filename=" + startSlash},
+                  &folder)
+            : run({"--title", "Select a Directory:", "--getexistingdirectory", start}, &folder);
     if (code != 0 || folder.empty()) return std::nullopt;
     return folder;
 }
@@ -229,10 +229,17 @@ std::optional<int> runInTerminalWindow(const fs::path& program, std::vector<std:
         std::vector<std::string> run;  // what comes before the command
     };
     const Emulator emulators[] = {
-        {"x-terminal-emulator", {"-e"}},   {"gnome-terminal", {"--wait", "--"}}, {"konsole", {"-e"}},
-        {"xfce4-terminal", {"-x"}},        {"mate-terminal", {"-x"}},             {"lxterminal", {"-e"}},
-        {"qterminal", {"-e"}},             {"terminator", {"-x"}},                {"kitty", {}},
-        {"alacritty", {"-e"}},             {"xterm", {"-e"}},
+        {"x-terminal-emulator", {"-e"}},
+        {"gnome-terminal", {"--wait", "--"}},
+        {"konsole", {"-e"}},
+        {"xfce4-terminal", {"-x"}},
+        {"mate-terminal", {"-x"}},
+        {"lxterminal", {"-e"}},
+        {"qterminal", {"-e"}},
+        {"terminator", {"-x"}},
+        {"kitty", {}},
+        {"alacritty", {"-e"}},
+        {"xterm", {"-e"}},
     };
     for (const Emulator& emulator : emulators) {
         const std::optional<fs::path> path = findOnPath(emulator.name);

@@ -6,9 +6,9 @@
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
 #include "core/io/OsFile.h"
+#include "core/io/StreamWindow.h"
 #include "core/locked/PathRules.h"
 #include "selfunlock/stub/CarriedFile.h"
-#include "core/io/StreamWindow.h"
 
 #include <algorithm>
 #include <memory>

@@ -283,8 +283,7 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
     progress_.reset();
     std::error_code ignored;
     const fs::path absoluteFolder = fs::absolute(folder, ignored);
-    RestoreJob job{program_, absoluteFolder.empty() ? fs::path(folder) : absoluteFolder, password, fileMode_,
-                   existing};
+    RestoreJob job{program_, absoluteFolder.empty() ? fs::path(folder) : absoluteFolder, password, fileMode_, existing};
     PasswordWiper wiper{job.password};
     RestoreResult result;
     std::atomic<bool> finished{false};

@@ -91,8 +91,8 @@ private:
 
 HWND Form::addControl(HWND parent, const wchar_t* type, const wchar_t* text, DWORD style, int x, int y, int width,
                       int height, int id) {
-    HWND control = CreateWindowExW(0, type, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, width, height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    HWND control = CreateWindowExW(0, type, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, width, height,
+                                   parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     return control;
 }
@@ -102,8 +102,8 @@ void Form::FormCreate(HWND window) {
     caption_ = program_.filename().wstring() + L" -Self Unlock";
     SetWindowTextW(window_, caption_.c_str());
     addControl(window_, L"STATIC", L"Input Password:", 0, 24, 34, 120, 20, 0);
-    edtPwd_ = addControl(window_, L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 150, 30, 228,
-                         24, IdPassword);
+    edtPwd_ = addControl(window_, L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 150, 30, 228, 24,
+                         IdPassword);
     SendMessageW(edtPwd_, EM_SETPASSWORDCHAR, L'*', 0);
     SendMessageW(edtPwd_, EM_LIMITTEXT, MaxPasswordLength, 0);
     addControl(window_, L"STATIC", L"Select a Directory:", 0, 24, 84, 120, 20, 0);

@@ -55,7 +55,8 @@ xdotool type --delay 40 "pa55 word"
 xdotool key Tab
 xdotool type --delay 20 "$(winpath "$work/restored/here")"
 shot self-unlock-window
-xdotool key Return
+# "Unlock" is centred below the rows: client point (201, 160) of the 402 x 215 form.
+xdotool mousemove --window "$window" 201 160 click 1
 
 # The result box has the same caption; the form is the first of the two.
 for _ in $(seq 1 600); do
