@@ -2,6 +2,7 @@
 
 #include "core/crypto/StreamCipher.h"
 #include "core/io/FileStream.h"
+#include "core/io/OsFile.h"
 #include "core/locked/PathRules.h"
 
 #include <fcntl.h>
@@ -78,6 +79,9 @@ std::optional<ExistingFile> TfrmSelfUnlock::decideExisting(const std::string& fo
     std::error_code ignored;
     const std::optional<fs::path> output = plannedOutput(program_, fs::absolute(folder, ignored));
     if (!output || !fs::exists(fs::symlink_status(*output, ignored))) return ExistingFile::Refuse;
+    // The program's own file is never replaced, whatever the answer: the
+    // restore refuses it with its own message.
+    if (osfile::sameFile(*output, program_)) return ExistingFile::Refuse;
     if (!options_.interactive()) {
         if (options_.overwrite) return ExistingFile::Replace;
         complain("\"" + output->string() + "\" exists already; nothing was restored.");

@@ -6,6 +6,7 @@
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
+#include "core/io/OsFile.h"
 #include "core/io/Win32Text.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/RestoreWorker.h"
@@ -135,7 +136,8 @@ int runScripted(const StubOptions& options, const fs::path& program, const Carri
         return ExitFailure;
     }
     ExistingFile existing = options.overwrite ? ExistingFile::Replace : ExistingFile::Refuse;
-    if (const auto output = plannedOutput(program, folder); output && !options.overwrite && pathExists(*output)) {
+    if (const auto output = plannedOutput(program, folder);
+        output && !options.overwrite && pathExists(*output) && !osfile::sameFile(*output, program)) {
         complain("\"" + utf8Of(*output) + "\" exists already; nothing was restored.");
         complain("hint: give --overwrite to replace it");
         return ExitFailure;
