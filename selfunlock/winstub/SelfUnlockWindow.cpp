@@ -49,8 +49,9 @@ int percentOf(std::int32_t done, std::int32_t total) {
 
 class Form {
 public:
-    Form(fs::path program, const std::optional<CarriedFile>& carried, crypto::ProgressState& progress)
-        : program_(std::move(program)), carried_(carried), progress_(progress) {}
+    Form(fs::path program, const std::optional<CarriedFile>& carried, std::wstring folder,
+         crypto::ProgressState& progress)
+        : program_(std::move(program)), carried_(carried), folder_(std::move(folder)), progress_(progress) {}
 
     int run(HINSTANCE instance);
 
@@ -72,6 +73,7 @@ private:
 
     fs::path program_;
     std::optional<CarriedFile> carried_;
+    std::wstring folder_;  // offered in "Select a Directory:"
     crypto::ProgressState& progress_;
     HINSTANCE instance_ = nullptr;
     HWND window_ = nullptr;
@@ -107,8 +109,8 @@ void Form::FormCreate(HWND window) {
     SendMessageW(edtPwd_, EM_SETPASSWORDCHAR, L'*', 0);
     SendMessageW(edtPwd_, EM_LIMITTEXT, MaxPasswordLength, 0);
     addControl(window_, L"STATIC", L"Select a Directory:", 0, 24, 84, 120, 20, 0);
-    edtPath_ = addControl(window_, L"EDIT", folderOf(program_).c_str(), WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 150,
-                          80, 148, 24, IdPath);
+    edtPath_ = addControl(window_, L"EDIT", folder_.c_str(), WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 150, 80, 148, 24,
+                          IdPath);
     addControl(window_, L"BUTTON", L"Browse...", WS_TABSTOP | BS_PUSHBUTTON, 304, 79, 74, 26, IdBrowse);
     btnRun_ = addControl(window_, L"BUTTON", L"Unlock", WS_TABSTOP | BS_DEFPUSHBUTTON, (ClientWidth - 90) / 2, 145, 90,
                          30, IdRun);
@@ -340,8 +342,8 @@ int Form::run(HINSTANCE instance) {
 }  // namespace
 
 int runSelfUnlockWindow(const fs::path& program, const std::optional<CarriedFile>& carried,
-                        crypto::ProgressState& progress) {
-    Form form(program, carried, progress);
+                        const std::optional<fs::path>& folder, crypto::ProgressState& progress) {
+    Form form(program, carried, folder ? folder->wstring() : folderOf(program), progress);
     return form.run(GetModuleHandleW(nullptr));
 }
 

@@ -16,8 +16,9 @@ namespace kelvora::selfunlock {
 // existing file is replaced, and restores on a worker thread while a progress
 // window with the step text, a bar and "Cancel" covers the form. The result
 // is shown in a message box; the window stays open for another run.
+// `folder` (from --to) replaces the program's own folder as the one offered.
 // Returns the exit code: 0 when the last run restored the file.
 int runSelfUnlockWindow(const std::filesystem::path& program, const std::optional<CarriedFile>& carried,
-                        crypto::ProgressState& progress);
+                        const std::optional<std::filesystem::path>& folder, crypto::ProgressState& progress);
 
 }  // namespace kelvora::selfunlock

@@ -186,7 +186,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return ExitFailure;
     }
     auto& progress = crypto::ProgressState::global();
-    if (options.interactive()) return runSelfUnlockWindow(program, carried, progress);
+    if (options.interactive()) {
+        std::optional<fs::path> folder;
+        if (options.targetFolder) folder = pathFromUtf8(*options.targetFolder);
+        return runSelfUnlockWindow(program, carried, folder, progress);
+    }
     if (!carried) {
         complain(name + " carries no file to restore: it ends without a valid trailer.");
         return ExitNoCarriedFile;
