@@ -126,8 +126,8 @@ bool TfrmSelfUnlock::prepareFolder(const std::string& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (!error && fs::is_directory(folder, error)) return true;
-    say("Input a error directory!");
-    say("  " + folder + (error ? ": " + error.message() : ": not a folder"));
+    // One message, so that a dialog tool shows one box.
+    say("Input a error directory!\n  " + folder + (error ? ": " + error.message() : ": not a folder"));
     return false;
 }
 

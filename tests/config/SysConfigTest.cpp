@@ -122,8 +122,9 @@ TEST_F(SysConfigTest, WrittenSettingsLoadBackAndOtherLinesStay) {
     EXPECT_EQ(SysConfig.KeyBoxFile, settings.KeyBoxFile);
     EXPECT_EQ(SysConfig.SelfUnlockTarget, "windows");
     // Anything but "windows" makes programs for Linux.
-    for (const std::string& value : {"linux", "Windows", "", "mac"})
-        EXPECT_EQ(loadWith("[COMMON]\nSelfUnlockTarget=" + value + "\n").SelfUnlockTarget, "linux") << value;
+    for (const char* value : {"linux", "Windows", "", "mac"})
+        EXPECT_EQ(loadWith(std::string("[COMMON]\nSelfUnlockTarget=") + value + "\n").SelfUnlockTarget, "linux")
+            << value;
 }
 
 TEST(KelvoraHome, ExplicitHomeWinsAndEndsInSlash) {

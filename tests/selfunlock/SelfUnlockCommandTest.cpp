@@ -142,7 +142,9 @@ TEST(SelfUnlockCommand, UnlockRestoresTheFileAProgramCarries) {
             0);
         const std::string program = std::string("plan.") + (target == std::string("linux") ? "run" : "exe");
         // A Windows program starts with the "MZ" of every Windows executable.
-        if (target == std::string("windows")) EXPECT_EQ(box.read(program).substr(0, 2), "MZ");
+        if (target == std::string("windows")) {
+            EXPECT_EQ(box.read(program).substr(0, 2), "MZ");
+        }
         fs::create_directories(box.work() / "sent");
         fs::rename(box.work() / program, box.work() / "sent" / ("report" + program.substr(4)));
 

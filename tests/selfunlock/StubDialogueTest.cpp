@@ -166,8 +166,9 @@ TEST_F(StubDialogue, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
         EXPECT_EQ(session.finish(), 0) << session.shown();
         EXPECT_EQ(listing(folder), c.listing);
         EXPECT_EQ(readBytes(folder / c.restoredName), content);
-        if (c.restoredName != std::string("report.doc"))
+        if (c.restoredName != std::string("report.doc")) {
             EXPECT_EQ(readBytes(folder / "report.doc"), "the recipient's edited copy");
+        }
     }
 
     writeBytes(folder / "report.doc", "the recipient's edited copy");
