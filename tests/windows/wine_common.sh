@@ -10,9 +10,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 
 # One wine server for all the runs of a test: without it every run of the
 # program pays for starting Wine again.
+# Its output goes nowhere: a server holding the test's output open would keep
+# the test runner waiting. It is stopped before the work folder goes, since
+# its socket lives in TMPDIR, inside that folder.
 keep_wine_server() {
-  "${WINESERVER:-wineserver}" -p
-  trap 'rm -rf "$work"; "${WINESERVER:-wineserver}" -k 2>/dev/null || true' EXIT
+  "${WINESERVER:-wineserver}" -p </dev/null >/dev/null 2>&1
+  trap '"${WINESERVER:-wineserver}" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 }
 
 fail() {

@@ -6,3 +6,5 @@ rm -rf "$WINEPREFIX"
 mkdir -p "$WINE_DIR"
 "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot could not create $WINEPREFIX"
 [[ -d "$WINEPREFIX/drive_c/windows" ]] || fail "no Windows folder in $WINEPREFIX"
+# Nothing of Wine keeps running after the set-up.
+"${WINESERVER:-wineserver}" -k >/dev/null 2>&1 || true
