@@ -47,9 +47,18 @@ shot() { import -window root "$SCREENSHOT_DIR/$1.png"; }
 "$WINE" report.exe >/dev/null 2>&1 &
 program=$!
 caption="report.exe -Self Unlock"
-window=$(wait_window "$caption") || fail "the window \"$caption\" did not appear"
-window=$(echo "$window" | head -1)
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+# Wine may replace the X window of a new form while it maps it: take the one
+# that stays and can be activated.
+activated=
+for _ in $(seq 1 50); do
+  window=$(wait_window "$caption" | tail -1) || fail "the window \"$caption\" did not appear"
+  if xdotool windowactivate --sync "$window" >/dev/null 2>&1; then
+    activated=yes
+    break
+  fi
+  sleep 0.2
+done
+[[ -n "$activated" ]] || fail "the window \"$caption\" could not be activated"
 
 # The password, then Tab into "Select a Directory:" (its text is selected,
 # so typing replaces the program's own folder), then "Unlock".
@@ -69,8 +78,14 @@ done
 shot self-unlock-result
 cmp plan.doc restored/here/report.doc || fail "the window restored other bytes"
 xdotool key Return  # closes the result box
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-xdotool key --window "$window" alt+F4
+# Close the form as a user does (the window manager's Alt+F4); its X window
+# is looked up again, since Wine may have replaced it meanwhile.
+for _ in $(seq 1 50); do
+  window=$(wait_window "$caption" | tail -1) || break
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 && break
+  sleep 0.2
+done
+xdotool key alt+F4
 for _ in $(seq 1 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program" 2>/dev/null && fail "the window did not close"
 wait "$program" || fail "the program ended with exit code $? after a restore"
