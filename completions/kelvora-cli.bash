@@ -63,13 +63,13 @@ _kelvora_cli() {
 
     local options
     case $command in
-        '') options='--help --version' ;;
-        lock | self-unlock) options='--encryption --compression --password-file --password-fd --overwrite --rename --help' ;;
-        unlock) options='--password-file --password-fd --overwrite --rename --help' ;;
-        info) options='--help' ;;
-        crush) options='-y --yes --help' ;;
+        '') options='-h --help --version' ;;
+        lock | self-unlock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename' ;;
+        unlock) options='-h --help --password-file --password-fd --overwrite --rename' ;;
+        info) options='-h --help' ;;
+        crush) options='-h --help -y --yes' ;;
         keybox)
-            options='--file --password-file --password-fd --help'
+            options='-h --help --file --password-file --password-fd'
             case $keybox in
                 delete) options+=' -y --yes' ;;
                 passwd) options+=' --new-password-file' ;;

@@ -40,32 +40,35 @@ expect() {
 # The commands of a --help text (its SUBCOMMANDS section) and its options (the
 # words that start an entry of its OPTIONS section).
 commandsOf() {
-  awk '/^SUBCOMMANDS:/ {inside = 1; next} inside && /^[^ ]/ {inside = 0} inside && NF {print $1}' <<<"$1"
+  awk 'toupper($0) ~ /^SUBCOMMANDS:/ {inside = 1; next} inside && /^[^ ]/ {inside = 0} inside && NF {print $1}' <<<"$1"
 }
 optionsOf() {
-  awk '/^OPTIONS:/ {inside = 1; next} inside && /^[^ ]/ {inside = 0} inside {print}' <<<"$1" |
+  awk 'toupper($0) ~ /^OPTIONS:/ {inside = 1; next} inside && /^[^ ]/ {inside = 0} inside {print}' <<<"$1" |
     grep -oE '^ +-[^ ]+( *, *-[^ ]+)*' | tr ',' '\n' | tr -d ' '
 }
 
 # Every command and option of the real program is offered, and nothing else.
+# WORDS are the commands typed so far; INHERITED the options of the command
+# above, which the key box commands take as well.
 check_against_help() {
-  local words=$1 help
+  local words=$1 inherited=$2 help
   help=$("$program" $words --help) || {
     fail "'$program $words --help' failed"
     return
   }
-  local commands
+  local commands options
   commands=$(commandsOf "$help")
-  expect "kelvora-cli $words -" $(optionsOf "$help") $([[ -z $words ]] && echo --version)
+  options="$(optionsOf "$help") $inherited"
+  expect "kelvora-cli $words -" $options $([[ -z $words ]] && echo --version)
   if [[ -n $commands ]]; then
     expect "kelvora-cli $words " $commands
     local command
     for command in $commands; do
-      check_against_help "${words:+$words }$command"
+      check_against_help "${words:+$words }$command" "$([[ -n $words ]] && echo "$options")"
     done
   fi
 }
-check_against_help ""
+check_against_help "" ""
 
 # Values and files, in a folder that holds each kind of file.
 work=$(mktemp -d)

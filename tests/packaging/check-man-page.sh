@@ -28,7 +28,7 @@ require() {
 # The commands listed in a --help text: the first word of each line of its
 # SUBCOMMANDS section.
 commandsOf() {
-  awk '/^SUBCOMMANDS:/ {inside = 1; next} inside && /^[^ ]/ {inside = 0} inside && NF {print $1}' <<<"$1"
+  awk 'toupper($0) ~ /^SUBCOMMANDS:/ {inside = 1; next} inside && /^[^ ]/ {inside = 0} inside && NF {print $1}' <<<"$1"
 }
 
 # Every option a --help text names: words that start with "-" after a blank,
