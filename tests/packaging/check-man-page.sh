@@ -16,8 +16,10 @@ missing=()
 checked=0
 
 # Whether the page holds WORD as a whole word (hyphens belong to words).
+# Commands and options are made of letters, digits and hyphens only.
 onPage() {
-  grep -qE -- "(^|[^A-Za-z0-9-])$(printf '%s' "$1" | sed 's/[.[*^$]/\\&/g')([^A-Za-z0-9-]|$)" <<<"$text"
+  local pattern="(^|[^A-Za-z0-9-])$1([^A-Za-z0-9-]|\$)"
+  [[ $text =~ $pattern ]]
 }
 
 require() {
