@@ -12,16 +12,15 @@ set(KELVORA_PACKAGE_MAINTAINER "The Kelvora developers <developers@kelvora.githu
 
 # What Debian's policy asks of every package: its copyright and changelog.
 set(kelvora_package_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/kelvora)
-set(kelvora_changelog_gz ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(OUTPUT ${kelvora_changelog_gz}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
-  COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${kelvora_changelog_gz}
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
-  COMMENT "Compressing the package changelog"
-  VERBATIM)
+set(kelvora_changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
+include(${PROJECT_SOURCE_DIR}/cmake/GzipFile.cmake)
+kelvora_gzip_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${kelvora_changelog_gz})
 add_custom_target(kelvora_package_changelog ALL DEPENDS ${kelvora_changelog_gz})
 install(FILES ${kelvora_changelog_gz} DESTINATION ${kelvora_package_doc_dir})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${kelvora_package_doc_dir})
+# Why lintian's findings that remain are right for this package.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kelvora)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvora)
@@ -30,7 +29,7 @@ set(CPACK_PACKAGE_CONTACT "${KELVORA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "password file-locker with a key box")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Kelvora locks files into \".kvr\" files beside them (optionally compressed
+    "Kelvora locks files into .kvr files beside them (optionally compressed
 with zlib, then encrypted with AES-128), unlocks them, makes self-unlocking
 programs that restore a file on any x86_64 Linux machine, crushes files and
 keeps a password-protected key box of notes. It is a Qt 6 desktop program,

@@ -9,6 +9,8 @@
 # Without an argument it builds the package first (scripts/package.sh). The
 # root is made by debootstrap from the Debian mirror that apt on this machine
 # uses (or $KELVORA_DEBIAN_MIRROR), so it needs that mirror and root rights.
+# $KELVORA_DEBOOTSTRAP_CACHE, when set, names a folder that keeps the
+# downloaded packages between runs.
 # It takes a few minutes and is not part of scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,7 +55,12 @@ trap cleanup EXIT
 echo "== debootstrap bookworm from $mirror"
 # A desktop system has the MIME and desktop-entry databases; man-db finds
 # manual pages.
-debootstrap --variant=minbase --include=man-db,shared-mime-info,desktop-file-utils \
+cache=()
+if [[ -n ${KELVORA_DEBOOTSTRAP_CACHE:-} ]]; then
+  mkdir -p "$KELVORA_DEBOOTSTRAP_CACHE"
+  cache=(--cache-dir="$(realpath "$KELVORA_DEBOOTSTRAP_CACHE")")
+fi
+debootstrap --variant=minbase "${cache[@]}" --include=man-db,shared-mime-info,desktop-file-utils \
   bookworm "$root" "$mirror" >"$root.log" 2>&1 || {
   tail -n 30 "$root.log" >&2
   rm -f "$root.log"
