@@ -41,6 +41,8 @@ fi
 
 start=$(date +%s)
 root=$(mktemp -d /var/tmp/kelvora-root-XXXXXX)
+# The root folder of a system: its users other than root must enter it.
+chmod 755 "$root"
 cleanup() {
   umount "$root/proc" 2>/dev/null || umount -l "$root/proc" 2>/dev/null || true
   # Removed only when nothing is mounted inside any more.
@@ -69,6 +71,10 @@ debootstrap --variant=minbase "${cache[@]}" --include=man-db,shared-mime-info,de
 rm -f "$root.log"
 
 mount -t proc proc "$root/proc"
+# Packages pulled in with the programs' libraries may bring services; none
+# may start from inside the root.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp "$deb" "$root/tmp/"
 in_root() {
