@@ -11,7 +11,7 @@
 # uses (or $KELVORA_DEBIAN_MIRROR), so it needs that mirror and root rights.
 # $KELVORA_DEBOOTSTRAP_CACHE, when set, names a folder that keeps the
 # downloaded packages between runs.
-# It takes a few minutes and is not part of scripts/test.sh.
+# It takes about ten minutes and is not part of scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
