@@ -224,7 +224,8 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
 
     switch (result.outcome) {
         case RestoreResult::Outcome::Restored:
-            writeText(STDOUT_FILENO, "Restored " + result.output.string() + "\n");
+            // The extension comes from the carried name: shown escaped.
+            writeText(STDOUT_FILENO, "Restored " + printable(result.output.string()) + "\n");
             return ExitRestored;
         case RestoreResult::Outcome::Cancelled:
             say("Cancelled: nothing was restored.");

@@ -9,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace kelvora::testing {
@@ -251,6 +256,46 @@ TEST_F(SelfUnlockProgram, DamagedBodiesAndEndlessPasswordsRestoreNothing) {
     const auto endless = runProgram(program, {"--to", target.string(), "--password-file", "/dev/zero"});
     EXPECT_EQ(endless.exitCode, 2) << endless.err;
     EXPECT_TRUE(listing(target).empty());
+}
+
+// The carried name reaches the terminal only escaped, and no crash of the
+// program leaves a core dump behind, even where the caller allows them.
+TEST_F(SelfUnlockProgram, KeepsItsSecretsAndTheTerminalSafe) {
+    const fs::path target = scratch / "out";
+    const fs::path program = build(
+        "e.\x1b]0;x\x07"
+        "doc",
+        "content");
+    const auto run = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("e.\\x1B]0;x\\x07doc"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+
+    const fs::path fifo = scratch / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // held open, never written
+    rlimit saved{};
+    ::getrlimit(RLIMIT_CORE, &saved);
+    rlimit allowed = saved;
+    allowed.rlim_cur = allowed.rlim_max;
+    ::setrlimit(RLIMIT_CORE, &allowed);
+    const pid_t child =
+        startProgram(program, {"--to", target.string(), "--password-file", fifo.string()}, scratch.path());
+    ::setrlimit(RLIMIT_CORE, &saved);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ifstream limits("/proc/" + std::to_string(child) + "/limits");
+    std::string line;
+    while (std::getline(limits, line)) {
+        if (line.starts_with("Max core file size")) {
+            EXPECT_NE(line.find(" 0 "), std::string::npos) << line;
+        }
+    }
+    ::kill(child, SIGABRT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(writer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(WCOREDUMP(status));
 }
 
 // Ctrl-C during the restore stops it: no partial and no temporary file.
