@@ -1,3 +1,4 @@
+#include "cli/CancelSignal.h"
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
 #include "cli/Terminal.h"
@@ -131,7 +132,11 @@ std::string readTextFromStdin() {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            // Ctrl-C or SIGTERM while a pipe sends nothing: stop waiting.
+            if (CancelSignal::raised()) throw CliError::cancelled();
+            continue;
+        }
         if (n < 0) throw CliError(ExitFailure, std::string("cannot read the text: ") + std::strerror(errno));
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
