@@ -5,6 +5,7 @@
 
 #include "app/common/AppSetup.h"
 #include "app/main/TfrmMain.h"
+#include "core/io/ProcessSafety.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ bool answeredWithoutWindow(int argc, char* argv[], int& exitCode) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    kelvora::disableCoreDumps();
     int exitCode = 0;
     if (answeredWithoutWindow(argc, argv, exitCode)) return exitCode;
 

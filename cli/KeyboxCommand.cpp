@@ -1,9 +1,11 @@
+#include "cli/CancelSignal.h"
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
 #include "cli/Terminal.h"
 
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
+#include "core/io/Printable.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
@@ -119,7 +121,11 @@ std::string readTextFromStdin() {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            // Ctrl-C or SIGTERM while a pipe sends nothing: stop waiting.
+            if (CancelSignal::raised()) throw CliError::cancelled();
+            continue;
+        }
         if (n < 0) throw CliError(ExitFailure, std::string("cannot read the text: ") + std::strerror(errno));
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
@@ -148,6 +154,10 @@ CliError noSuchItem(const std::string& name) {
 void runInit(const KeyboxOptions& options, const Context& ctx) {
     const std::filesystem::path path = locate(options).path;
     kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(path);
+    if (kb::isForeignFile(file)) {
+        throw CliError(ExitFailure, kb::EKeyBoxForeignFileError(path.string()).what(),
+                       "name another file with --file, or move this one away");
+    }
     if (!kb::needsPassword(file)) {
         throw CliError(ExitFailure, "the key box " + path.string() + " has a password already",
                        "change it with '" + std::string(Context::ProgramName) + " keybox passwd'");
@@ -163,8 +173,10 @@ void runList(const KeyboxOptions& options, const Context& ctx) {
     std::vector<std::string> names = box.names();
     warnAboutDamage(ctx, box);
     std::ranges::stable_sort(names, lessIgnoringCase);
+    // Names come from the file: one per line, so none may hold a line end or
+    // an escape sequence of its own.
     for (const std::string& name : names)
-        std::cout << name << '\n';
+        std::cout << printable(name, Backslash::Keep) << '\n';
     std::cout.flush();
 }
 

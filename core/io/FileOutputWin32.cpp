@@ -132,4 +132,9 @@ void syncFolder(const std::filesystem::path&) noexcept {
     // MOVEFILE_WRITE_THROUGH has already made the new name durable.
 }
 
+// Windows keeps no POSIX modes: the restored file gets the folder's rights.
+std::optional<mode_t> permissionsOf(const std::filesystem::path&) {
+    return std::nullopt;
+}
+
 }  // namespace kelvora

@@ -4,6 +4,7 @@
 #include "core/io/OsFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace kelvora {
@@ -37,7 +38,8 @@ FileStream::~FileStream() {
 void FileStream::writeAt(const std::uint8_t* data, std::size_t length, std::int64_t offset) {
     while (length > 0) {
         const std::int64_t n = osfile::writeAt(fd_, data, length, offset);
-        if (n <= 0) throw EWriteError();
+        // A write that takes nothing without an error has met a full disk.
+        if (n <= 0) throw EWriteError(n < 0 ? errno : ENOSPC);
         data += n;
         length -= static_cast<std::size_t>(n);
         offset += n;
@@ -133,13 +135,13 @@ void FileStream::setSize(std::int64_t newSize) {
     if (newSize < 0) throw EStreamError("Invalid stream size");
     flush();
     dropReadBuffer();
-    if (!osfile::truncate(fd_, newSize)) throw EWriteError();
+    if (!osfile::truncate(fd_, newSize)) throw EWriteError(errno);
     fileSize_ = newSize;
 }
 
 void FileStream::sync() {
     flush();
-    if (fd_ >= 0 && !osfile::sync(fd_)) throw EWriteError();
+    if (fd_ >= 0 && !osfile::sync(fd_)) throw EWriteError(errno);
 }
 
 void FileStream::close() {

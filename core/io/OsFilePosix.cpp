@@ -34,9 +34,14 @@ bool creates(FileStream::Mode mode) {
     return mode == FileStream::Mode::Create || mode == FileStream::Mode::CreateExclusive;
 }
 
+[[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode,
+                                   const std::string& reason) {
+    if (creates(mode)) throw EFCreateError(path.string(), reason);
+    throw EFOpenError(path.string(), reason);
+}
+
 [[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, int error) {
-    if (creates(mode)) throw EFCreateError(path.string(), openFailureReason(error));
-    throw EFOpenError(path.string(), openFailureReason(error));
+    raiseOpenFailure(path, mode, openFailureReason(error));
 }
 
 }  // namespace
@@ -44,7 +49,9 @@ bool creates(FileStream::Mode mode) {
 Opened open(const std::filesystem::path& path, FileStream::Mode mode, FileStream::Share share, mode_t permissions) {
     // Create empties an existing file only once we hold its lock, so that a
     // file another Kelvora is working on is never cut under it.
-    const int fd = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, permissions);
+    // O_NONBLOCK: opening a FIFO would otherwise wait for its other end
+    // forever; it is refused below and dropped again for everything else.
+    const int fd = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC | O_NONBLOCK, permissions);
     if (fd < 0) raiseOpenFailure(path, mode, errno);
     auto fail = [&](int error) {
         ::close(fd);
@@ -54,6 +61,12 @@ Opened open(const std::filesystem::path& path, FileStream::Mode mode, FileStream
     struct stat info {};
     if (::fstat(fd, &info) != 0) fail(errno);
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        ::close(fd);
+        // No size and no end to read a trailer from; reading could wait forever.
+        raiseOpenFailure(path, mode, std::string(NotAFileReason));
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Opened opened{fd, info.st_size};
     if (mode == FileStream::Mode::Create && opened.size != 0) {
         if (::ftruncate(fd, 0) != 0) fail(errno);

@@ -10,6 +10,7 @@
 #include "core/locked/PathRules.h"
 #include "selfunlock/stub/CarriedFile.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -129,7 +130,9 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
     if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
     refuseOwnFile(output, job.program);
 
-    FileOutput restored(output, {.permissions = job.fileMode});
+    // Never more readable than the program that carries it.
+    FileOutput restored(output,
+                        {.permissions = static_cast<mode_t>(permissionsOf(job.program).value_or(0666) & job.fileMode)});
     restoreBody(program, *carried, restored.stream(), job.password, job.folder, progress);
     // A cancel after the last check of the last stage still means "no":
     // nothing appears.
@@ -139,7 +142,7 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
 
 std::string describeFailure(const std::exception& error) {
     if (dynamic_cast<const EDecompressionError*>(&error)) {
-        return "the carried file is damaged (its compressed data does not expand)";
+        return "the carried file is damaged (its compressed data is cut short or corrupt)";
     }
     if (dynamic_cast<const EAESError*>(&error)) {
         return "the carried file is damaged (" + std::string(error.what()) + ")";

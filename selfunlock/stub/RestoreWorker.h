@@ -23,7 +23,9 @@ struct RestoreJob {
     std::filesystem::path program;  // the running program's own file
     std::filesystem::path folder;   // the target folder; it exists
     std::string password;
-    mode_t fileMode = 0644;  // permissions of the restored file (0666 less the umask); POSIX only
+    // 0666 less the umask; the restored file gets these permissions less
+    // what the program's own file withholds. POSIX only.
+    mode_t fileMode = 0644;
     ExistingFile existing = ExistingFile::Refuse;
 };
 
@@ -51,7 +53,7 @@ std::optional<std::filesystem::path> plannedOutput(const std::filesystem::path& 
 // body format a program may carry. The content is written through FileOutput
 // (nameless, or a hidden temporary file, until complete) and an encrypted,
 // compressed body passes through a nameless scratch file in the target
-// folder; on a failure or a cancel nothing is left behind. It never replaces
+// folder; on a failure, a cancel or a kill nothing is left behind. It never replaces
 // the program's own file, and an existing file only as job.existing says.
 // Reports "Decrypting...", "Decompressing..." and "delete Tempfile..." and the
 // stages' counters through `progress`, whose cancel flag stops it; State ends
