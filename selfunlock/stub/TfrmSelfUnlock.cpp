@@ -68,8 +68,7 @@ void TfrmSelfUnlock::say(const std::string& text) const {
     if (tool_) {
         tool_->showError(printable(text));
     } else if (terminal_) {
-        terminal_->write(printable(text) + "
-");
+        terminal_->write(printable(text) + "\n");
     } else {
         writeText(STDERR_FILENO, printable(text) + "\n");
     }
@@ -319,11 +318,10 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
     switch (result.outcome) {
         case RestoreResult::Outcome::Restored:
             // The extension comes from the carried name: shown escaped.
-            writeText(STDOUT_FILENO, "Restored " + printable(result.output.string()) + "
-");
+            writeText(STDOUT_FILENO, "Restored " + printable(result.output.string()) + "\n");
             if (tool_) tool_->showInfo("Restored " + printable(result.output.string()));
-            if (terminal_ && options_.inTerminal) terminal_->write("Restored " + printable(result.output.string()) + "
-");
+            if (terminal_ && options_.inTerminal)
+                terminal_->write("Restored " + printable(result.output.string()) + "\n");
             return ExitRestored;
         case RestoreResult::Outcome::Cancelled:
             say("Cancelled: nothing was restored.");
