@@ -217,7 +217,7 @@ TEST_P(FullDiskTest, FailsSayingWhyAndLeavesNothingPartial) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FullDiskTest, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace kelvora::testing

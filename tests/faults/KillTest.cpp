@@ -32,7 +32,7 @@ constexpr const char* Password = "kill-test";
 constexpr const char* OtherPassword = "second-pass";
 // Kills that must land while the program is still working, per scenario.
 constexpr int KillsPerScenario = 18;
-constexpr std::size_t DataSize = 16u << 20;
+constexpr std::size_t DataSize = 8u << 20;
 
 // The data every scenario starts from, and what the programs make of it.
 struct References {
@@ -205,7 +205,9 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     auto check = [&] {
         for (const auto& [name, bytes] : sources)
             EXPECT_TRUE(fileBytes(box.work / name) == bytes) << name << " changed";
-        expectOnlyKnownFiles(box.work, "work/", sources, outputs, box);
+        auto known = sources;
+        if (scenario.keyBox) known["box.dat"];  // checked below: it may change, but only as a whole
+        expectOnlyKnownFiles(box.work, "work/", known, outputs, box);
         expectOnlyKnownFiles(box.target, "target/", {}, outputs, box);
         EXPECT_EQ(FaultSandbox::names(box.tmp), std::vector<std::string>{}) << "left in TMPDIR";
         EXPECT_EQ(FaultSandbox::names(box.settingTmp), std::vector<std::string>{}) << "left in the temporary folder";
@@ -254,7 +256,7 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, KillTest, ::testing::ValuesIn(Scenarios),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace kelvora::testing

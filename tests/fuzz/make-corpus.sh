@@ -57,7 +57,7 @@ cp "$work/box.dat" "$out/keybox_records/new-box"
 "$cli" keybox "${box[@]}" add mail >/dev/null
 printf 'user@example.org / correct horse' | "$cli" keybox "${box[@]}" set mail >/dev/null
 "$cli" keybox "${box[@]}" add bank >/dev/null
-printf '%s' "$(seq -s ' ' 1 38)" | "$cli" keybox "${box[@]}" set bank >/dev/null
+printf '%s' "$(seq -s ' ' 1 30)" | "$cli" keybox "${box[@]}" set bank >/dev/null
 "$cli" keybox "${box[@]}" add empty >/dev/null
 cp "$work/box.dat" "$out/keybox_records/three-items"
 
