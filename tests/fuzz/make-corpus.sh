@@ -22,7 +22,8 @@ seq 1 400 | sed 's/^/line /' >notes.txt
 python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(256)) * 3)' >table.bin
 : >empty.dat
 
-rm -rf "$out"
+# Inputs the fuzzers found ("found-*") stay: they replay past faults.
+find "$out" -type f ! -name 'found-*' -delete
 mkdir -p "$out"/{trailer,carried_file,keybox_records,ini,hex_text,unlock_decompress}
 
 for file in notes.txt table.bin empty.dat; do
