@@ -97,7 +97,7 @@ private:
 
 // Read-only stream that inflates one zlib stream read from source. It stops
 // at the end of the zlib stream, leaving any bytes after it unread, and at
-// the end of source, which is not an error: the caller gets what was decoded.
+// the end of source; ended() tells the two apart.
 class DecompressionStream {
 public:
     explicit DecompressionStream(Stream& source) : source_(source), buffer_(ZlibBufferSize) {
@@ -117,6 +117,10 @@ public:
         }
         return out.size() - zlib_.avail_out;
     }
+
+    // True once zlib has seen the end of the stream, its Adler-32 check
+    // included (RFC 1950 section 2.2).
+    bool ended() const noexcept { return ended_; }
 
 private:
     bool refill() {
@@ -214,6 +218,9 @@ void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress)
         progress.ChunksDone.store(scaledCount(scale, piecesDone));
         if (progress.cancelRequested()) throw EAESExitError();
     } while (n > 0);
+    // A stream cut short would otherwise pass for a shorter file: the data
+    // after the cut and the check value that covers it are missing.
+    if (!expander.ended()) throw EDecompressionError();
 }
 
 }  // namespace kelvora::crypto

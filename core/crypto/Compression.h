@@ -28,7 +28,8 @@ void CompressFileStream(Stream& source, Stream& dest, CompressionLevel level,
 // Expands one zlib stream from source's position into dest's position.
 // ChunksTotal = compressed size div 16534; ChunksDone per read of up to 16534
 // expanded bytes, the final empty read included. Stops at the end of the zlib
-// stream; a stream cut short is not an error. EDecompressionError on damage.
+// stream. EDecompressionError on damage, and when source ends before the zlib
+// stream does (a cut-off file must never pass for a shorter one).
 void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress = ProgressState::global());
 
 }  // namespace kelvora::crypto

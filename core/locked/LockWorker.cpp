@@ -9,7 +9,6 @@
 #include "core/locked/PathRules.h"
 #include "core/locked/TempFiles.h"
 
-#include <unistd.h>
 #include <charconv>
 #include <system_error>
 
@@ -65,6 +64,13 @@ LockedFileTrailer makeTrailer(std::string_view kind, const LockFormat& format, s
     return trailer;
 }
 
+mode_t lockedOutputMode(const LockFormat& format, const std::filesystem::path& source) {
+    if (format.encryption == 1) return 0666;
+    // A source that cannot be looked at is not read either; the lock fails
+    // there, and until then the strictest mode does no harm.
+    return permissionsOf(source).value_or(0600) & 0666;
+}
+
 void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize) {
     trailer.BodySize = bodySize;
     const TrailerBytes bytes = trailer.serialize();
@@ -82,25 +88,20 @@ LockedBodyWriter::LockedBodyWriter(std::filesystem::path source, LockFormat form
 
 LockedBodyWriter::~LockedBodyWriter() {
     cipherInput_.reset();
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
     crypto::secureWipe(password_.data(), password_.size());
 }
 
 void LockedBodyWriter::prepare() {
     progress_.setStepText("Compressing...");
-    temporary_ = MakeTempFileName(settings_);
-    if (format_.compression != 0) compressInto(temporary_);
+    if (format_.compression != 0) {
+        cipherInput_ = MakeTempFile(settings_);
+        FileStream input(source_, FileStream::Mode::Read);
+        crypto::CompressFileStream(input, *cipherInput_, static_cast<crypto::CompressionLevel>(format_.compression),
+                                   progress_);
+        cipherInput_->seek(0);
+    }
     progress_.setStepText("Encrypting...");
-    cipherInput_ =
-        std::make_unique<FileStream>(format_.compression != 0 ? temporary_ : source_, FileStream::Mode::Read);
-}
-
-void LockedBodyWriter::compressInto(const std::filesystem::path& temporary) {
-    FileStream input(source_, FileStream::Mode::Read);
-    FileStream compressed(temporary, FileStream::Mode::Create, FileStream::Share::Exclusive, 0600);
-    crypto::CompressFileStream(input, compressed, static_cast<crypto::CompressionLevel>(format_.compression),
-                               progress_);
-    compressed.close();
+    if (!cipherInput_) cipherInput_ = std::make_unique<FileStream>(source_, FileStream::Mode::Read);
 }
 
 std::int64_t LockedBodyWriter::writeBody(Stream& out) {
@@ -117,10 +118,6 @@ std::int64_t LockedBodyWriter::writeBody(Stream& out) {
 void LockedBodyWriter::removeTemporary() {
     progress_.setStepText("delete Tempfile...");
     cipherInput_.reset();
-    if (temporary_.empty()) return;
-    std::error_code error;
-    std::filesystem::remove(temporary_, error);
-    temporary_.clear();
 }
 
 void LockWorker(const std::filesystem::path& file, BatchContext& context) {
@@ -131,7 +128,7 @@ void LockWorker(const std::filesystem::path& file, BatchContext& context) {
 
     LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), context.progress());
     body.prepare();
-    FileOutput output(plan->target);
+    FileOutput output(plan->target, {.permissions = lockedOutputMode(format, file)});
     const std::int64_t bodySize = body.writeBody(output.stream());
     appendTrailer(output.stream(), trailer, bodySize);
     context.commitOutput(output, *plan);

@@ -19,6 +19,7 @@
 #include "core/locked/Batch.h"
 #include "core/locked/LockedFileTrailer.h"
 
+#include <sys/types.h>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -43,13 +44,18 @@ LockFormat lockFormatFrom(const config::TSysConfigRec& settings);
 // BodySize is left 0; appendTrailer sets it.
 LockedFileTrailer makeTrailer(std::string_view kind, const LockFormat& format, std::string_view password,
                               const std::filesystem::path& source);
+// The read and write bits of a new output of `source`: all of them (less the
+// umask) for an encrypted body; a plain body, readable without the password,
+// is never more readable than its source.
+mode_t lockedOutputMode(const LockFormat& format, const std::filesystem::path& source);
+
 // Sets trailer.BodySize to bodySize and writes the 325 bytes at the end of out.
 void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize);
 
 // The body of one file, in the steps "Compressing...", "Encrypting..." and
-// "delete Tempfile...". The temporary file (owner-only, in the settings'
-// TempFilePath) is removed on every path, by the destructor at the latest.
-// The source is only ever opened for reading.
+// "delete Tempfile...". The compressed intermediate (MakeTempFile: owner-only
+// and unnamed, in the settings' TempFilePath) goes when it is closed, on
+// every path. The source is only ever opened for reading.
 class LockedBodyWriter {
 public:
     LockedBodyWriter(std::filesystem::path source, LockFormat format, std::string password,
@@ -58,25 +64,22 @@ public:
     LockedBodyWriter(const LockedBodyWriter&) = delete;
     LockedBodyWriter& operator=(const LockedBodyWriter&) = delete;
 
-    // "Compressing...": reserves the temporary name and, for Compression 1 to
-    // 3, compresses the source into it. Then "Encrypting...", and opens the
-    // cipher input (the temporary file or the source).
+    // "Compressing...": for Compression 1 to 3, compresses the source into a
+    // new intermediate. Then "Encrypting...", and opens the cipher input (the
+    // intermediate or the source).
     void prepare();
     // Writes the body at out's position: the cipher input encrypted
     // (EncryptStreamAES, 128-bit key) or copied. Returns the body's size.
     std::int64_t writeBody(Stream& out);
-    // "delete Tempfile...": closes the cipher input and deletes the temporary file.
+    // "delete Tempfile...": closes the cipher input, which frees the intermediate.
     void removeTemporary();
 
 private:
-    void compressInto(const std::filesystem::path& temporary);
-
     std::filesystem::path source_;
     LockFormat format_;
     std::string password_;
     const config::TSysConfigRec& settings_;
     crypto::ProgressState& progress_;
-    std::filesystem::path temporary_;
     std::unique_ptr<FileStream> cipherInput_;
 };
 

@@ -3,6 +3,7 @@
 #include "core/crypto/Compression.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
+#include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
 #include "core/locked/BoundedStream.h"
 #include "core/locked/CopyStream.h"
@@ -10,31 +11,10 @@
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
 
-#include <unistd.h>
 #include <memory>
-#include <random>
 
 namespace kelvora::locked {
 namespace {
-
-// An owner-only scratch file in `folder` whose name is removed at once: the
-// decrypted, still compressed content lives only as long as the stream, and
-// nothing is left behind whatever ends the process.
-std::unique_ptr<FileStream> unnamedScratchFile(const std::filesystem::path& folder) {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    for (int attempt = 0;; ++attempt) {
-        const std::filesystem::path path = folder / (".kelvora-" + std::to_string(generator() % 1000000000) + ".part");
-        try {
-            auto stream = std::make_unique<FileStream>(path, FileStream::Mode::CreateExclusive,
-                                                       FileStream::Share::Exclusive, 0600);
-            ::unlink(path.c_str());
-            return stream;
-        } catch (const EFCreateError&) {
-            std::error_code ignored;
-            if (attempt >= 16 || !std::filesystem::exists(path, ignored)) throw;
-        }
-    }
-}
 
 bool isEncrypted(const LockedFileTrailer& trailer) {
     return trailer.Encryption == "1";
@@ -55,7 +35,9 @@ void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& o
 
     progress.setStepText("Decrypting...");
     if (isEncrypted(trailer)) {
-        if (isCompressed(trailer)) scratch = unnamedScratchFile(scratchFolder);
+        // Decrypted but still compressed: an unnamed owner-only file beside
+        // the output, gone with the process whatever ends it.
+        if (isCompressed(trailer)) scratch = scratchFile(scratchFolder);
         Stream& plain = scratch ? static_cast<Stream&>(*scratch) : out;
         crypto::DecryptStreamAES(locked, plain, password, bodySize, crypto::AESKeySize::Bits128, progress);
     }
@@ -84,7 +66,13 @@ LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_v
 
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
-    const LockedFileTrailer trailer = readTrailer(locked);
+    LockedFileTrailer trailer;
+    try {
+        trailer = readTrailer(locked);
+    } catch (const EReadError&) {
+        // Too short to hold a trailer: no locked file, rather than a read error.
+        throw Exception(std::string(FormatErrorMessage));
+    }
     // Checked for every file, not only the first: the body of anything else
     // (a self-unlocking program starts with its stub) would restore garbage.
     if (!trailer.isLockedFile()) throw Exception(std::string(FormatErrorMessage));
@@ -95,8 +83,13 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, trailer.FileName));
     if (!plan) return;
 
-    FileOutput output(plan->target);
-    restoreBody(locked, trailer, output.stream(), plan->target.parent_path(), context);
+    // Never more readable than the locked file it comes from.
+    FileOutput output(plan->target, {.permissions = permissionsOf(file).value_or(0600) & 0666});
+    try {
+        restoreBody(locked, trailer, output.stream(), plan->target.parent_path(), context);
+    } catch (const EDecompressionError&) {
+        throw EDamagedFile();
+    }
     locked.close();
     context.commitOutput(output, *plan);
 }

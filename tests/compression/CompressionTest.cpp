@@ -276,16 +276,16 @@ TEST(Decompression, FlippedByteFailsAtEveryLevel) {
     }
 }
 
-TEST(Decompression, StreamCutShortGivesPrefixWithoutError) {
+// A cut-off stream must never pass for a shorter file: nothing at all, the
+// header alone, a third, everything but the Adler-32, all but its last byte.
+TEST(Decompression, StreamCutShortRaisesDecompressionError) {
     const Bytes source = sampleData(200000);
     const Bytes packed = compress(source, CompressionLevel::Max);
     for (std::size_t keep : {std::size_t{0}, std::size_t{2}, packed.size() / 3, packed.size() - 4, packed.size() - 1}) {
         const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(keep));
-        const Bytes out = expand(cut);
-        EXPECT_LT(out.size(), source.size() + (keep >= packed.size() - 4 ? 1 : 0)) << keep;
-        ASSERT_LE(out.size(), source.size());
-        EXPECT_TRUE(std::equal(out.begin(), out.end(), source.begin())) << "not a prefix, kept " << keep;
+        EXPECT_THROW(expand(cut), EDecompressionError) << "kept " << keep << " of " << packed.size();
     }
+    EXPECT_EQ(expand(packed), source);
 }
 
 TEST(Decompression, StopsAtEndOfStreamAndIgnoresWhatFollows) {
