@@ -153,6 +153,8 @@ CliError noSuchItem(const std::string& name) {
 
 void runInit(const KeyboxOptions& options, const Context& ctx) {
     const std::filesystem::path path = locate(options).path;
+    std::error_code missing;
+    const bool created = !std::filesystem::exists(path, missing) && !missing;
     kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(path);
     if (kb::isForeignFile(file)) {
         throw CliError(ExitFailure, kb::EKeyBoxForeignFileError(path.string()).what(),
@@ -163,8 +165,22 @@ void runInit(const KeyboxOptions& options, const Context& ctx) {
                        "change it with '" + std::string(Context::ProgramName) + " keybox passwd'");
     }
     const Secret password = readNewKeyBoxPassword(options.password, InitPrompt);
-    kb::InitKeyBoxPassword(file, password.str());
-    file.close();
+    try {
+        kb::InitKeyBoxPassword(file, password.str());
+        file.sync();
+        file.close();
+    } catch (...) {
+        try {
+            file.close();
+        } catch (const std::exception&) {
+            // The error that brought us here is the one to report.
+        }
+        // A new key box that could not get its password (a full disk) is
+        // not left behind empty.
+        std::error_code ignored;
+        if (created) std::filesystem::remove(path, ignored);
+        throw;
+    }
     ctx.note("key box password set: " + path.string());
 }
 

@@ -18,6 +18,24 @@ if(KELVORA_SANITIZE)
   target_link_options(kelvora_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(KELVORA_SANITIZE_THREAD)
+  target_compile_options(kelvora_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(kelvora_options INTERFACE -fsanitize=thread)
+endif()
+if(KELVORA_FUZZ)
+  # Coverage for libFuzzer everywhere; only the fuzz programs link its main.
+  target_compile_options(kelvora_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kelvora_options INTERFACE -fsanitize=address,undefined)
+endif()
+# Sanitizer runtimes cannot be linked statically: a sanitized build makes a
+# dynamic stub, which only ever runs on the build machine.
+if(KELVORA_SANITIZE OR KELVORA_SANITIZE_THREAD OR KELVORA_FUZZ)
+  set(KELVORA_STATIC_STUB OFF)
+else()
+  set(KELVORA_STATIC_STUB ON)
+endif()
+
 # Helper: a static library of one folder of the project.
 function(kelvora_add_library name)
   add_library(${name} STATIC ${ARGN})

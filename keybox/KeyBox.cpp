@@ -78,10 +78,17 @@ std::vector<std::string> KeyBox::names() {
         if (record.damaged) damaged_.push_back(i);
         if (!record.isItemRecord()) continue;
         try {
-            result.push_back(crypto::UnscrambleHex(record.ItemName, table_));
+            std::string name = crypto::UnscrambleHex(record.ItemName, table_);
+            // Listed only when it leads back to this record: a stored name of
+            // odd length, in lowercase or cut at its capacity would list an
+            // item that show, set and delete can never find.
+            if (crypto::ScrambleHex(name, table_) == record.ItemName) {
+                result.push_back(std::move(name));
+                continue;
+            }
         } catch (const EConvertError&) {
-            if (!record.damaged) damaged_.push_back(i);
         }
+        if (!record.damaged) damaged_.push_back(i);
     }
     return result;
 }

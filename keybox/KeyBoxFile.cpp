@@ -89,9 +89,20 @@ KeyBoxRecord KeyBoxFile::read(std::int64_t index) {
 
 void KeyBoxFile::writeRaw(std::int64_t index, const KeyBoxRecord::Bytes& bytes) {
     if (index < 0 || index > count()) throw EWriteError();
-    stream().seek(index * RecordSize);
-    stream().writeExact(bytes);
-    stream().flush();
+    const std::int64_t sizeBefore = stream().size();
+    try {
+        stream().seek(index * RecordSize);
+        stream().writeExact(bytes);
+        stream().flush();
+    } catch (const EStreamError&) {
+        // A record that did not fit (a full disk) must not stay behind
+        // half-written at the end of the file: cut back to where it ended.
+        try {
+            if ((index + 1) * RecordSize > sizeBefore) stream().setSize(sizeBefore);
+        } catch (const EStreamError&) {
+        }
+        throw;
+    }
 }
 
 void KeyBoxFile::write(std::int64_t index, const KeyBoxRecord& record) {

@@ -13,10 +13,14 @@ namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
+// Blanks around names and values. A carriage return counts too: one left at
+// the end of the last line (a file cut after "\r", or old Mac line ends)
+// would otherwise become part of a value, and vanish from it as soon as a
+// setting written after it gives that line a line end.
 std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
+    const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
+    const auto last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
 }
 

@@ -148,7 +148,9 @@ std::string describeFailure(const std::exception& error) {
         return "the carried file is damaged (" + std::string(error.what()) + ")";
     }
     if (dynamic_cast<const EWriteError*>(&error)) {
-        return "could not write the restored file (is the disk full?)";
+        // The stream error carries the system's reason ("No space left on
+        // device", "Permission denied", ...): the user needs it to act.
+        return "could not write the restored file (" + std::string(error.what()) + ")";
     }
     return error.what();
 }

@@ -88,6 +88,18 @@ TEST(IniFile, EmptyFileGetsSectionAndKeys) {
     EXPECT_EQ(ini.text(), "[COMMON]\nEncryption=1\nCompression=2\n");
 }
 
+// A bare carriage return at the very end of the file is a line end: it
+// neither joins the value before it nor changes it once a later write gives
+// that line a full line end.
+TEST(IniFile, CarriageReturnEndingTheFileIsNoPartOfAValue) {
+    IniFile ini = IniFile::parse("[COMMON]\nEncryption=0\r");
+    EXPECT_EQ(ini.readString("COMMON", "Encryption"), "0");
+    ini.writeString("COMMON", "Compression", "3");
+    const IniFile again = IniFile::parse(ini.text());
+    EXPECT_EQ(again.readString("COMMON", "Encryption"), "0");
+    EXPECT_EQ(again.readString("COMMON", "Compression"), "3");
+}
+
 TEST(IniFile, SaveReplacesTheFileAndLeavesNoTemporary) {
     TempDir dir;
     const auto path = dir / "Kelvora.ini";

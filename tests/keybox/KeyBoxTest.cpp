@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 using namespace kelvora::keybox;
 using kelvora::crypto::defaultScrambleTable;
 using kelvora::crypto::ProgressState;
@@ -239,6 +241,32 @@ TEST_F(KeyBoxTest, DamagedRecordsAreReportedNotFatal) {
     EXPECT_TRUE(box.remove("badtext")) << "a damaged item can still be removed";
     EXPECT_TRUE(box.setText("overlong", "repaired"));
     EXPECT_EQ(box.text("overlong"), "repaired");
+}
+
+// A stored name that does not scramble back to itself is listed nowhere:
+// listing it would offer an item that no command can reach.
+TEST_F(KeyBoxTest, NamesThatCannotBeFoundAgainAreNotListed) {
+    {
+        KeyBox box = openBox();
+        for (const char* name : {"good", "odd", "lower", "cut"})
+            box.add(name);
+    }
+    {
+        KeyBoxFile file = KeyBoxFile::open(path);
+        KeyBoxRecord odd = file.read(2);
+        odd.ItemName += "A";  // a lone last digit
+        file.write(2, odd);
+        KeyBoxRecord lower = file.read(3);
+        for (char& c : lower.ItemName)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        file.write(3, lower);
+        KeyBoxRecord::Bytes cut = file.readRaw(4);
+        cut[36] = 200;  // name length beyond its 41-byte capacity
+        file.writeRaw(4, cut);
+    }
+    KeyBox box = openBox();
+    EXPECT_EQ(box.names(), std::vector<std::string>{"good"});
+    EXPECT_EQ(box.damagedRecords(), (std::vector<std::int64_t>{2, 3, 4}));
 }
 
 }  // namespace

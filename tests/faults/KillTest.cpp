@@ -1,0 +1,262 @@
+// kill -9 at random moments while the real programs work: lock (stored and
+// compressed), unlock, making a self-unlocking program, its restore, and
+// changing the key box password. After every kill the sources are as they
+// were, a file under a final name is complete, nothing else is left in the
+// work, target or temporary folders, and the key box opens with exactly one
+// of its two passwords, every note intact.
+//
+// The moments are random; the seed is printed, and KELVORA_KILL_SEED replays it.
+
+#include "tests/faults/FaultSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <thread>
+
+namespace kelvora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* Password = "kill-test";
+constexpr const char* OtherPassword = "second-pass";
+// Kills that must land while the program is still working, per scenario.
+constexpr int KillsPerScenario = 18;
+constexpr std::size_t DataSize = 8u << 20;
+
+// The data every scenario starts from, and what the programs make of it.
+struct References {
+    std::string data = [] {
+        std::string bytes = noiseContent(DataSize / 2);
+        // Half noise, half text, so that compression has work to do.
+        for (std::size_t i = 0; bytes.size() < DataSize; ++i)
+            bytes += "line " + std::to_string(i) + " of the kill test's data\n";
+        bytes.resize(DataSize);
+        return bytes;
+    }();
+    std::string lockedStored;      // data.kvr, Encryption 1, Compression 0
+    std::string lockedCompressed;  // data.kvr, Encryption 1, Compression 2
+    std::string program;           // data.run, Encryption 1, Compression 2
+
+    static const References& get() {
+        static const References references = [] {
+            References r;
+            FaultSandbox box;
+            putFile(box.work / "data.bin", r.data);
+            const std::string password = box.passwordFile(Password);
+            for (const char* compression : {"0", "2"}) {
+                const auto made = box.run({"lock", "--encryption", "1", "--compression", compression, "--password-file",
+                                           password, "data.bin"});
+                if (made.exitCode != 0) throw std::runtime_error("lock failed: " + made.err);
+                (compression[0] == '0' ? r.lockedStored : r.lockedCompressed) = fileBytes(box.work / "data.kvr");
+                fs::remove(box.work / "data.kvr");
+            }
+            const auto made = box.run(
+                {"self-unlock", "--encryption", "1", "--compression", "2", "--password-file", password, "data.bin"});
+            if (made.exitCode != 0) throw std::runtime_error("self-unlock failed: " + made.err);
+            r.program = fileBytes(box.work / "data.run");
+            return r;
+        }();
+        return references;
+    }
+};
+
+struct Scenario {
+    std::string name;
+    // Files placed in work/ before every trial; never to change.
+    std::function<std::map<std::string, std::string>()> sources;
+    // The outputs, by path relative to the sandbox root, and their complete content.
+    std::function<std::map<std::string, std::string>()> outputs;
+    // The program (empty: kelvora-cli) and its arguments.
+    std::function<std::string(const FaultSandbox&)> program;
+    std::function<std::vector<std::string>(const FaultSandbox&)> arguments;
+    bool keyBox = false;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
+
+std::vector<std::string> lockArgs(const FaultSandbox& box, const char* command, const char* compression) {
+    return {command,   "--encryption", "1", "--compression", compression, "--password-file", box.passwordFile(Password),
+            "data.bin"};
+}
+
+const Scenario Scenarios[] = {
+    {"LockStored",
+     [] {
+         return std::map<std::string, std::string>{{"data.bin", References::get().data}};
+     },
+     [] {
+         return std::map<std::string, std::string>{{"work/data.kvr", References::get().lockedStored}};
+     },
+     [](const FaultSandbox&) { return std::string(); },
+     [](const FaultSandbox& box) { return lockArgs(box, "lock", "0"); }},
+    {"LockCompressed",
+     [] {
+         return std::map<std::string, std::string>{{"data.bin", References::get().data}};
+     },
+     [] {
+         return std::map<std::string, std::string>{{"work/data.kvr", References::get().lockedCompressed}};
+     },
+     [](const FaultSandbox&) { return std::string(); },
+     [](const FaultSandbox& box) { return lockArgs(box, "lock", "2"); }},
+    {"Unlock",
+     [] {
+         return std::map<std::string, std::string>{{"data.kvr", References::get().lockedCompressed}};
+     },
+     [] {
+         return std::map<std::string, std::string>{{"work/data.bin", References::get().data}};
+     },
+     [](const FaultSandbox&) { return std::string(); },
+     [](const FaultSandbox& box) {
+         return std::vector<std::string>{"unlock", "--password-file", box.passwordFile(Password), "data.kvr"};
+     }},
+    {"SelfUnlockBuild",
+     [] {
+         return std::map<std::string, std::string>{{"data.bin", References::get().data}};
+     },
+     [] {
+         return std::map<std::string, std::string>{{"work/data.run", References::get().program}};
+     },
+     [](const FaultSandbox&) { return std::string(); },
+     [](const FaultSandbox& box) { return lockArgs(box, "self-unlock", "2"); }},
+    {"RunRestore",
+     [] {
+         return std::map<std::string, std::string>{{"data.run", References::get().program}};
+     },
+     [] {
+         return std::map<std::string, std::string>{{"target/data.bin", References::get().data}};
+     },
+     [](const FaultSandbox& box) { return (box.work / "data.run").string(); },
+     [](const FaultSandbox& box) {
+         return std::vector<std::string>{"--to", box.target.string(), "--password-file", box.passwordFile(Password)};
+     }},
+    {"KeyboxPasswd", [] { return std::map<std::string, std::string>{}; },
+     [] { return std::map<std::string, std::string>{}; }, [](const FaultSandbox&) { return std::string(); },
+     [](const FaultSandbox&) { return std::vector<std::string>{}; }, true},
+};
+
+class KillTest : public ::testing::TestWithParam<Scenario> {};
+
+// Everything in `folder` that is neither an expected source nor a complete
+// output, described for the failure message.
+void expectOnlyKnownFiles(const fs::path& folder, const std::string& relative,
+                          const std::map<std::string, std::string>& sources,
+                          const std::map<std::string, std::string>& outputs, const FaultSandbox& box) {
+    for (const std::string& name : FaultSandbox::names(folder)) {
+        if (sources.count(name) != 0) continue;
+        const auto output = outputs.find(relative + name);
+        if (output == outputs.end()) {
+            ADD_FAILURE() << "left behind: " << (folder / name);
+            continue;
+        }
+        EXPECT_TRUE(fileBytes(box.root / output->first) == output->second)
+            << output->first << " exists under its final name but is not complete ("
+            << fs::file_size(box.root / output->first) << " of " << output->second.size() << " bytes)";
+    }
+}
+
+TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
+    const Scenario& scenario = GetParam();
+    unsigned seed = std::random_device{}();
+    if (const char* fixed = std::getenv("KELVORA_KILL_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    SCOPED_TRACE("KELVORA_KILL_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    FaultSandbox box;
+    const auto sources = scenario.sources();
+    const auto outputs = scenario.outputs();
+    for (const auto& [name, bytes] : sources)
+        putFile(box.work / name, bytes);
+    if (sources.count("data.run") != 0) fs::permissions(box.work / "data.run", fs::perms::owner_all);
+
+    // The key box: many notes, so that re-encrypting them takes a while.
+    const Notes notes = makeNotes(20000);
+    std::string current = Password, next = OtherPassword;
+    if (scenario.keyBox) writeKeyBox(box.work / "box.dat", current, notes);
+    auto arguments = [&] {
+        if (!scenario.keyBox) return scenario.arguments(box);
+        return std::vector<std::string>{"keybox",
+                                        "--file",
+                                        "box.dat",
+                                        "--password-file",
+                                        box.passwordFile(current),
+                                        "passwd",
+                                        "--new-password-file",
+                                        box.passwordFile(next)};
+    };
+
+    auto removeOutputs = [&] {
+        for (const auto& [path, bytes] : outputs)
+            fs::remove(box.root / path);
+    };
+    auto check = [&] {
+        for (const auto& [name, bytes] : sources)
+            EXPECT_TRUE(fileBytes(box.work / name) == bytes) << name << " changed";
+        auto known = sources;
+        if (scenario.keyBox) known["box.dat"];  // checked below: it may change, but only as a whole
+        expectOnlyKnownFiles(box.work, "work/", known, outputs, box);
+        expectOnlyKnownFiles(box.target, "target/", {}, outputs, box);
+        EXPECT_EQ(FaultSandbox::names(box.tmp), std::vector<std::string>{}) << "left in TMPDIR";
+        EXPECT_EQ(FaultSandbox::names(box.settingTmp), std::vector<std::string>{}) << "left in the temporary folder";
+        if (scenario.keyBox) {
+            EXPECT_EQ(FaultSandbox::names(box.work), std::vector<std::string>{"box.dat"});
+            Notes withCurrent, withNext;
+            const bool opensCurrent = keyBoxOpens(box.work / "box.dat", current, &withCurrent);
+            const bool opensNext = keyBoxOpens(box.work / "box.dat", next, &withNext);
+            EXPECT_NE(opensCurrent, opensNext) << "the key box must open with exactly one password";
+            EXPECT_TRUE((opensCurrent ? withCurrent : withNext) == notes) << "key box notes changed";
+            if (opensNext) std::swap(current, next);
+        }
+    };
+
+    // One run to the end: the outputs it makes are the complete ones, and
+    // its length sets the range the kills are spread over.
+    const auto started = Clock::now();
+    const auto whole = box.run(arguments(), scenario.program(box));
+    const auto length = Clock::now() - started;
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    check();
+    removeOutputs();
+    std::cout << "[ kill     ] " << scenario.name << ": a whole run takes "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(length).count() << " ms\n";
+
+    int landed = 0, finished = 0;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
+    while (landed < KillsPerScenario && !HasFailure()) {
+        ASSERT_LT(finished, 4 * KillsPerScenario) << "the program finishes before the kills land";
+        const pid_t child = box.start(arguments(), scenario.program(box));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % std::max<std::int64_t>(micros, 1)));
+        ::kill(child, SIGKILL);
+        const auto result = box.finish(child);
+        if (result.exitCode == 128 + SIGKILL) {
+            ++landed;
+        } else {
+            ++finished;
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+        }
+        SCOPED_TRACE("trial " + std::to_string(landed + finished));
+        check();
+        removeOutputs();
+    }
+    std::cout << "[ kill     ] " << scenario.name << ": " << landed << " kills landed mid-work, " << finished
+              << " runs ended first\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, KillTest, ::testing::ValuesIn(Scenarios),
+                         [](const auto& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace kelvora::testing
