@@ -4,6 +4,8 @@
 #include "cli/Context.h"
 #include "cli/Terminal.h"
 
+#include "core/strong/StrongErrors.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -81,9 +83,15 @@ Secret readPassword(const PasswordOptions& options, const PasswordPrompt& prompt
     return readFromTerminal(prompt);
 }
 
-Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
+Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
     Secret password = readPassword(options, prompt);
-    if (password.empty() || password.size() > 16) throw CliError::usage(PasswordLengthMessage);
+    if (strong) {
+        if (password.empty() || password.size() > strong::MaxStrongPasswordBytes) {
+            throw CliError::usage(std::string(strong::StrongPasswordLengthMessage));
+        }
+    } else if (password.empty() || password.size() > 16) {
+        throw CliError::usage(PasswordLengthMessage);
+    }
     return password;
 }
 

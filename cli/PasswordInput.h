@@ -23,6 +23,9 @@ struct PasswordPrompt {
 
 inline const PasswordPrompt LockPasswordPrompt{"Plase set a password"};
 inline const PasswordPrompt UnlockPasswordPrompt{"Plase input file's password"};
+// Kelvora 2 ("Strong", Encryption 2) takes passwords of up to 1024 bytes.
+inline const PasswordPrompt StrongLockPasswordPrompt{"Plase set a password", "password:(Max length:1024)"};
+inline const PasswordPrompt StrongUnlockPasswordPrompt{"Plase input file's password", "password:(Max length:1024)"};
 
 inline constexpr const char* PasswordLengthMessage = "Invoid Length , the length must between 1 and 16";
 
@@ -36,7 +39,7 @@ void addPasswordOptions(CLI::App& command, PasswordOptions& options);
 Secret readPassword(const PasswordOptions& options, const PasswordPrompt& prompt);
 
 // The password of a lock or unlock batch: 1 to 16 bytes, else CliError
-// (exit 2) with the length message.
-Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt);
+// (exit 2) with the length message; 1 to 1024 bytes when `strong` (Kelvora 2).
+Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong = false);
 
 }  // namespace kelvora::cli

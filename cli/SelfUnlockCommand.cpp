@@ -25,7 +25,9 @@ void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     config::TSysConfigRec settings = settingsForRun(options.format);
     // The same question as the lock command's: the password protects the
     // carried file in the same way.
-    Secret password = readBatchPassword(options.password, LockPasswordPrompt);
+    const bool strong = writesStrongFormat(settings);
+    Secret password =
+        readBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
     ctx.exitCode = runBatch(ctx, std::move(files), password, settings, selfunlock::SelfUnlockWorker, options.conflicts);
 }
 

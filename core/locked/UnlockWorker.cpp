@@ -9,6 +9,8 @@
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
+#include "core/locked/StrongLocked.h"
+#include "core/strong/StrongFile.h"
 
 #include <unistd.h>
 #include <memory>
@@ -76,6 +78,7 @@ void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& o
 
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password) {
     FileStream stream(file, FileStream::Mode::Read);
+    if (strong::startsWithStrongHeader(stream)) return checkStrongLockedFile(stream, file, password);
     const LockedFileTrailer trailer = readTrailer(stream);
     if (!trailer.isLockedFile()) return LockedFileCheck::FormatError;
     if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
@@ -84,6 +87,7 @@ LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_v
 
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
+    if (strong::startsWithStrongHeader(locked)) return unlockStrongFile(locked, file, context);
     const LockedFileTrailer trailer = readTrailer(locked);
     // Checked for every file, not only the first: the body of anything else
     // (a self-unlocking program starts with its stub) would restore garbage.

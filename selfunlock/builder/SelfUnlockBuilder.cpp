@@ -4,7 +4,9 @@
 #include "core/io/FileOutput.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/StrongFormat.h"
 #include "selfunlock/builder/ProgramResources.h"
+#include "selfunlock/builder/StrongProgram.h"
 
 #include <sys/stat.h>
 #include <cstdio>
@@ -49,6 +51,13 @@ void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
     const locked::LockFormat format = locked::lockFormatFrom(context.settings());
     const std::optional<locked::OutputPlan> plan = context.planOutput(file, selfUnlockOutputPath(file));
     if (!plan) return;
+    if (format.encryption == strong::StrongEncryption) {
+        FileOutput output(plan->target);
+        output.stream().writeExact(stubProgram());
+        appendStrongProgramBody(file, format, context, output.stream());
+        makeExecutable(context.commitOutput(output, *plan));
+        return;
+    }
 
     locked::LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), progress);
     body.prepare();

@@ -5,6 +5,7 @@
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/StreamWindow.h"
 
@@ -141,10 +142,28 @@ void refuseOwnFile(const fs::path& output, const fs::path& program) {
     }
 }
 
+// A Kelvora 2 body: every chunk is checked before its bytes reach the file.
+fs::path restoreStrongBody(FileStream& program, const strong::BodyExtent& body, const RestoreJob& job,
+                           ProgressState& progress) {
+    strong::StrongReader reader(program, body);
+    if (reader.header().kind != strong::KindSelfUnlocking || !reader.unlock(job.password)) {
+        throw RestoreError("Password Error!");
+    }
+    const fs::path output = restoredPath(job.program, job.folder, reader.metadata().name);
+    if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
+    refuseOwnFile(output, job.program);
+    TempFile restored(output);
+    reader.restore(restored.stream(), progress);
+    if (progress.cancelRequested()) throw EAESExitError();
+    restored.commit(output, job.fileMode);
+    return output;
+}
+
 fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
     FileStream program(job.program, FileStream::Mode::Read, FileStream::Share::Any);
     const std::optional<CarriedFile> carried = readCarriedFile(program);
     if (!carried) throw RestoreError("this program carries no file (it ends without a valid trailer)");
+    if (carried->strongBody) return restoreStrongBody(program, *carried->strongBody, job, progress);
     const fs::path output = restoredPath(job.program, job.folder, carried->trailer.FileName);
     if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
     refuseOwnFile(output, job.program);
@@ -174,6 +193,9 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
 }
 
 std::string describeFailure(const std::exception& error) {
+    if (const auto* damaged = dynamic_cast<const strong::EDamaged*>(&error)) {
+        return "the carried file is damaged (" + damaged->detail() + ")";
+    }
     if (dynamic_cast<const EDecompressionError*>(&error)) {
         return "the carried file is damaged (its compressed data does not expand)";
     }

@@ -2,6 +2,7 @@
 
 #include "core/crypto/StreamCipher.h"
 #include "core/io/FileStream.h"
+#include "core/strong/StrongErrors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -76,6 +77,9 @@ int TfrmSelfUnlock::run() {
     try {
         FileStream program(program_, FileStream::Mode::Read, FileStream::Share::Any);
         carried = readCarriedFile(program);
+    } catch (const strong::EDamaged& error) {
+        complain("Restore failed: the carried file is damaged (" + error.detail() + ")");
+        return ExitFailure;
     } catch (const std::exception& error) {
         complain(error.what());
         return ExitFailure;
@@ -84,11 +88,27 @@ int TfrmSelfUnlock::run() {
         complain(program_.filename().string() + " carries no file to restore: it ends without a valid trailer.");
         return ExitNoCarriedFile;
     }
-    return options_.interactive() ? runDialogue(*carried) : runScripted(*carried);
+    try {
+        return options_.interactive() ? runDialogue(*carried) : runScripted(*carried);
+    } catch (const strong::EDamaged& error) {
+        // A Kelvora 2 body whose first chunk fails its check: found at the
+        // password, before any folder or file is made.
+        complain("Restore failed: the carried file is damaged (" + error.detail() + ")");
+        complain("Nothing was restored.");
+        return ExitFailure;
+    } catch (const Exception& error) {
+        complain("Restore failed: " + std::string(error.what()));
+        complain("Nothing was restored.");
+        return ExitFailure;
+    }
 }
 
 bool TfrmSelfUnlock::passwordMatches(const CarriedFile& carried, const std::string& password) const {
-    return carried.trailer.passwordMatches(password);
+    if (!carried.strongBody) return carried.trailer.passwordMatches(password);
+    // Derives the key (about a second); the worker reuses it.
+    FileStream program(program_, FileStream::Mode::Read, FileStream::Share::Any);
+    strong::StrongReader reader(program, *carried.strongBody);
+    return reader.header().kind == strong::KindSelfUnlocking && reader.unlock(password);
 }
 
 bool TfrmSelfUnlock::prepareFolder(const std::string& folder) {
