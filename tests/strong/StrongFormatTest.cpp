@@ -8,6 +8,7 @@
 #include "core/strong/StrongFile.h"
 #include "tests/strong/IndependentStrong.h"
 #include "tests/strong/StrongTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,10 @@ namespace kelvora::testing {
 namespace {
 
 using strong::Backend;
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    return readBytes(std::filesystem::path(path));
+}
 
 std::vector<std::uint8_t> fromHex(const std::string& hex) {
     std::vector<std::uint8_t> out;
@@ -201,6 +206,18 @@ TEST(StrongIndependent, KelvoraOpensWhatTheDocumentWriterWrites) {
             EXPECT_EQ(metadata.name, "doc.pdf");
         }
     }
+}
+
+// The committed example, read by the document's reader: another writer can
+// be checked against the same file.
+TEST(StrongIndependent, CommittedExampleOpensWithItsPassword) {
+    const std::string golden = std::string(KELVORA_SOURCE_DIR) + "/tests/golden/strong-example";
+    std::string password = textOf(readFile(golden + ".password"));
+    password = password.substr(0, password.find('\n'));
+    const IndependentContent opened = independentOpen(textOf(readFile(golden + ".kvr")), password);
+    EXPECT_EQ(opened.content, textOf(readFile(golden + ".txt")));
+    EXPECT_EQ(opened.name, "notes.txt");
+    EXPECT_EQ(opened.compression, 2);
 }
 
 // Today's V1.1 readers look for "Kelvora:1.1" in the last 325 bytes; a
