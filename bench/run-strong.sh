@@ -3,9 +3,9 @@
 # 256 MiB file of mixed content:
 #   - the key derivation alone (Argon2id, 256 MiB, 3 passes): time and peak
 #     memory, reported apart;
-#   - lock and unlock at Compression 0 and 2, each format's wall time, and the
-#     ratio (Kelvora 2 time - one key derivation) / V1.1 time; the goal is at
-#     most 1.3 (lock and unlock each derive the key once);
+#   - lock and unlock at Compression 0 and 2, each format's wall and CPU
+#     time, and the ratio (Kelvora 2 time - one key derivation) / V1.1 time by
+#     both; the goal is at most 1.3 (lock and unlock each derive the key once);
 #   - the peak resident memory of every run (GNU time's %M).
 # Each timing is the best of BENCH_RUNS runs (default 3).
 #
@@ -43,47 +43,50 @@ echo "generating a ${size_mib} MiB input in $work ..." >&2
   } >"$work/input.bin"
 )
 
-# measure COMMAND...: best wall time of $runs runs in $secs, its peak KiB in $kib.
+# measure COMMAND...: of $runs runs, the one with the least CPU time: its
+# wall time ($secs), CPU time, user + system ($cpu) and peak KiB ($kib).
+# On a shared machine wall times swing with the load; CPU time does not.
 measure() {
-  local best="" best_kib=0 i start end t
+  local best_cpu="" i line
   for ((i = 0; i < runs; i++)); do
-    start=$(date +%s.%N)
-    /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    end=$(date +%s.%N)
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.3f", b - a}')
-    if [[ -z "$best" ]] || awk -v a="$t" -v b="$best" 'BEGIN{exit !(a < b)}'; then
-      best=$t
-      best_kib=$(tail -1 "$work/peak")
+    /usr/bin/time -f '%e %U %S %M' -o "$work/peak" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    line=$(tail -1 "$work/peak")
+    read -r w u s k <<<"$line"
+    c=$(awk -v u="$u" -v s="$s" 'BEGIN{printf "%.2f", u + s}')
+    if [[ -z "$best_cpu" ]] || awk -v a="$c" -v b="$best_cpu" 'BEGIN{exit !(a < b)}'; then
+      best_cpu=$c secs=$w kib=$k
     fi
   done
-  secs=$best kib=$best_kib
+  cpu=$best_cpu
 }
 
-start=$(date +%s.%N)
-/usr/bin/time -f '%M' -o "$work/peak" "$kdf" "$runs" >"$work/kdf"
-kdf_secs=$(cat "$work/kdf")
-kdf_kib=$(tail -1 "$work/peak")
-printf 'key derivation (Argon2id 256 MiB, 3 passes): %.3f s, peak %d MiB\n\n' "$kdf_secs" $((kdf_kib / 1024))
+measure "$kdf" 1
+kdf_secs=$secs kdf_cpu=$cpu
+printf 'key derivation (Argon2id 256 MiB, 3 passes): %s s wall, %s s CPU, peak %d MiB\n\n' "$kdf_secs" "$kdf_cpu" \
+  $((kib / 1024))
 
-printf '%-22s %10s %10s %10s %10s %8s %s\n' "run" "V1.1 s" "V1.1 MiB" "V2 s" "V2 MiB" "ratio" "(V2 - key derivation) / V1.1, goal <= 1.3"
+printf '%-22s %8s %8s %8s | %8s %8s %8s | %9s %9s\n' "run" "V1.1 s" "CPU s" "MiB" "V2 s" "CPU s" "MiB" \
+  "wall ratio" "CPU ratio"
 for level in 0 2; do
   for format in 1 2; do
     dir=$work/v$format
     cp "$work/input.bin" "$dir/data.bin"
-    lock=("$cli" lock --encryption "$format" --compression "$level" --password-file "$work/password" --overwrite
-      "$dir/data.bin")
-    measure "${lock[@]}"
-    declare "lock_secs_$format=$secs" "lock_kib_$format=$kib"
+    measure "$cli" lock --encryption "$format" --compression "$level" --password-file "$work/password" --overwrite \
+      "$dir/data.bin"
+    declare "lock_secs_$format=$secs" "lock_cpu_$format=$cpu" "lock_kib_$format=$kib"
     rm -f "$dir/data.bin"
     measure "$cli" unlock --password-file "$work/password" --overwrite "$dir/data.kvr"
-    declare "unlock_secs_$format=$secs" "unlock_kib_$format=$kib"
+    declare "unlock_secs_$format=$secs" "unlock_cpu_$format=$cpu" "unlock_kib_$format=$kib"
     cmp -s "$dir/data.bin" "$work/input.bin" || { echo "round trip of format $format changed the data" >&2; exit 1; }
   done
   for step in lock unlock; do
-    v1=${step}_secs_1 v2=${step}_secs_2 k1=${step}_kib_1 k2=${step}_kib_2
-    ratio=$(awk -v a="${!v2}" -v k="$kdf_secs" -v b="${!v1}" 'BEGIN{printf "%.2f", (a - k) / b}')
-    verdict=$(awk -v r="$ratio" 'BEGIN{print (r <= 1.3) ? "ok" : "OVER"}')
-    printf '%-22s %10s %10d %10s %10d %8s %s\n' "$step, compression $level" "${!v1}" $((${!k1} / 1024)) \
-      "${!v2}" $((${!k2} / 1024)) "$ratio" "$verdict"
+    w1=${step}_secs_1 w2=${step}_secs_2 c1=${step}_cpu_1 c2=${step}_cpu_2 k1=${step}_kib_1 k2=${step}_kib_2
+    # Both ratios leave out one key derivation: lock and unlock derive once.
+    wall=$(awk -v a="${!w2}" -v k="$kdf_secs" -v b="${!w1}" 'BEGIN{printf "%.2f", (a - k) / b}')
+    cpu_ratio=$(awk -v a="${!c2}" -v k="$kdf_cpu" -v b="${!c1}" 'BEGIN{printf "%.2f", (a - k) / b}')
+    printf '%-22s %8s %8s %8d | %8s %8s %8d | %9s %9s\n' "$step, compression $level" "${!w1}" "${!c1}" \
+      $((${!k1} / 1024)) "${!w2}" "${!c2}" $((${!k2} / 1024)) "$wall" "$cpu_ratio"
   done
 done
+echo
+echo "ratio = (Kelvora 2 - one key derivation) / V1.1 Encryption 1; the goal is at most 1.3"

@@ -34,6 +34,13 @@ std::size_t SealingStream::write(std::span<const std::uint8_t> data) {
     std::size_t taken = 0;
     while (taken < data.size()) {
         if (plain_.size() == chunkSize_) sealBuffered(false);
+        // A whole chunk with more data after it in this same write is sealed
+        // straight from the caller's buffer: no copy, and it is not the last.
+        if (plain_.empty() && data.size() - taken > chunkSize_) {
+            sealChunk(data.subspan(taken, chunkSize_), false);
+            taken += chunkSize_;
+            continue;
+        }
         const std::size_t piece = std::min(data.size() - taken, chunkSize_ - plain_.size());
         plain_.insert(plain_.end(), data.begin() + static_cast<std::ptrdiff_t>(taken),
                       data.begin() + static_cast<std::ptrdiff_t>(taken + piece));
@@ -51,11 +58,15 @@ void SealingStream::finish() {
 }
 
 void SealingStream::sealBuffered(bool last) {
-    const std::span<std::uint8_t> box(box_.data(), plain_.size() + TagSize);
-    backend_.seal(box, plain_, key_, chunkNonce(index_, last), associatedData(index_, header_));
-    out_.writeExact(box);
+    sealChunk(plain_, last);
     crypto::secureWipe(plain_.data(), plain_.size());
     plain_.clear();
+}
+
+void SealingStream::sealChunk(std::span<const std::uint8_t> plain, bool last) {
+    const std::span<std::uint8_t> box(box_.data(), plain.size() + TagSize);
+    backend_.seal(box, plain, key_, chunkNonce(index_, last), associatedData(index_, header_));
+    out_.writeExact(box);
     ++index_;
 }
 
@@ -95,13 +106,18 @@ OpeningStream::~OpeningStream() {
 }
 
 void OpeningStream::openNext() {
+    openNextInto(plain_.data());
+    offset_ = 0;
+}
+
+void OpeningStream::openNextInto(std::uint8_t* destination) {
     const bool last = next_ + 1 == chunkCount_;
     const std::int64_t fullBox = static_cast<std::int64_t>(box_.size());
     const auto boxSize = static_cast<std::size_t>(last ? lastBoxSize_ : fullBox);
     in_.seek(bodyStart_ + static_cast<std::int64_t>(next_) * fullBox);
     const std::span<std::uint8_t> box(box_.data(), boxSize);
     in_.readExact(box);
-    const std::span<std::uint8_t> plain(plain_.data(), boxSize - TagSize);
+    const std::span<std::uint8_t> plain(destination, boxSize - TagSize);
     const std::span<const std::uint8_t> ad = associatedData(next_, header_);
     if (!backend_.open(plain, box, key_, chunkNonce(next_, last), ad)) {
         // A whole chunk that opens as an inner one, at the end of the body:
@@ -113,7 +129,6 @@ void OpeningStream::openNext() {
         throw EDamaged(partName(next_, chunkCount_) + " fails its authentication check");
     }
     plainLength_ = plain.size();
-    offset_ = 0;
     ++next_;
 }
 
@@ -122,6 +137,15 @@ std::size_t OpeningStream::read(std::span<std::uint8_t> buffer) {
     while (given < buffer.size()) {
         if (offset_ == plainLength_) {
             if (next_ == chunkCount_) break;
+            // Room for a whole chunk: it opens straight into the caller's
+            // buffer; on a failed check the read raises and the bytes there
+            // are not the caller's to use (the backends leave none anyway).
+            if (buffer.size() - given >= chunkSize_) {
+                openNextInto(buffer.data() + given);
+                given += plainLength_;
+                offset_ = plainLength_;
+                continue;
+            }
             openNext();
         }
         const std::size_t piece = std::min(buffer.size() - given, plainLength_ - offset_);

@@ -45,6 +45,7 @@ public:
 
 private:
     void sealBuffered(bool last);
+    void sealChunk(std::span<const std::uint8_t> plain, bool last);
 
     Stream& out_;
     AeadKey key_;
@@ -80,6 +81,8 @@ public:
 
 private:
     void openNext();
+    // Opens the next chunk into `destination` (room for chunkSize bytes).
+    void openNextInto(std::uint8_t* destination);
 
     Stream& in_;
     std::int64_t bodyStart_;

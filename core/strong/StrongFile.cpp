@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> LocatorMagic = HeaderMagic;
 
-// Copies count bytes with byte progress, honouring Cancel after each piece.
+}  // namespace
+
 void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, crypto::ProgressState& progress) {
     const crypto::ProgressScale scale(count);
     progress.BytesTotal.store(scale(count));
@@ -29,8 +30,6 @@ void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, crypto::
         if (progress.cancelRequested()) throw EAESExitError();
     }
 }
-
-}  // namespace
 
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, std::string_view password,
                              crypto::ProgressState& progress, const Backend& backend) {

@@ -97,33 +97,14 @@ private:
     std::unique_ptr<FileStream> stream_;
 };
 
-// Copies a plain body with the same progress and cancel behaviour as the
-// cipher stage, so that Ctrl-C also stops a large unencrypted restore.
-void copyWithProgress(Stream& source, Stream& dest, ProgressState& progress) {
-    const std::int64_t total = source.size();
-    const crypto::ProgressScale scale(total);
-    progress.BytesTotal.store(scale(total));
-    progress.BytesDone.store(0);
-    progress.State.store(ProgressState::ByteStage);
-    std::vector<std::uint8_t> buffer(256 * 1024);
-    std::int64_t done = 0;
-    while (done < total) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::int64_t>(total - done, static_cast<std::int64_t>(buffer.size())));
-        source.readExact(std::span(buffer.data(), piece));
-        dest.writeExact(std::span<const std::uint8_t>(buffer.data(), piece));
-        done += static_cast<std::int64_t>(piece);
-        progress.BytesDone.store(scale(done));
-        if (progress.cancelRequested()) throw EAESExitError();
-    }
-}
-
 // Writes the plain bytes of the body (decrypted when the trailer says so) to dest.
 void extractBody(Stream& program, const CarriedFile& carried, Stream& dest, const std::string& password,
                  ProgressState& progress) {
     StreamWindow body(program, carried.bodyOffset, carried.trailer.BodySize);
     if (!carried.encrypted()) {
-        copyWithProgress(body, dest, progress);
+        // Progress and Cancel as in the cipher stage, so that Ctrl-C also
+        // stops a large unencrypted restore.
+        strong::copyWithProgress(body, dest, body.size(), progress);
         return;
     }
     // An encrypted body starts with its 8-byte plain count.
