@@ -4,8 +4,9 @@
 #   - the key derivation alone (Argon2id, 256 MiB, 3 passes): time and peak
 #     memory, reported apart;
 #   - lock and unlock at Compression 0 and 2, each format's wall and CPU
-#     time, and the ratio (Kelvora 2 time - one key derivation) / V1.1 time by
-#     both; the goal is at most 1.3 (lock and unlock each derive the key once);
+#     time, and the ratio (Kelvora 2 time - Kelvora 2 time on a 1-byte file,
+#     that is the fixed cost of its key derivation) / V1.1 time by both; the
+#     goal is at most 1.3 (lock and unlock each derive the key once);
 #   - the peak resident memory of every run (GNU time's %M).
 # Each timing is the best of BENCH_RUNS runs (default 3).
 #
@@ -79,14 +80,24 @@ for level in 0 2; do
     declare "unlock_secs_$format=$secs" "unlock_cpu_$format=$cpu" "unlock_kib_$format=$kib"
     cmp -s "$dir/data.bin" "$work/input.bin" || { echo "round trip of format $format changed the data" >&2; exit 1; }
   done
+  # The fixed cost of a Kelvora 2 run: the same commands on a 1-byte file.
+  # It is the key derivation inside the program (with its 256 MiB of page
+  # faults), which the standalone figure above understates a little.
+  printf 'x' >"$work/v2/tiny.bin"
+  measure "$cli" lock --encryption 2 --compression "$level" --password-file "$work/password" --overwrite \
+    "$work/v2/tiny.bin"
+  fixed_lock_secs=$secs fixed_lock_cpu=$cpu
+  measure "$cli" unlock --password-file "$work/password" --overwrite "$work/v2/tiny.kvr"
+  fixed_unlock_secs=$secs fixed_unlock_cpu=$cpu
   for step in lock unlock; do
     w1=${step}_secs_1 w2=${step}_secs_2 c1=${step}_cpu_1 c2=${step}_cpu_2 k1=${step}_kib_1 k2=${step}_kib_2
-    # Both ratios leave out one key derivation: lock and unlock derive once.
-    wall=$(awk -v a="${!w2}" -v k="$kdf_secs" -v b="${!w1}" 'BEGIN{printf "%.2f", (a - k) / b}')
-    cpu_ratio=$(awk -v a="${!c2}" -v k="$kdf_cpu" -v b="${!c1}" 'BEGIN{printf "%.2f", (a - k) / b}')
+    fw=fixed_${step}_secs fc=fixed_${step}_cpu
+    wall=$(awk -v a="${!w2}" -v k="${!fw}" -v b="${!w1}" 'BEGIN{printf "%.2f", (a - k) / b}')
+    cpu_ratio=$(awk -v a="${!c2}" -v k="${!fc}" -v b="${!c1}" 'BEGIN{printf "%.2f", (a - k) / b}')
     printf '%-22s %8s %8s %8d | %8s %8s %8d | %9s %9s\n' "$step, compression $level" "${!w1}" "${!c1}" \
       $((${!k1} / 1024)) "${!w2}" "${!c2}" $((${!k2} / 1024)) "$wall" "$cpu_ratio"
   done
 done
 echo
-echo "ratio = (Kelvora 2 - one key derivation) / V1.1 Encryption 1; the goal is at most 1.3"
+echo "ratio = (Kelvora 2 on the file - Kelvora 2 on 1 byte) / V1.1 Encryption 1 on the file; the goal is at"
+echo "most 1.3. Wall times swing with other work on the machine; CPU times do not."
