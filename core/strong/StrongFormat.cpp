@@ -158,25 +158,6 @@ FileKeys deriveKeys(const Header& header, std::string_view password, const Backe
     return keys;
 }
 
-void rememberKeys(const HeaderBytes& header, std::string_view password, const FileKeys& keys) {
-    RememberedKeys& entry = remembered();
-    std::lock_guard lock(entry.mutex);
-    entry.wipe();
-    entry.header = header;
-    entry.password.assign(password);
-    entry.keys = keys;
-    entry.held = true;
-}
-
-std::optional<FileKeys> takeRememberedKeys(const HeaderBytes& header, std::string_view password) {
-    RememberedKeys& entry = remembered();
-    std::lock_guard lock(entry.mutex);
-    if (!entry.holds(header, password)) return std::nullopt;
-    std::optional<FileKeys> keys(entry.keys);
-    entry.wipe();
-    return keys;
-}
-
 FileKeys rememberedOrDerivedKeys(const HeaderBytes& bytes, const Header& header, std::string_view password,
                                  const Backend& backend) {
     {
@@ -185,7 +166,15 @@ FileKeys rememberedOrDerivedKeys(const HeaderBytes& bytes, const Header& header,
         if (entry.holds(bytes, password)) return entry.keys;
     }
     FileKeys keys = deriveKeys(header, password, backend);
-    if (keys.matches(header)) rememberKeys(bytes, password, keys);
+    if (keys.matches(header)) {
+        RememberedKeys& entry = remembered();
+        std::lock_guard lock(entry.mutex);
+        entry.wipe();
+        entry.header = bytes;
+        entry.password.assign(password);
+        entry.keys = keys;
+        entry.held = true;
+    }
     return keys;
 }
 

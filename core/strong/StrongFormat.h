@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,14 +102,15 @@ FileKeys deriveKeys(const Header& header, std::string_view password, const Backe
 
 // The key derivation costs about a second, and an unlock asks for it twice:
 // the check before the batch and the worker that restores. The check leaves
-// its result here for the one file it checked; the worker takes it. Holds at
-// most one entry, wiped when taken or replaced.
-void rememberKeys(const HeaderBytes& header, std::string_view password, const FileKeys& keys);
-std::optional<FileKeys> takeRememberedKeys(const HeaderBytes& header, std::string_view password);
+// its result for the one file it checked, and the worker uses it. Holds at
+// most one entry (header bytes, password, keys), wiped when replaced or
+// forgotten.
+//
 // deriveKeys through the remembered entry: a hit is used and kept (the same
-// check may run again), a miss derives and remembers.
+// check may run again), a miss derives and, for a right password, remembers.
 FileKeys rememberedOrDerivedKeys(const HeaderBytes& bytes, const Header& header, std::string_view password,
                                  const Backend& backend = defaultBackend());
+// Wipes the entry; a restore calls it once its file is done.
 void forgetRememberedKeys() noexcept;
 
 // The 12-byte nonce of chunk `index`: an 11-byte big-endian counter, then 1
