@@ -48,7 +48,7 @@ void runLock(Context& ctx, const LockOptions& options) {
     config::TSysConfigRec settings = settingsForRun(options.format);
     const bool strong = writesStrongFormat(settings);
     Secret password =
-        readBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
+        readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
     int result = runBatch(ctx, std::move(files), password, settings, locked::LockWorker, options.conflicts);
     ctx.exitCode = result == ExitSuccess && leftOut ? ExitFailure : result;
 }

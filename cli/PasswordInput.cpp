@@ -64,6 +64,17 @@ Secret readFromTerminal(const PasswordPrompt& prompt) {
     return terminal->readHidden(prompt.title, prompt.prompt);
 }
 
+void checkBatchLength(const Secret& password) {
+    if (password.empty() || password.size() > 16) throw CliError::usage(PasswordLengthMessage);
+}
+
+// Kelvora 2 (Encryption 2) takes 1 to 1024 bytes.
+void checkStrongLength(const Secret& password) {
+    if (password.empty() || password.size() > strong::MaxStrongPasswordBytes) {
+        throw CliError::usage(std::string(strong::StrongPasswordLengthMessage));
+    }
+}
+
 }  // namespace
 
 void addPasswordOptions(CLI::App& command, PasswordOptions& options) {
@@ -83,16 +94,30 @@ Secret readPassword(const PasswordOptions& options, const PasswordPrompt& prompt
     return readFromTerminal(prompt);
 }
 
+bool asksOnTerminal(const PasswordOptions& options) {
+    return options.file.empty() && options.fd < 0;
+}
+
+Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt,
+                       const std::function<void(const Secret&)>& check) {
+    Secret first = readPassword(options, prompt);
+    if (check) check(first);
+    if (!asksOnTerminal(options)) return first;
+    const Secret again = readPassword(options, AgainPasswordPrompt);
+    if (first.str() != again.str()) {
+        throw CliError::usage(NotSameMessage, "the two passwords typed differ; nothing was written, try again");
+    }
+    return first;
+}
+
 Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
     Secret password = readPassword(options, prompt);
-    if (strong) {
-        if (password.empty() || password.size() > strong::MaxStrongPasswordBytes) {
-            throw CliError::usage(std::string(strong::StrongPasswordLengthMessage));
-        }
-    } else if (password.empty() || password.size() > 16) {
-        throw CliError::usage(PasswordLengthMessage);
-    }
+    (strong ? checkStrongLength : checkBatchLength)(password);
     return password;
+}
+
+Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
+    return readNewPassword(options, prompt, strong ? checkStrongLength : checkBatchLength);
 }
 
 }  // namespace kelvora::cli

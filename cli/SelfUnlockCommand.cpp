@@ -27,7 +27,7 @@ void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     // carried file in the same way.
     const bool strong = writesStrongFormat(settings);
     Secret password =
-        readBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
+        readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
     ctx.exitCode = runBatch(ctx, std::move(files), password, settings, selfunlock::SelfUnlockWorker, options.conflicts);
 }
 
