@@ -2,6 +2,7 @@
 #include "core/io/Errors.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/UnlockWorker.h"
+#include "core/strong/StrongFormat.h"
 
 #include "cli/CancelSignal.h"
 #include "cli/ProgressBar.h"
@@ -65,9 +66,10 @@ void addConflictOptions(CLI::App& command, ConflictOptions& options, const std::
 void addFormatOptions(CLI::App& command, FormatOptions& options) {
     command
         .add_option("--encryption", options.encryption,
-                    "1: encrypt with AES-128, 0: store unencrypted (default: Kelvora.ini's Encryption, else 1)")
-        ->check(CLI::Range(0, 1))
-        ->type_name("0|1");
+                    "1: encrypt with AES-128 (Kelvora 1.1), 0: store unencrypted, 2: Strong (Argon2id and "
+                    "ChaCha20-Poly1305; only Kelvora 2 opens such files) (default: Kelvora.ini's Encryption, else 1)")
+        ->check(CLI::Range(0, 2))
+        ->type_name("0|1|2");
     command
         .add_option("--compression", options.compression,
                     "0: none, 1: fastest, 2: default, 3: max (default: Kelvora.ini's Compression, else 0)")
@@ -84,9 +86,13 @@ config::TSysConfigRec settingsForRun(const FormatOptions& options) {
         locked::lockFormatFrom(settings);
     } catch (const Exception& error) {
         throw CliError(ExitFailure, config::configFilePath().string() + ": " + error.what(),
-                       "set Encryption to 0 or 1 and Compression to 0..3, or give --encryption and --compression");
+                       "set Encryption to 0, 1 or 2 and Compression to 0..3, or give --encryption and --compression");
     }
     return settings;
+}
+
+bool writesStrongFormat(const config::TSysConfigRec& settings) {
+    return locked::lockFormatFrom(settings).encryption == strong::StrongEncryption;
 }
 
 std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments) {

@@ -46,7 +46,9 @@ void runLock(Context& ctx, const LockOptions& options) {
         return;
     }
     config::TSysConfigRec settings = settingsForRun(options.format);
-    Secret password = readNewBatchPassword(options.password, LockPasswordPrompt);
+    const bool strong = writesStrongFormat(settings);
+    Secret password =
+        readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
     int result = runBatch(ctx, std::move(files), password, settings, locked::LockWorker, options.conflicts);
     ctx.exitCode = result == ExitSuccess && leftOut ? ExitFailure : result;
 }

@@ -5,6 +5,7 @@
 #include "cli/Terminal.h"
 
 #include "core/io/LineReader.h"
+#include "core/strong/StrongErrors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,6 +70,13 @@ void checkBatchLength(const Secret& password) {
     if (password.empty() || password.size() > 16) throw CliError::usage(PasswordLengthMessage);
 }
 
+// Kelvora 2 (Encryption 2) takes 1 to 1024 bytes.
+void checkStrongLength(const Secret& password) {
+    if (password.empty() || password.size() > strong::MaxStrongPasswordBytes) {
+        throw CliError::usage(std::string(strong::StrongPasswordLengthMessage));
+    }
+}
+
 }  // namespace
 
 void addPasswordOptions(CLI::App& command, PasswordOptions& options) {
@@ -111,14 +119,14 @@ Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& pro
     return first;
 }
 
-Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
+Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
     Secret password = readPassword(options, prompt);
-    checkBatchLength(password);
+    (strong ? checkStrongLength : checkBatchLength)(password);
     return password;
 }
 
-Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
-    return readNewPassword(options, prompt, checkBatchLength);
+Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
+    return readNewPassword(options, prompt, strong ? checkStrongLength : checkBatchLength);
 }
 
 }  // namespace kelvora::cli

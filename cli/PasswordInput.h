@@ -24,6 +24,9 @@ struct PasswordPrompt {
 
 inline const PasswordPrompt LockPasswordPrompt{"Plase set a password"};
 inline const PasswordPrompt UnlockPasswordPrompt{"Plase input file's password"};
+// Kelvora 2 ("Strong", Encryption 2) takes passwords of up to 1024 bytes.
+inline const PasswordPrompt StrongLockPasswordPrompt{"Plase set a password", "password:(Max length:1024)"};
+inline const PasswordPrompt StrongUnlockPasswordPrompt{"Plase input file's password", "password:(Max length:1024)"};
 
 // The second question for a new password, and the answer when the two
 // entries differ: the texts of the desktop program's password dialog.
@@ -53,11 +56,11 @@ Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& pro
                        const std::function<void(const Secret&)>& check = {});
 
 // The password of an unlock batch: 1 to 16 bytes, else CliError (exit 2)
-// with the length message.
-Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt);
+// with the length message; 1 to 1024 bytes when `strong` (Kelvora 2).
+Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong = false);
 
 // The password of a lock or self-unlock batch: as readBatchPassword, asked
 // twice on the terminal (readNewPassword).
-Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt);
+Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong = false);
 
 }  // namespace kelvora::cli

@@ -31,7 +31,9 @@ void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     }
     // The same question as the lock command's: the password protects the
     // carried file in the same way.
-    Secret password = readNewBatchPassword(options.password, LockPasswordPrompt);
+    const bool strong = writesStrongFormat(settings);
+    Secret password =
+        readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
     ctx.exitCode = runBatch(ctx, std::move(files), password, settings, selfunlock::SelfUnlockWorker, options.conflicts);
 }
 

@@ -4,13 +4,26 @@
 
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
+#include "core/io/FileStream.h"
 #include "core/locked/UnlockWorker.h"
+#include "core/strong/StrongFile.h"
 
 #include <memory>
 
 namespace kelvora::cli {
 
 namespace {
+
+// Whether the file starts like a Kelvora 2 file; a file that cannot be read
+// is left to the checks that follow, which name the problem.
+bool startsWithStrongHeader(const std::filesystem::path& file) {
+    try {
+        FileStream stream(file, FileStream::Mode::Read, FileStream::Share::Any);
+        return strong::startsWithStrongHeader(stream);
+    } catch (const Exception&) {
+        return false;
+    }
+}
 
 struct UnlockOptions {
     std::vector<std::string> files;
@@ -40,7 +53,11 @@ void checkFirstFile(const std::filesystem::path& file, const Secret& password) {
 
 void runUnlock(Context& ctx, const UnlockOptions& options) {
     auto files = collectFiles(ctx, options.files);
-    Secret password = readBatchPassword(options.password, UnlockPasswordPrompt);
+    // The first file, which is checked below, sets the password's limit:
+    // 16 bytes for V1.1, 1024 for Kelvora 2.
+    const bool strong = startsWithStrongHeader(files.front());
+    Secret password =
+        readBatchPassword(options.password, strong ? StrongUnlockPasswordPrompt : UnlockPasswordPrompt, strong);
     checkFirstFile(files.front(), password);
     // Unlocking reads only the temporary folder from the settings; how a
     // file is decoded is its own trailer's business.

@@ -47,9 +47,9 @@ QString askPassword(QWidget* owner, const QString& title, const QString& prompt)
     return dialog.textValue();
 }
 
-bool passwordLengthValid(const QString& password) {
+bool passwordLengthValid(const QString& password, qsizetype maxBytes) {
     const qsizetype bytes = password.toUtf8().size();
-    return bytes >= 1 && bytes <= 16;
+    return bytes >= 1 && bytes <= maxBytes;
 }
 
 ConflictAnswer askConflict(QWidget* owner, const QString& outputPath) {

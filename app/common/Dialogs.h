@@ -23,8 +23,8 @@ void showPlainMessage(QWidget* owner, const QString& text);
 // The modal one-line input box with masked input. Cancel gives the empty text.
 QString askPassword(QWidget* owner, const QString& title, const QString& prompt);
 
-// Passwords are 1 to 16 bytes of their UTF-8 form.
-bool passwordLengthValid(const QString& password);
+// Passwords are 1 to 16 bytes of their UTF-8 form (1 to 1024 for Kelvora 2).
+bool passwordLengthValid(const QString& password, qsizetype maxBytes = 16);
 
 // What to do with an output name that exists already.
 enum class ConflictChoice { Overwrite, KeepBoth, Skip };

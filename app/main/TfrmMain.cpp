@@ -25,9 +25,12 @@
 #include "app/settings/SettingsCommands.h"
 #include "core/config/SysConfig.h"
 #include "core/crypto/ProgressState.h"
+#include "core/io/FileStream.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/UnlockWorker.h"
+#include "core/strong/StrongErrors.h"
+#include "core/strong/StrongFile.h"
 #include "crusher/CrushRun.h"
 #include "keybox/KeyBoxFile.h"
 #include "selfunlock/builder/SelfUnlockBuilder.h"
@@ -42,6 +45,47 @@ const QString invalidLength = QStringLiteral("Invoid Length , the length must be
 
 crypto::ProgressState& progress() {
     return crypto::ProgressState::global();
+}
+
+// The password box of each format: V1.1 takes 1 to 16 bytes, Kelvora 2
+// ("Strong", Encryption 2) 1 to 1024.
+struct PasswordRule {
+    QString prompt;
+    qsizetype maxBytes;
+    QString lengthMessage;
+};
+
+PasswordRule passwordRule(bool strongFormat) {
+    if (!strongFormat) return {passwordPrompt, 16, invalidLength};
+    return {QStringLiteral("password:(Max length:1024)"), qsizetype(strong::MaxStrongPasswordBytes),
+            QString::fromUtf8(strong::StrongPasswordLengthMessage)};
+}
+
+bool settingsWriteStrong() {
+    try {
+        return locked::lockFormatFrom(config::SysConfig).encryption == strong::StrongEncryption;
+    } catch (const std::exception&) {
+        return false;  // the worker reports the setting
+    }
+}
+
+// A Kelvora 2 file derives its key in the check (about a second; the worker
+// takes the result over), so the cursor says the program is busy meanwhile.
+locked::LockedFileCheck checkWithBusyCursor(const QString& file, const QString& password) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorRestorer {
+        ~CursorRestorer() { QGuiApplication::restoreOverrideCursor(); }
+    } restoreCursor;
+    return locked::checkLockedFile(file.toStdString(), password.toStdString());
+}
+
+bool fileIsStrong(const QString& path) {
+    try {
+        FileStream stream(path.toStdString(), FileStream::Mode::Read, FileStream::Share::Any);
+        return strong::startsWithStrongHeader(stream);
+    } catch (const std::exception&) {
+        return false;  // the check that follows names the problem
+    }
 }
 
 }  // namespace
@@ -208,9 +252,10 @@ void TfrmMain::startWritingBatch(BatchSession::Kind kind, locked::FileWorker wor
         showInfo(this, selectFirst);
         return;
     }
-    const QString password = askPassword(this, QStringLiteral("Plase set a password"), passwordPrompt);
-    if (!passwordLengthValid(password)) {
-        showInfo(this, invalidLength);
+    const PasswordRule rule = passwordRule(settingsWriteStrong());
+    const QString password = askPassword(this, QStringLiteral("Plase set a password"), rule.prompt);
+    if (!passwordLengthValid(password, rule.maxBytes)) {
+        showInfo(this, rule.lengthMessage);
         return;
     }
     const QStringList files = browser_->selectedFiles();
@@ -229,9 +274,10 @@ void TfrmMain::btnUnlockClick() {
         showInfo(this, selectFirst);
         return;
     }
-    const QString password = askPassword(this, QStringLiteral("Plase input file's password"), passwordPrompt);
-    if (!passwordLengthValid(password)) {
-        showInfo(this, invalidLength);
+    const PasswordRule rule = passwordRule(fileIsStrong(first));
+    const QString password = askPassword(this, QStringLiteral("Plase input file's password"), rule.prompt);
+    if (!passwordLengthValid(password, rule.maxBytes)) {
+        showInfo(this, rule.lengthMessage);
         return;
     }
     if (!passesUnlockCheck(first, password)) return;
@@ -245,9 +291,10 @@ void TfrmMain::UnlockFileByPath(const QString& path) {
         showInfo(nullptr, selectFirst);
         return;
     }
-    const QString password = askPassword(this, QStringLiteral("Plase input file's password"), passwordPrompt);
-    if (!passwordLengthValid(password)) {
-        showInfo(this, invalidLength);
+    const PasswordRule rule = passwordRule(fileIsStrong(path));
+    const QString password = askPassword(this, QStringLiteral("Plase input file's password"), rule.prompt);
+    if (!passwordLengthValid(password, rule.maxBytes)) {
+        showInfo(this, rule.lengthMessage);
         return;
     }
     if (!passesUnlockCheck(path, password)) return;
@@ -257,7 +304,7 @@ void TfrmMain::UnlockFileByPath(const QString& path) {
 // The check of the one file an unlock looks at before anything is written.
 bool TfrmMain::passesUnlockCheck(const QString& file, const QString& password) {
     try {
-        switch (locked::checkLockedFile(file.toStdString(), password.toStdString())) {
+        switch (checkWithBusyCursor(file, password)) {
             case locked::LockedFileCheck::Ok:
                 return true;
             case locked::LockedFileCheck::FormatError:

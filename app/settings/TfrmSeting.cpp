@@ -133,9 +133,14 @@ QWidget* TfrmSeting::createCommonPage() {
     grpEncode->setObjectName(QStringLiteral("grpEncode"));
     rbNotEncode = makeRadio(QStringLiteral("None"), "rbNotEncode", grpEncode);
     rbEncode = makeRadio(QStringLiteral("Encryption"), "rbEncode", grpEncode);
+    rbStrongEncode = makeRadio(QStringLiteral("Strong (Kelvora 2 only)"), "rbStrongEncode", grpEncode);
+    rbStrongEncode->setToolTip(
+        QStringLiteral("Argon2id and ChaCha20-Poly1305, passwords up to 1024 bytes, tampering detected.\n"
+                       "Only Kelvora 2 can open such files and programs; older versions refuse them."));
     auto* encodeLayout = new QVBoxLayout(grpEncode);
     encodeLayout->addWidget(rbNotEncode);
     encodeLayout->addWidget(rbEncode);
+    encodeLayout->addWidget(rbStrongEncode);
     encodeLayout->addStretch(1);
 
     grpCompress = new QGroupBox(QStringLiteral("Compression"), page);
@@ -229,8 +234,11 @@ void TfrmSeting::FormCreate() {
     // problem instead of silently falling back.
     const config::IniFile ini = config::IniFile::load(config::configFilePath());
 
-    if (wholeNumber(storedValue(ini, "Encryption", "999")) == 0) {
+    const std::optional<std::int32_t> encryption = wholeNumber(storedValue(ini, "Encryption", "999"));
+    if (encryption == 0) {
         rbNotEncode->setChecked(true);
+    } else if (encryption == 2) {
+        rbStrongEncode->setChecked(true);
     } else {
         rbEncode->setChecked(true);
     }
@@ -260,7 +268,7 @@ void TfrmSeting::clearPasswordChange() {
 
 void TfrmSeting::btnOkClick() {
     config::TSysConfigRec settings;
-    settings.Encryption = rbNotEncode->isChecked() ? "0" : "1";
+    settings.Encryption = rbNotEncode->isChecked() ? "0" : rbStrongEncode->isChecked() ? "2" : "1";
     settings.Compression = "0";
     if (rbFaster->isChecked()) settings.Compression = "1";
     if (rbNormalCompress->isChecked()) settings.Compression = "2";

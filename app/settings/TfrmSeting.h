@@ -35,6 +35,8 @@ public:
     QGroupBox* grpEncode;
     QRadioButton* rbNotEncode;
     QRadioButton* rbEncode;
+    // Encryption "2": the Kelvora 2 format, which older Kelvora cannot open.
+    QRadioButton* rbStrongEncode;
     QGroupBox* grpCompress;
     QRadioButton* rbNoCompress;
     QRadioButton* rbFaster;

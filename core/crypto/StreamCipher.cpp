@@ -151,10 +151,14 @@ void withKeySchedule(std::span<const std::uint8_t> key, const Expand& expand, co
     switch (key.size()) {
         case 16:
             return withSchedule<AESKey128>(key, expand, fn);
+#if !defined(KELVORA_AES128_ONLY)
+        // The stub reads 128-bit bodies only; leaving these out keeps their
+        // block loops out of it.
         case 24:
             return withSchedule<AESKey192>(key, expand, fn);
         case 32:
             return withSchedule<AESKey256>(key, expand, fn);
+#endif
         default:
             throw EAESError("Invalid key size");
     }

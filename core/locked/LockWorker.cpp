@@ -7,7 +7,9 @@
 #include "core/locked/CopyStream.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
+#include "core/locked/StrongLocked.h"
 #include "core/locked/TempFiles.h"
+#include "core/strong/StrongFormat.h"
 
 #include <charconv>
 #include <system_error>
@@ -39,9 +41,9 @@ LockFormat lockFormatFrom(const config::TSysConfigRec& settings) {
     format.compression = settingNumber(settings.Compression);
     // Any other number would write a first character that no reader maps
     // the way this writer meant it.
-    if (format.encryption != 0 && format.encryption != 1) {
+    if (format.encryption != 0 && format.encryption != 1 && format.encryption != strong::StrongEncryption) {
         throw ESettingError("The Encryption setting \"" + settings.Encryption +
-                            "\" is not supported: use 0 (stored plain) or 1 (encrypted).");
+                            "\" is not supported: use 0 (stored plain), 1 (encrypted) or 2 (Strong, Kelvora 2).");
     }
     if (format.compression < 0 || format.compression > 3) {
         throw ESettingError("The Compression setting \"" + settings.Compression +
@@ -65,7 +67,7 @@ LockedFileTrailer makeTrailer(std::string_view kind, const LockFormat& format, s
 }
 
 mode_t lockedOutputMode(const LockFormat& format, const std::filesystem::path& source) {
-    if (format.encryption == 1) return 0666;
+    if (format.encryption != 0) return 0666;
     // A source that cannot be looked at is not read either; the lock fails
     // there, and until then the strictest mode does no harm.
     return permissionsOf(source).value_or(0600) & 0666;
@@ -122,6 +124,7 @@ void LockedBodyWriter::removeTemporary() {
 
 void LockWorker(const std::filesystem::path& file, BatchContext& context) {
     const LockFormat format = lockFormatFrom(context.settings());
+    if (format.encryption == strong::StrongEncryption) return lockStrongFile(file, format, context);
     const std::optional<OutputPlan> plan = context.planOutput(file, lockedOutputPath(file));
     if (!plan) return;
     const LockedFileTrailer trailer = makeTrailer(KindLockedFile, format, context.BatchPassword(), file);

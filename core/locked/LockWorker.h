@@ -28,15 +28,15 @@
 
 namespace kelvora::locked {
 
-// Encryption 0 or 1, Compression 0 to 3, read from the settings as whole
-// numbers.
+// Encryption 0, 1 or 2 (Kelvora 2, see StrongLocked.h), Compression 0 to 3,
+// read from the settings as whole numbers.
 struct LockFormat {
     int encryption = 1;
     int compression = 0;
 };
 
 // Raises EConvertError for a setting that is not a number, ESettingError for
-// a number outside 0..1 (Encryption) or 0..3 (Compression).
+// a number outside 0..2 (Encryption) or 0..3 (Compression).
 LockFormat lockFormatFrom(const config::TSysConfigRec& settings);
 
 // The trailer of a new file of `kind` ("F" or "E"): the password's verifier,

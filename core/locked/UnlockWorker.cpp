@@ -10,6 +10,8 @@
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
+#include "core/locked/StrongLocked.h"
+#include "core/strong/StrongFile.h"
 
 #include <memory>
 #include <optional>
@@ -76,6 +78,7 @@ void restoreBody(Stream& locked, const LockedFileTrailer& trailer, Stream& out,
 
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password) {
     FileStream stream(file, FileStream::Mode::Read);
+    if (strong::startsWithStrongHeader(stream)) return checkStrongLockedFile(stream, file, password);
     const LockedFileTrailer trailer = readTrailer(stream);
     if (!bodyPlace(trailer, stream.size())) return LockedFileCheck::FormatError;
     if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
@@ -84,6 +87,7 @@ LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_v
 
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
+    if (strong::startsWithStrongHeader(locked)) return unlockStrongFile(locked, file, context);
     LockedFileTrailer trailer;
     try {
         trailer = readTrailer(locked);

@@ -4,7 +4,9 @@
 #include "core/io/FileOutput.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/StrongFormat.h"
 #include "selfunlock/builder/ProgramResources.h"
+#include "selfunlock/builder/StrongProgram.h"
 
 #include <sys/stat.h>
 
@@ -36,8 +38,20 @@ void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
     const StubTarget target = stubTargetFrom(context.settings());
     const std::optional<std::span<const std::uint8_t>> stub = stubProgram(target);
     if (!stub) throw Exception("This Kelvora was built without the Windows self-unlocking program.");
+    // The Windows program reads Encryption 0 and 1 bodies only.
+    if (target == StubTarget::Windows && format.encryption == strong::StrongEncryption)
+        throw Exception(
+            "Windows self-unlocking programs cannot carry Strong (Kelvora 2) files yet; choose "
+            "Encryption 0 or 1 for them.");
     const std::optional<locked::OutputPlan> plan = context.planOutput(file, selfUnlockOutputPath(file, target));
     if (!plan) return;
+    if (format.encryption == strong::StrongEncryption) {
+        FileOutput output(plan->target, {.permissions = programMode(format, file)});
+        output.stream().writeExact(*stub);
+        appendStrongProgramBody(file, format, context, output.stream());
+        context.commitOutput(output, *plan);
+        return;
+    }
 
     locked::LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), progress);
     body.prepare();

@@ -2,6 +2,7 @@
 
 #include "core/io/Stream.h"
 #include "core/locked/LockedFileTrailer.h"
+#include "core/strong/StrongFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,9 @@ namespace kelvora::selfunlock {
 struct CarriedFile {
     locked::LockedFileTrailer trailer;
     std::int64_t bodyOffset = 0;  // file size - 325 - BodySize
+    // A Kelvora 2 body (Encryption 2), found from the locator at the end; the
+    // trailer is then unused.
+    std::optional<strong::BodyExtent> strongBody;
 
     // "1": the body is encrypted; any other text: stored plain.
     bool encrypted() const { return trailer.Encryption == "1"; }
@@ -20,7 +24,9 @@ struct CarriedFile {
     bool compressed() const { return trailer.Compression != "0"; }
 };
 
-// Reads the trailer from the last 325 bytes of the program file. nullopt when
+// Reads the Kelvora 2 locator from the last 16 bytes of the program file
+// (strong::EDamaged when it points nowhere), else the V1.1 trailer from the
+// last 325 bytes. nullopt when
 // the file holds no valid trailer: shorter than a trailer, a magic other than
 // Kelvora's, or a BodySize outside 0 .. file size - 325 (the trailer is
 // outside input; such a size would send the reader before the start of the

@@ -8,6 +8,7 @@
 #include "core/io/OsFile.h"
 #include "core/io/StreamWindow.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/CarriedFile.h"
 
 #include <sys/stat.h>
@@ -27,32 +28,13 @@ public:
     using Exception::Exception;
 };
 
-// Copies a plain body with the same progress and cancel behaviour as the
-// cipher stage, so that a cancel also stops a large unencrypted restore.
-void copyWithProgress(Stream& source, Stream& dest, ProgressState& progress) {
-    const std::int64_t total = source.size();
-    const crypto::ProgressScale scale(total);
-    progress.BytesTotal.store(scale(total));
-    progress.BytesDone.store(0);
-    progress.State.store(ProgressState::ByteStage);
-    std::vector<std::uint8_t> buffer(256 * 1024);
-    std::int64_t done = 0;
-    while (done < total) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::int64_t>(total - done, static_cast<std::int64_t>(buffer.size())));
-        source.readExact(std::span(buffer.data(), piece));
-        dest.writeExact(std::span<const std::uint8_t>(buffer.data(), piece));
-        done += static_cast<std::int64_t>(piece);
-        progress.BytesDone.store(scale(done));
-        if (progress.cancelRequested()) throw EAESExitError();
-    }
-}
-
 // Writes the plain bytes of the body (decrypted when the trailer says so) to dest.
 void extractBody(Stream& body, const CarriedFile& carried, Stream& dest, const std::string& password,
                  ProgressState& progress) {
     if (!carried.encrypted()) {
-        copyWithProgress(body, dest, progress);
+        // Progress and Cancel as in the cipher stage, so that Ctrl-C also
+        // stops a large unencrypted restore.
+        strong::copyWithProgress(body, dest, body.size(), progress);
         return;
     }
     // An encrypted body starts with its 8-byte plain count.
@@ -122,10 +104,29 @@ fs::path commitOutput(FileOutput& output, const fs::path& target, ExistingFile e
     }
 }
 
+// A Kelvora 2 body: every chunk is checked before its bytes reach the file.
+fs::path restoreStrongBody(FileStream& program, const strong::BodyExtent& body, const RestoreJob& job,
+                           ProgressState& progress) {
+    strong::StrongReader reader(program, body);
+    if (reader.header().kind != strong::KindSelfUnlocking || !reader.unlock(job.password)) {
+        throw RestoreError("Password Error!");
+    }
+    const fs::path output = restoredPath(job.program, job.folder, reader.metadata().name);
+    if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
+    refuseOwnFile(output, job.program);
+    // Never more readable than the program that carries it.
+    FileOutput restored(output,
+                        {.permissions = static_cast<mode_t>(permissionsOf(job.program).value_or(0666) & job.fileMode)});
+    reader.restore(restored.stream(), progress);
+    if (progress.cancelRequested()) throw EAESExitError();
+    return commitOutput(restored, output, job.existing);
+}
+
 fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
     FileStream program(job.program, FileStream::Mode::Read, FileStream::Share::Any);
     const std::optional<CarriedFile> carried = readCarriedFile(program);
     if (!carried) throw RestoreError("this program carries no file (it ends without a valid trailer)");
+    if (carried->strongBody) return restoreStrongBody(program, *carried->strongBody, job, progress);
     const fs::path output = restoredPath(job.program, job.folder, carried->trailer.FileName);
     if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
     refuseOwnFile(output, job.program);
@@ -141,6 +142,9 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
 }
 
 std::string describeFailure(const std::exception& error) {
+    if (const auto* damaged = dynamic_cast<const strong::EDamaged*>(&error)) {
+        return "the carried file is damaged (" + damaged->detail() + ")";
+    }
     if (dynamic_cast<const EDecompressionError*>(&error)) {
         return "the carried file is damaged (its compressed data is cut short or corrupt)";
     }
@@ -165,7 +169,8 @@ std::optional<fs::path> plannedOutput(const fs::path& program, const fs::path& f
     try {
         FileStream stream(program, FileStream::Mode::Read, FileStream::Share::Any);
         const std::optional<CarriedFile> carried = readCarriedFile(stream);
-        if (!carried) return std::nullopt;
+        // A Kelvora 2 body keeps its name encrypted: known only after the password.
+        if (!carried || carried->strongBody) return std::nullopt;
         return restoredPath(program, folder, carried->trailer.FileName);
     } catch (const Exception&) {
         return std::nullopt;

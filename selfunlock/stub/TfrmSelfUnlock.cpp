@@ -5,6 +5,7 @@
 #include "core/io/OsFile.h"
 #include "core/io/Printable.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/StrongErrors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,7 +82,13 @@ void TfrmSelfUnlock::complain(const std::string& text) const {
 std::optional<ExistingFile> TfrmSelfUnlock::decideExisting(const std::string& folder) const {
     std::error_code ignored;
     const std::optional<fs::path> output = plannedOutput(program_, fs::absolute(folder, ignored));
-    if (!output || !fs::exists(fs::symlink_status(*output, ignored))) return ExistingFile::Refuse;
+    // A name that is not known before the password (a Kelvora 2 body): a
+    // file met under it is kept, and the new one restored beside it.
+    if (!output)
+        return options_.interactive() && !options_.overwrite ? ExistingFile::KeepBoth
+               : options_.overwrite                          ? ExistingFile::Replace
+                                                             : ExistingFile::Refuse;
+    if (!fs::exists(fs::symlink_status(*output, ignored))) return ExistingFile::Refuse;
     // The program's own file is never replaced, whatever the answer: the
     // restore refuses it with its own message.
     if (osfile::sameFile(*output, program_)) return ExistingFile::Refuse;
@@ -106,6 +113,9 @@ int TfrmSelfUnlock::run() {
     try {
         FileStream program(program_, FileStream::Mode::Read, FileStream::Share::Any);
         carried = readCarriedFile(program);
+    } catch (const strong::EDamaged& error) {
+        complain("Restore failed: the carried file is damaged (" + error.detail() + ")");
+        return ExitFailure;
     } catch (const std::exception& error) {
         complain(error.what());
         return ExitFailure;
@@ -114,11 +124,27 @@ int TfrmSelfUnlock::run() {
         complain(program_.filename().string() + " carries no file to restore: it ends without a valid trailer.");
         return ExitNoCarriedFile;
     }
-    return options_.interactive() ? runDialogue(*carried) : runScripted(*carried);
+    try {
+        return options_.interactive() ? runDialogue(*carried) : runScripted(*carried);
+    } catch (const strong::EDamaged& error) {
+        // A Kelvora 2 body whose first chunk fails its check: found at the
+        // password, before any folder or file is made.
+        complain("Restore failed: the carried file is damaged (" + error.detail() + ")");
+        complain("Nothing was restored.");
+        return ExitFailure;
+    } catch (const Exception& error) {
+        complain("Restore failed: " + std::string(error.what()));
+        complain("Nothing was restored.");
+        return ExitFailure;
+    }
 }
 
 bool TfrmSelfUnlock::passwordMatches(const CarriedFile& carried, const std::string& password) const {
-    return carried.trailer.passwordMatches(password);
+    if (!carried.strongBody) return carried.trailer.passwordMatches(password);
+    // Derives the key (about a second); the worker reuses it.
+    FileStream program(program_, FileStream::Mode::Read, FileStream::Share::Any);
+    strong::StrongReader reader(program, *carried.strongBody);
+    return reader.header().kind == strong::KindSelfUnlocking && reader.unlock(password);
 }
 
 bool TfrmSelfUnlock::prepareFolder(const std::string& folder) {

@@ -97,7 +97,7 @@ TEST(Usage, BadCommandLinesExitTwoWithAMessageAndWriteNothing) {
         {{}, "A subcommand is required"},
         {{"frobnicate"}, "subcommand"},
         {{"lock"}, "FILE"},
-        {{"lock", "--encryption", "2", "a.txt"}, "--encryption"},
+        {{"lock", "--encryption", "3", "a.txt"}, "--encryption"},
         {{"lock", "--compression", "4", "a.txt"}, "--compression"},
         {{"lock", "--overwrite", "--rename", "a.txt"}, "--rename"},
         {{"lock", "--password-file", "PW", "--password-fd", "0", "a.txt"}, "--password-fd"},

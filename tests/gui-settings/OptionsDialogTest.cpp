@@ -297,6 +297,8 @@ void OptionsDialogTest::showsStoredChoices_data() {
     QTest::newRow("names in another case")
         << QByteArray("[common]\nENCRYPTION=0\ncompression=3\nisdelfile=1\n") << "rbNotEncode"
         << "rbBest" << true;
+    QTest::newRow("strong") << QByteArray("[COMMON]\nEncryption=2\nCompression=1\n") << "rbStrongEncode"
+                            << "rbFaster" << false;
     QTest::newRow("other section only") << QByteArray("[OTHER]\nEncryption=0\nCompression=3\n") << "rbEncode"
                                         << "rbNoCompress" << false;
 }
@@ -332,6 +334,10 @@ void OptionsDialogTest::okWritesTheChosenValues_data() {
                                         << "rbNormalCompress"
                                         << "1"
                                         << "2";
+    QTest::newRow("strong, max") << "rbStrongEncode"
+                                 << "rbBest"
+                                 << "2"
+                                 << "3";
     QTest::newRow("none, max") << "rbNotEncode"
                                << "rbBest"
                                << "0"

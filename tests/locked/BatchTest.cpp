@@ -241,7 +241,9 @@ TEST_F(BatchTest, SettingsThatNoReaderUnderstandsFailTheFile) {
     const Case cases[] = {
         {"abc", "0", "'abc' is not a valid integer value"},
         {"1", "", "'' is not a valid integer value"},
-        {"2", "0", "The Encryption setting \"2\" is not supported: use 0 (stored plain) or 1 (encrypted)."},
+        {"3", "0",
+         "The Encryption setting \"3\" is not supported: use 0 (stored plain), 1 (encrypted) or 2 (Strong, Kelvora "
+         "2)."},
         {"1", "4",
          "The Compression setting \"4\" is not supported: use 0 (none), 1 (Fastest), 2 (Default) or 3 (Max)."},
     };

@@ -352,17 +352,53 @@ TEST_F(SelfUnlockProgram, RunsInAnEmptyRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "chroot needs root";
     if (!KELVORA_STUB_STATIC) GTEST_SKIP() << "the sanitizer build links the stub dynamically";
     const std::string content = sampleContent(30000);
-    const fs::path program = build("plan.doc", content);
-    const fs::path root = scratch / "root";
-    fs::create_directories(root / "out");
-    fs::copy_file(program, root / "plan.run");
-    const auto run =
-        runProgram("/usr/sbin/chroot", {root.string(), "/plan.run", "--to", "/out/restored", "--password-fd", "0"},
-                   std::string(Password) + "\n");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Restored /out/restored/plan.doc\n");
-    EXPECT_EQ(readBytes(root / "out" / "restored" / "plan.doc"), content);
-    EXPECT_EQ(listing(root), (std::vector<std::string>{"out", "plan.run"}));
+    // Encryption 1 carries a V1.1 body, Encryption 2 a Kelvora 2 body.
+    for (int encryption : {1, 2}) {
+        SCOPED_TRACE(encryption);
+        const std::string name = "plan" + std::to_string(encryption);
+        const fs::path program = build(name + ".doc", content, encryption);
+        const fs::path root = scratch / ("root" + std::to_string(encryption));
+        fs::create_directories(root / "out");
+        fs::copy_file(program, root / (name + ".run"));
+        const auto run = runProgram("/usr/sbin/chroot",
+                                    {root.string(), "/" + name + ".run", "--to", "/out/restored", "--password-fd", "0"},
+                                    std::string(Password) + "\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "Restored /out/restored/" + name + ".doc\n");
+        EXPECT_EQ(readBytes(root / "out" / "restored" / (name + ".doc")), content);
+        EXPECT_EQ(listing(root), (std::vector<std::string>{"out", name + ".run"}));
+    }
+}
+
+// A Kelvora 2 program: a wrong password is told before anything is made, and
+// a changed chunk fails the restore with nothing left behind.
+TEST_F(SelfUnlockProgram, StrongProgramsRefuseWrongPasswordsAndDamage) {
+    const std::string content = sampleContent(200000);
+    const fs::path program = build("plan.doc", content, 2, 0);
+    const fs::path wrong = scratch / "wrong";
+    writeBytes(wrong, "not the password\n");
+    const fs::path target = scratch / "out";
+    const auto refused = runProgram(program, {"--to", target.string(), "--password-file", wrong.string()});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_EQ(refused.err, "Password Error!\n");
+    EXPECT_FALSE(fs::exists(target));
+
+    std::string damaged = readBytes(program);
+    damaged[damaged.size() - 100000] ^= 0x10;  // inside the body's second chunk
+    const fs::path changed = scratch / "src" / "changed.run";
+    writeBytes(changed, damaged);
+    fs::permissions(changed, fs::perms::owner_all);
+    fs::create_directories(target);
+    const auto failed = runProgram(changed, {"--to", target.string(), "--password-file", passwordFile.string()});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find("the carried file is damaged (part 2 of 4 fails its authentication check)"),
+              std::string::npos)
+        << failed.err;
+    EXPECT_TRUE(listing(target).empty());
+
+    const auto restored = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_EQ(readBytes(target / "plan.doc"), content);
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#pragma once
+
+// Writing and reading one Kelvora 2 body: the header followed by its chunks.
+// A locked file (".kvr") is exactly one body; a self-unlocking program is the
+// stub, one body and a 16-byte locator at the end that says where the body
+// starts.
+//
+//   LockRequest request{.compression = 2, .storedName = "plan.doc"};
+//   writeStrongBody(source, out, request, password, progress);
+//
+//   StrongReader reader(in, {0, in.size()});      // EDamaged, EUnsupported
+//   if (!reader.unlock(password)) ...             // "Password Error!"
+//   name = reader.metadata().name;                // known before any output exists
+//   reader.restore(out, progress);                // EDamaged on any later change
+
+#include "core/crypto/ProgressState.h"
+#include "core/io/Stream.h"
+#include "core/strong/Backend.h"
+#include "core/strong/ChunkStreams.h"
+#include "core/strong/StrongFormat.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvora::strong {
+
+struct LockRequest {
+    std::uint8_t kind = KindLockedFile;
+    int compression = 0;     // 0 to 3
+    std::string storedName;  // the source's name; cut to 255 bytes by the caller
+    KdfParams kdf;
+    std::uint32_t chunkSize = DefaultChunkSize;
+};
+
+// Writes the body of `source` (from its position to its end) at out's
+// position, with a fresh random salt: "Deriving the key...", then
+// "Compressing..." or "Encrypting...". Returns the body's size. Raises
+// EAESExitError on cancel and the stages' errors.
+std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, std::string_view password,
+                             crypto::ProgressState& progress, const Backend& backend = defaultBackend());
+
+// Copies count bytes from source's position to dest's, as a byte stage of
+// `progress` (State 2), honouring Cancel after every piece (EAESExitError).
+void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, crypto::ProgressState& progress);
+
+// Where a body lies in its file.
+struct BodyExtent {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+// The locator at the end of a self-unlocking program.
+void appendLocator(Stream& out, std::int64_t bodySize);
+// The body of a self-unlocking program, found from its locator; nullopt when
+// the file does not end in one (it may be a V1.1 program). EDamaged when the
+// locator points outside the file or not at a Kelvora 2 header.
+std::optional<BodyExtent> findProgramBody(Stream& program);
+
+// True when the stream starts with a Kelvora 2 header's magic.
+bool startsWithStrongHeader(Stream& in);
+
+class StrongReader {
+public:
+    // Reads the header at extent.start (the caller has seen its magic).
+    StrongReader(Stream& in, BodyExtent extent, const Backend& backend = defaultBackend());
+    ~StrongReader();
+
+    const Header& header() const noexcept { return header_; }
+    const HeaderBytes& headerBytes() const noexcept { return headerBytes_; }
+
+    // Derives the keys (or takes those a check remembered) and compares them
+    // with the header's key check: false for a wrong password. Then opens the
+    // first chunk and reads the metadata record; EDamaged when that fails.
+    bool unlock(std::string_view password);
+    // The stored compression level and name; only after unlock().
+    const Metadata& metadata() const noexcept { return metadata_; }
+
+    // Writes the content to out's position: the rest of the stream,
+    // expanded when it was compressed. Every chunk is checked before its
+    // bytes go on, up to and including the last; EDamaged otherwise, and
+    // EAESExitError on cancel.
+    void restore(Stream& out, crypto::ProgressState& progress);
+
+private:
+    Stream& in_;
+    BodyExtent extent_;
+    const Backend& backend_;
+    HeaderBytes headerBytes_{};
+    Header header_;
+    Metadata metadata_;
+    std::unique_ptr<OpeningStream> opened_;
+};
+
+}  // namespace kelvora::strong

@@ -1,0 +1,176 @@
+// Every way a Kelvora 2 file can be damaged, run through the unlock worker of
+// a real batch: each is refused with its own message and leaves nothing but
+// the locked file in its folder.
+
+#include "core/io/Errors.h"
+#include "core/locked/Batch.h"
+#include "core/locked/UnlockWorker.h"
+#include "core/strong/StrongFormat.h"
+#include "tests/strong/StrongTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvora::testing {
+namespace {
+
+constexpr std::size_t Box = TestChunkSize + strong::TagSize;
+constexpr std::size_t Header = strong::HeaderSize;
+
+// 5000 bytes stored plain: with the metadata record 5257 bytes of plaintext,
+// so five full chunks and a last one of 137 bytes.
+const std::string& original() {
+    static const std::string body = sealForTest(sampleContent(5000), "right", 0, "plan.doc");
+    return body;
+}
+
+std::string flip(std::string body, std::size_t at) {
+    body[at] = static_cast<char>(body[at] ^ 0x04);
+    return body;
+}
+
+// A header change made on purpose, with its CRC-32 written to match.
+std::string rewritten(std::string body, std::size_t at, char value) {
+    body[at] = value;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(Header - 4)));
+    for (int i = 0; i < 4; ++i)
+        body[Header - 4 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+    return body;
+}
+
+std::string swapChunks(std::string body, std::size_t a, std::size_t b) {
+    const std::string first = body.substr(Header + a * Box, Box);
+    const std::string second = body.substr(Header + b * Box, Box);
+    body.replace(Header + a * Box, Box, second);
+    body.replace(Header + b * Box, Box, first);
+    return body;
+}
+
+struct DamageCase {
+    std::string name;
+    std::function<std::string()> make;
+    locked::BatchResult::Outcome outcome;
+    std::string message;  // a part of the message the batch ends with
+};
+
+std::vector<DamageCase> damageCases() {
+    using Outcome = locked::BatchResult::Outcome;
+    const std::string header = "the file is damaged (its header has been changed)";
+    std::vector<DamageCase> cases = {
+        {"magic", [] { return flip(original(), 0); }, Outcome::Failed, "File format error, is not Kelvora V1.1 files!"},
+        {"wrong password", [] { return original(); }, Outcome::WrongPassword, "Password Error! ["},
+        {"version with crc", [] { return rewritten(original(), 8, 2); }, Outcome::Failed, "made by a newer Kelvora"},
+        {"flags with crc", [] { return rewritten(original(), 11, 1); }, Outcome::Failed, "made by a newer Kelvora"},
+        {"kind E with crc", [] { return rewritten(original(), 9, 'E'); }, Outcome::Failed,
+         "File format error, is not Kelvora V1.1 files!"},
+        // A salt or key check changed on purpose derives another key: a
+        // reader cannot tell that from a wrong password.
+        {"salt with crc", [] { return rewritten(original(), 28, 'x'); }, Outcome::WrongPassword, "Password Error! ["},
+        {"first chunk", [] { return flip(original(), Header + 10); }, Outcome::Failed,
+         "the file is damaged (part 1 of 6 fails its authentication check)"},
+        {"middle chunk", [] { return flip(original(), Header + 2 * Box + 500); }, Outcome::Failed,
+         "the file is damaged (part 3 of 6 fails its authentication check)"},
+        {"last chunk", [] { return flip(original(), original().size() - 20); }, Outcome::Failed,
+         "the file is damaged (part 6 of 6 fails its authentication check)"},
+        {"last tag", [] { return flip(original(), original().size() - 1); }, Outcome::Failed,
+         "the file is damaged (part 6 of 6 fails its authentication check)"},
+        {"chunks swapped", [] { return swapChunks(original(), 1, 2); }, Outcome::Failed,
+         "the file is damaged (part 2 of 6 fails its authentication check)"},
+        {"last chunk removed", [] { return original().substr(0, Header + 5 * Box); }, Outcome::Failed,
+         "the file is damaged (it ends early: the parts after part 5 of 5 are missing)"},
+        {"byte appended", [] { return original() + "x"; }, Outcome::Failed,
+         "the file is damaged (part 6 of 6 fails its authentication check)"},
+        {"cut inside the header", [] { return original().substr(0, 50); }, Outcome::Failed,
+         "the file is damaged (it ends inside its header)"},
+        {"cut after the header", [] { return original().substr(0, Header); }, Outcome::Failed,
+         "the file is damaged (it ends right after its header)"},
+        {"cut inside a chunk", [] { return original().substr(0, Header + 2 * Box + 500); }, Outcome::Failed,
+         "the file is damaged (part 3 of 3 fails its authentication check)"},
+        {"cut inside a tag", [] { return original().substr(0, Header + 2 * Box + 10); }, Outcome::Failed,
+         "the file is damaged (it ends early, inside part 3 of 3)"},
+    };
+    const std::pair<const char*, std::size_t> fields[] = {
+        {"version", 8}, {"kind", 9},        {"kdf", 10},  {"flags", 11},     {"memory", 12}, {"passes", 16},
+        {"lanes", 20},  {"chunk size", 24}, {"salt", 28}, {"key check", 44}, {"crc", 76},
+    };
+    for (const auto& [field, at] : fields) {
+        const std::size_t offset = at;
+        cases.push_back(
+            {std::string("header ") + field, [offset] { return flip(original(), offset); }, Outcome::Failed, header});
+    }
+    for (std::size_t chunks = 1; chunks <= 5; ++chunks) {
+        cases.push_back({"cut after chunk " + std::to_string(chunks),
+                         [chunks] { return original().substr(0, Header + chunks * Box); }, Outcome::Failed,
+                         "the file is damaged (it ends early: the parts after part " + std::to_string(chunks) + " of " +
+                             std::to_string(chunks) + " are missing)"});
+    }
+    return cases;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(StrongDamage, EveryDamageIsRefusedWithItsMessageAndLeavesNothing) {
+    for (const DamageCase& damage : damageCases()) {
+        SCOPED_TRACE(damage.name);
+        TempDir dir;
+        TempDir tmp;
+        const std::filesystem::path locked = dir / "a.kvr";
+        writeBytes(locked, bytesOf(damage.make()));
+
+        locked::BatchJob job;
+        job.WorkList = {locked};
+        job.BatchPassword = damage.name == "wrong password" ? "wrong" : "right";
+        job.settings.TempFilePath = tmp.path().string();
+        job.worker = locked::UnlockWorker;
+        crypto::ProgressState progress;
+        job.progress = &progress;
+        const locked::BatchResult result = locked::BatchRunner::run(job);
+
+        EXPECT_EQ(result.outcome, damage.outcome);
+        EXPECT_NE(result.message.find(damage.message), std::string::npos) << result.message;
+        EXPECT_EQ(result.failedFile, locked);
+        EXPECT_TRUE(result.outputs.empty());
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.kvr"});
+        EXPECT_TRUE(namesIn(tmp.path()).empty());
+    }
+}
+
+// The check the front ends run before a batch: format, password, and a
+// damaged header named with the file, all before anything is written.
+TEST(StrongDamage, CheckBeforeTheBatchTellsFormatPasswordAndDamage) {
+    TempDir dir;
+    const std::filesystem::path file = dir / "a.kvr";
+    writeBytes(file, bytesOf(original()));
+    EXPECT_EQ(locked::checkLockedFile(file, "right"), locked::LockedFileCheck::Ok);
+    EXPECT_EQ(locked::checkLockedFile(file, "wrong"), locked::LockedFileCheck::PasswordError);
+
+    writeBytes(file, bytesOf(flip(original(), 30)));
+    try {
+        locked::checkLockedFile(file, "right");
+        ADD_FAILURE() << "a damaged header passed the check";
+    } catch (const kelvora::Exception& error) {
+        EXPECT_EQ(std::string(error.what()), file.string() + ": the file is damaged (its header has been changed)");
+    }
+    writeBytes(file, bytesOf(flip(original(), Header + 3)));
+    EXPECT_THROW(locked::checkLockedFile(file, "right"), kelvora::Exception);
+
+    writeBytes(file, bytesOf(sealForTest("x", "right", 0, "p", strong::defaultBackend(), strong::KindSelfUnlocking)));
+    EXPECT_EQ(locked::checkLockedFile(file, "right"), locked::LockedFileCheck::FormatError);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.kvr"});
+}
+
+}  // namespace
+}  // namespace kelvora::testing
