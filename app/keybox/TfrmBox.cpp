@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -97,8 +98,8 @@ void TfrmBox::buildControls() {
     auto* group = new QVBoxLayout(grp1);
     group->addWidget(mmoPwd, 1);
     auto* top = new QHBoxLayout;
-    top->addLayout(names, 0);
-    top->addWidget(grp1, 1);
+    top->addLayout(names, 1);
+    top->addWidget(grp1, 2);
     // Below the list and the text, never over them.
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnAdd);
@@ -111,7 +112,12 @@ void TfrmBox::buildControls() {
     page->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pgcMain);
-    resize(sizeHint().expandedTo(QSize(631, 382)));
+    // The classic size, or the screen's free area when that is smaller (a
+    // large scale factor).
+    QSize size = sizeHint().expandedTo(QSize(631, 382));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+    resize(size);
 
     // The selection, not the current row: the list makes its first row
     // current (unselected) when it gets the focus, and clicking that row

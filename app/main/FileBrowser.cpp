@@ -76,7 +76,8 @@ QWidget* FileBrowser::buildLeftPane() {
 
     lstPlaces = new QListWidget(pane);
     lstPlaces->setObjectName(QStringLiteral("lstPlaces"));
-    lstPlaces->setToolTip(QStringLiteral("Places"));
+    lstPlaces->setTextElideMode(Qt::ElideMiddle);
+    lstPlaces->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(lstPlaces, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { showFolder(item->data(Qt::UserRole).toString()); });
 
@@ -197,7 +198,8 @@ void FileBrowser::fillPlaces() {
             !root.startsWith(QStringLiteral("/run/media/"))) {
             continue;
         }
-        const QString name = volume.displayName().isEmpty() ? QFileInfo(root).fileName() : volume.displayName();
+        const QString label = volume.displayName();
+        const QString name = label.isEmpty() || label == root ? QFileInfo(root).fileName() : label;
         addPlace(name, root, QStyle::SP_DriveHDIcon);
     }
 }

@@ -163,6 +163,18 @@ void TfrmMain::fitIntoScreen() {
     if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
 }
 
+// The window manager frames the window some time after it is shown; the
+// fitting counts the frame, so it waits for it (a while, at most).
+void TfrmMain::fitWhenFramed(int triesLeft) {
+    QTimer::singleShot(50, this, [this, triesLeft] {
+        if (frameGeometry() == geometry() && triesLeft > 0) {
+            fitWhenFramed(triesLeft - 1);
+            return;
+        }
+        fitIntoScreen();
+    });
+}
+
 void TfrmMain::rememberWindow() const {
     WindowMemory memory;
     memory.geometry = saveGeometry();
@@ -518,9 +530,8 @@ void TfrmMain::changeEvent(QEvent* event) {
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!fitted_) {
-        // Now that the frame is known.
         fitted_ = true;
-        QTimer::singleShot(0, this, &TfrmMain::fitIntoScreen);
+        fitWhenFramed(20);
     }
     // Some platforms (and the offscreen one of the tests) never activate the
     // window; the first show counts as its first activation.

@@ -92,6 +92,7 @@ private:
     void buildStatusBar();
     void restoreWindow();
     void fitIntoScreen();
+    void fitWhenFramed(int triesLeft);
     void rememberWindow() const;
     void batchEnded();
     bool askCancelBatch();
