@@ -99,8 +99,14 @@ void TfrmProcess::setFiles(const QStringList& paths) {
     lstFile->clear();
     rowOfPath_.clear();
     bytesBefore_.assign(1, 0);
-    for (const QString& path : paths)
-        addFile(path);
+    bytesBefore_.reserve(static_cast<std::size_t>(paths.size()) + 1);
+    rowOfPath_.reserve(paths.size());
+    for (const QString& path : paths) {
+        rowOfPath_.insert(path, static_cast<int>(bytesBefore_.size()) - 1);
+        bytesBefore_.push_back(bytesBefore_.back() + std::max<qint64>(QFileInfo(path).size(), 1));
+    }
+    lstFile->addItems(paths);
+    lblCount->setText(QStringLiteral("File 0 of %1").arg(lstFile->count()));
 }
 
 void TfrmProcess::addFile(const QString& path) {
