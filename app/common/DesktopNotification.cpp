@@ -11,8 +11,8 @@ void notifyDesktop(const QString& title, const QString& text) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     // org.freedesktop.Notifications.Notify(app_name, replaces_id, app_icon,
-    // summary, body, actions, hints, expire_timeout), Desktop Notifications
-    // Specification 1.2.
+    // summary, body, actions, hints, expire_timeout), as freedesktop.org's
+    // Desktop Notifications 1.2 defines it.
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
