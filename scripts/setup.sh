@@ -9,7 +9,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip coreutils time clang-format
-  xvfb openbox x11-apps imagemagick
+  dpkg-dev file lintian desktop-file-utils appstream debootstrap man-db bash-completion zsh fish
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  xvfb xdotool zenity openbox imagemagick
+  x11-apps
 )
 
 missing=()

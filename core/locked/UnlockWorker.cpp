@@ -4,7 +4,7 @@
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
-#include "core/locked/BoundedStream.h"
+#include "core/io/StreamWindow.h"
 #include "core/locked/CopyStream.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace kelvora::locked {
@@ -43,13 +44,30 @@ bool isCompressed(const LockedFileTrailer& trailer) {
     return trailer.Compression != "0";
 }
 
+struct BodyPlace {
+    std::int64_t offset;
+    std::int64_t length;
+};
+
+// Where the body lies: a locked file's fills everything before the trailer; a
+// self-unlocking program's ends at its trailer and is BodySize long (the stub
+// is in front of it). nullopt for anything else, a BodySize that does not fit
+// the file included.
+std::optional<BodyPlace> bodyPlace(const LockedFileTrailer& trailer, std::int64_t fileSize) {
+    const std::int64_t room = fileSize - static_cast<std::int64_t>(TrailerSize);
+    if (room < 0) return std::nullopt;
+    if (trailer.isLockedFile()) return BodyPlace{0, room};
+    if (!trailer.isSelfUnlocking() || trailer.BodySize < 0 || trailer.BodySize > room) return std::nullopt;
+    return BodyPlace{room - trailer.BodySize, trailer.BodySize};
+}
+
 // The body, decoded into out, in the steps "Decrypting..." and
 // "Decompressing...". Plain content is written once, straight into out;
 // only an encrypted and compressed body needs a scratch file in between.
-void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& out,
+void restoreBody(Stream& locked, const LockedFileTrailer& trailer, Stream& out,
                  const std::filesystem::path& scratchFolder, BatchContext& context) {
     crypto::ProgressState& progress = context.progress();
-    const std::int64_t bodySize = locked.size() - static_cast<std::int64_t>(TrailerSize);
+    const std::int64_t bodySize = locked.size();
     const std::string& password = context.BatchPassword();
     std::unique_ptr<FileStream> scratch;
 
@@ -62,7 +80,7 @@ void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& o
 
     progress.setStepText("Decompressing...");
     locked.seek(0);
-    BoundedStream body(locked, bodySize);
+    Stream& body = locked;
     if (isCompressed(trailer)) {
         crypto::DecompressFileStream(scratch ? static_cast<Stream&>(*scratch) : body, out, progress);
     } else if (!isEncrypted(trailer)) {
@@ -77,7 +95,7 @@ void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& o
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password) {
     FileStream stream(file, FileStream::Mode::Read);
     const LockedFileTrailer trailer = readTrailer(stream);
-    if (!trailer.isLockedFile()) return LockedFileCheck::FormatError;
+    if (!bodyPlace(trailer, stream.size())) return LockedFileCheck::FormatError;
     if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
     return LockedFileCheck::Ok;
 }
@@ -86,8 +104,9 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
     const LockedFileTrailer trailer = readTrailer(locked);
     // Checked for every file, not only the first: the body of anything else
-    // (a self-unlocking program starts with its stub) would restore garbage.
-    if (!trailer.isLockedFile()) throw Exception(std::string(FormatErrorMessage));
+    // would restore garbage.
+    const std::optional<BodyPlace> place = bodyPlace(trailer, locked.size());
+    if (!place) throw Exception(std::string(FormatErrorMessage));
     if (!trailer.passwordMatches(context.BatchPassword())) {
         locked.close();
         context.passwordError(file);
@@ -96,7 +115,8 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     if (!plan) return;
 
     FileOutput output(plan->target);
-    restoreBody(locked, trailer, output.stream(), plan->target.parent_path(), context);
+    StreamWindow body(locked, place->offset, place->length);
+    restoreBody(body, trailer, output.stream(), plan->target.parent_path(), context);
     locked.close();
     context.commitOutput(output, *plan);
 }

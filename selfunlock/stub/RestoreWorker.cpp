@@ -3,20 +3,14 @@
 #include "core/crypto/Compression.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
+#include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
+#include "core/io/OsFile.h"
+#include "core/io/StreamWindow.h"
 #include "core/locked/PathRules.h"
 #include "selfunlock/stub/CarriedFile.h"
-#include "selfunlock/stub/StreamWindow.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -32,72 +26,8 @@ public:
     using Exception::Exception;
 };
 
-std::uint32_t randomNumber() {
-    std::uint32_t value = 0;
-    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) return value;
-    // Without the system call (very old kernels) a name only has to be new,
-    // not secret: O_EXCL below guarantees that.
-    static std::uint32_t counter = static_cast<std::uint32_t>(::getpid()) * 2654435761u;
-    return counter += static_cast<std::uint32_t>(std::time(nullptr)) | 1u;
-}
-
-// A new file beside the restored one, ".name.XXXXXXXX.part" (hidden, and
-// plainly ours), readable only by its owner, removed when the object goes
-// unless commit() renamed it into place.
-class TempFile {
-public:
-    explicit TempFile(const fs::path& output) {
-        // The whole name stays within the 255 bytes a file name may have.
-        const std::string name = locked::cutUtf8(output.filename().string(), 255 - 15);
-        for (int attempt = 0;; ++attempt) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, ".%08X.part", randomNumber());
-            path_ = output.parent_path() / ("." + name + suffix);
-            const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                ::close(fd);
-                break;
-            }
-            const int error = errno;
-            if (error != EEXIST || attempt >= 100) throw EFCreateError(path_.string(), std::strerror(error));
-        }
-        try {
-            stream_ = std::make_unique<FileStream>(path_, FileStream::Mode::ReadWrite);
-        } catch (...) {
-            ::unlink(path_.c_str());
-            throw;
-        }
-    }
-    ~TempFile() {
-        if (!stream_) return;
-        stream_.reset();
-        ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    FileStream& stream() { return *stream_; }
-
-    // Gives the file its final permissions, makes it durable and renames it
-    // over `target` (a file of that name is replaced, as the dialogue says).
-    void commit(const fs::path& target, mode_t mode) {
-        if (::fchmod(stream_->fd(), mode) != 0) throw EWriteError();
-        stream_->sync();
-        stream_->close();
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
-            const int error = errno;
-            throw RestoreError("cannot write \"" + target.string() + "\": " + std::strerror(error));
-        }
-        stream_.reset();
-    }
-
-private:
-    fs::path path_;
-    std::unique_ptr<FileStream> stream_;
-};
-
 // Copies a plain body with the same progress and cancel behaviour as the
-// cipher stage, so that Ctrl-C also stops a large unencrypted restore.
+// cipher stage, so that a cancel also stops a large unencrypted restore.
 void copyWithProgress(Stream& source, Stream& dest, ProgressState& progress) {
     const std::int64_t total = source.size();
     const crypto::ProgressScale scale(total);
@@ -118,9 +48,8 @@ void copyWithProgress(Stream& source, Stream& dest, ProgressState& progress) {
 }
 
 // Writes the plain bytes of the body (decrypted when the trailer says so) to dest.
-void extractBody(Stream& program, const CarriedFile& carried, Stream& dest, const std::string& password,
+void extractBody(Stream& body, const CarriedFile& carried, Stream& dest, const std::string& password,
                  ProgressState& progress) {
-    StreamWindow body(program, carried.bodyOffset, carried.trailer.BodySize);
     if (!carried.encrypted()) {
         copyWithProgress(body, dest, progress);
         return;
@@ -131,13 +60,64 @@ void extractBody(Stream& program, const CarriedFile& carried, Stream& dest, cons
     crypto::DecryptBodyAES(body, dest, password, carried.trailer.BodySize, progress);
 }
 
+// The body of the first format ("Kelvora:1.1"): decrypted when Encryption
+// says so, expanded when Compression does. Only an encrypted and compressed
+// body needs a scratch file between the two stages.
+void restoreBodyV1(Stream& program, const CarriedFile& carried, Stream& out, const std::string& password,
+                   const fs::path& scratchFolder, ProgressState& progress) {
+    StreamWindow body(program, carried.bodyOffset, carried.trailer.BodySize);
+    progress.setStepText("Decrypting...");
+    if (!carried.compressed()) {
+        extractBody(body, carried, out, password, progress);
+    } else if (!carried.encrypted()) {
+        // A plain zlib body expands straight out of the program file.
+        progress.setStepText("Decompressing...");
+        crypto::DecompressFileStream(body, out, progress);
+    } else {
+        const std::unique_ptr<FileStream> plain = scratchFile(scratchFolder);
+        extractBody(body, carried, *plain, password, progress);
+        plain->seek(0);
+        progress.setStepText("Decompressing...");
+        crypto::DecompressFileStream(*plain, out, progress);
+        progress.setStepText("delete Tempfile...");
+    }
+}
+
+// Decodes the carried body into out. Every body format a program can carry
+// is told apart here, by its trailer.
+void restoreBody(Stream& program, const CarriedFile& carried, Stream& out, const std::string& password,
+                 const fs::path& scratchFolder, ProgressState& progress) {
+    restoreBodyV1(program, carried, out, password, scratchFolder, progress);
+}
+
 void refuseOwnFile(const fs::path& output, const fs::path& program) {
-    struct stat outputInfo {};
-    struct stat programInfo {};
-    if (::stat(output.c_str(), &outputInfo) != 0 || ::stat(program.c_str(), &programInfo) != 0) return;
-    if (outputInfo.st_dev == programInfo.st_dev && outputInfo.st_ino == programInfo.st_ino) {
+    if (osfile::sameFile(output, program)) {
         throw RestoreError("the restored file would replace this program itself (" + output.string() +
                            "); choose another folder");
+    }
+}
+
+// Gives the finished output its name as job.existing says; returns that name.
+fs::path commitOutput(FileOutput& output, const fs::path& target, ExistingFile existing) {
+    if (existing == ExistingFile::Replace) {
+        output.commit(FileOutput::Replace::Yes);
+        return target;
+    }
+    try {
+        output.commit(FileOutput::Replace::No);
+        return target;
+    } catch (const ETargetExists&) {
+        if (existing == ExistingFile::Refuse)
+            throw RestoreError("\"" + target.string() + "\" exists already; it was left as it is");
+    }
+    for (int number = 2;; ++number) {
+        const fs::path numbered = locked::numberedName(target, number);
+        try {
+            output.commitAs(numbered, FileOutput::Replace::No);
+            return numbered;
+        } catch (const ETargetExists&) {
+            if (number >= 9999) throw RestoreError("no free name beside \"" + target.string() + "\"");
+        }
     }
 }
 
@@ -149,28 +129,12 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
     if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
     refuseOwnFile(output, job.program);
 
-    progress.setStepText("Decrypting...");
-    TempFile restored(output);
-    if (!carried->compressed()) {
-        extractBody(program, *carried, restored.stream(), job.password, progress);
-    } else if (!carried->encrypted()) {
-        // A plain zlib body expands straight out of the program file.
-        StreamWindow body(program, carried->bodyOffset, carried->trailer.BodySize);
-        progress.setStepText("Decompressing...");
-        crypto::DecompressFileStream(body, restored.stream(), progress);
-    } else {
-        TempFile plain(output);
-        extractBody(program, *carried, plain.stream(), job.password, progress);
-        plain.stream().seek(0);
-        progress.setStepText("Decompressing...");
-        crypto::DecompressFileStream(plain.stream(), restored.stream(), progress);
-        progress.setStepText("delete Tempfile...");
-    }
-    // A Ctrl-C after the last check of the last stage still means "no":
+    FileOutput restored(output, {.permissions = job.fileMode});
+    restoreBody(program, *carried, restored.stream(), job.password, job.folder, progress);
+    // A cancel after the last check of the last stage still means "no":
     // nothing appears.
     if (progress.cancelRequested()) throw EAESExitError();
-    restored.commit(output, job.fileMode);
-    return output;
+    return commitOutput(restored, output, job.existing);
 }
 
 std::string describeFailure(const std::exception& error) {
@@ -190,6 +154,17 @@ std::string describeFailure(const std::exception& error) {
 
 fs::path restoredPath(const fs::path& program, const fs::path& folder, const std::string& carriedName) {
     return locked::unlockedOutputPath(folder / program.filename(), carriedName);
+}
+
+std::optional<fs::path> plannedOutput(const fs::path& program, const fs::path& folder) {
+    try {
+        FileStream stream(program, FileStream::Mode::Read, FileStream::Share::Any);
+        const std::optional<CarriedFile> carried = readCarriedFile(stream);
+        if (!carried) return std::nullopt;
+        return restoredPath(program, folder, carried->trailer.FileName);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }
 
 RestoreResult RestoreWorker(const RestoreJob& job, ProgressState& progress) {

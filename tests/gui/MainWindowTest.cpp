@@ -126,6 +126,7 @@ private slots:
     void cancelEndsTheBatchAndRemovesThePartialOutput();
     void closingDuringABatchAsksAndCancelsFirst();
     void selfUnlockMakesAProgramOfEachSelectedFile();
+    void selfUnlockMakesWindowsProgramsWhenTheSettingsSaySo();
     void dialogButtonsOpenTheirWindows_data();
     void dialogButtonsOpenTheirWindows();
     void crushAsksFirstAndDeletesOnlyOnOk();
@@ -732,6 +733,27 @@ void MainWindowTest::selfUnlockMakesAProgramOfEachSelectedFile() {
     QVERIFY(program.size() > 20000);
 }
 
+void MainWindowTest::selfUnlockMakesWindowsProgramsWhenTheSettingsSaySo() {
+    writeFile(home_->file("Kelvora.ini"),
+              "[COMMON]\nTempFilePath=" + tempFolder_.toUtf8() + "\nSelfUnlockTarget=windows\n");
+    writeFile(pathOf("plan.doc"), sampleContent(20000, 'w'));
+    openWindowOn(work_->path());
+    selectInList({"plan.doc"});
+
+    ModalScript script;
+    QString title;
+    QString prompt;
+    script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
+    QTest::mouseClick(window_->btnSelfUnlock, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("plan.exe")));
+    QCOMPARE(entriesOf(work_->path()), QStringList({"plan.doc", "plan.exe"}));
+    QFile program(pathOf("plan.exe"));
+    QVERIFY(program.open(QIODevice::ReadOnly));
+    QCOMPARE(program.read(2), QByteArray("MZ"));  // a Windows program
+}
+
 void MainWindowTest::dialogButtonsOpenTheirWindows_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("windowClass");
@@ -1078,8 +1100,8 @@ void MainWindowTest::lockOnStartAsksAndLocks() {
 
 // File managers show the entry's action for every file.
 void MainWindowTest::desktopEntryOffersLockWithKelvora() {
-    const QString entry =
-        QString::fromUtf8(readFile(QStringLiteral(KELVORA_SOURCE_DIR "/app/desktop/kelvora.desktop")));
+    const QString entry = QString::fromUtf8(
+        readFile(QStringLiteral(KELVORA_SOURCE_DIR "/app/desktop/io.github.kelvora.Kelvora.desktop")));
     QVERIFY(entry.contains(QStringLiteral("\nActions=lock;\n")));
     QVERIFY(entry.contains(QStringLiteral("\n[Desktop Action lock]\nName=Lock with Kelvora\n")));
     QVERIFY(entry.contains(QStringLiteral("\nExec=kelvora --lock %F\n")));

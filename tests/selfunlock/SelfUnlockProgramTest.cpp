@@ -107,12 +107,21 @@ TEST_F(SelfUnlockProgram, NamesTheRestoredFileAfterTheProgram) {
     }
 }
 
-TEST_F(SelfUnlockProgram, ReplacesAnExistingFileOfTheRestoredName) {
+TEST_F(SelfUnlockProgram, ReplacesAnExistingFileOfTheRestoredNameOnlyWithOverwrite) {
     const fs::path program = build("notes.txt", "the carried notes");
     const fs::path target = scratch / "out";
     fs::create_directory(target);
-    writeBytes(target / "notes.txt", "an older file of the same name, longer than the new one");
-    const auto run = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
+    const std::string older = "an older file of the same name, longer than the new one";
+    writeBytes(target / "notes.txt", older);
+    const std::vector<std::string> args{"--to", target.string(), "--password-file", passwordFile.string()};
+    const auto refused = runProgram(program, args);
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_EQ(readBytes(target / "notes.txt"), older);
+    EXPECT_EQ(listing(target), std::vector<std::string>{"notes.txt"});
+
+    std::vector<std::string> overwrite = args;
+    overwrite.push_back("--overwrite");
+    const auto run = runProgram(program, overwrite);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readBytes(target / "notes.txt"), "the carried notes");
 }
@@ -240,12 +249,23 @@ TEST_F(SelfUnlockProgram, InterruptCancelsTheRestoreAndLeavesNothing) {
     fs::create_directory(target);
     const pid_t child =
         startProgram(*built, {"--to", target.string(), "--password-file", passwordFile.string()}, scratch.path());
-    // Wait until the restore has started writing, then press Ctrl-C.
+    // Wait until the restore has started writing (into a file without a
+    // name yet, held open in the target folder), then press Ctrl-C.
+    const auto writingInto = [&](const fs::path& folder) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+            std::error_code unreadable;
+            const std::string open = fs::read_symlink(entry.path(), unreadable).string();
+            if (!unreadable && open.starts_with(folder.string() + "/")) return true;
+        }
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (listing(target).empty() && std::chrono::steady_clock::now() < deadline) {
+    bool started = false;
+    while (!(started = writingInto(target)) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_FALSE(listing(target).empty()) << "the restore never started";
+    ASSERT_TRUE(started) << "the restore never started";
     ::kill(child, SIGINT);
     EXPECT_EQ(waitProgram(child), 130) << readBytes(scratch / "stderr");
     EXPECT_NE(readBytes(scratch / "stderr").find("Cancelled: nothing was restored."), std::string::npos);
