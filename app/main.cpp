@@ -15,7 +15,8 @@ constexpr const char* Usage =
     "crush files and keep a key box.\n"
     "\n"
     "  FILE         a locked \".kvr\" file is unlocked at start (its password is\n"
-    "               asked); any other existing file opens its folder\n"
+    "               asked); any other existing file opens its folder, selected\n"
+    "  --lock FILE...  ask for a new password and lock the files\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -43,6 +44,10 @@ bool answeredWithoutWindow(int argc, char* argv[], int& exitCode) {
 
 }  // namespace
 
+// kelvora [FILE]          shows FILE's folder with FILE selected; a locked
+//                         file is unlocked at once.
+// kelvora --lock FILE...  asks for a password and locks the files (the
+//                         desktop entry's "Lock with Kelvora").
 int main(int argc, char* argv[]) {
     kelvora::disableCoreDumps();
     int exitCode = 0;
@@ -51,8 +56,11 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     kelvora::app::setUpApplication(application);
 
-    const QStringList arguments = QApplication::arguments();
-    kelvora::app::TfrmMain mainWindow(arguments.size() > 1 ? arguments.at(1) : QString());
+    QStringList arguments = QApplication::arguments().mid(1);
+    const bool lock = !arguments.isEmpty() && arguments.first() == QStringLiteral("--lock");
+    if (lock) arguments.removeFirst();
+    kelvora::app::TfrmMain mainWindow(lock || arguments.isEmpty() ? QString() : arguments.first());
+    if (lock) mainWindow.lockOnStart(arguments);
     mainWindow.show();
     return QApplication::exec();
 }

@@ -14,6 +14,7 @@ packages=(
   xvfb xdotool zenity openbox imagemagick
   clang-14 libclang-rt-14-dev libfuzzer-14-dev e2fsprogs mount
   libsodium-dev libgcrypt20-dev
+  x11-apps
 )
 
 missing=()

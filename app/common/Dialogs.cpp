@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace kelvora::app {
 
@@ -29,6 +30,22 @@ void showPlainMessage(QWidget* owner, const QString& text) {
 bool askOkCancel(QWidget* owner, const QString& text) {
     QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok | QMessageBox::Cancel, owner);
     box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+bool askCrush(QWidget* owner, const QString& question, const QStringList& files) {
+    constexpr qsizetype shown = 8;
+    QStringList names;
+    for (qsizetype i = 0; i < std::min(shown, files.size()); ++i)
+        names << QFileInfo(files.at(i)).fileName();
+    if (files.size() > shown) names << QStringLiteral("... and %1 more").arg(files.size() - shown);
+    QMessageBox box(QMessageBox::Warning, QString(), question, QMessageBox::Ok | QMessageBox::Cancel, owner);
+    box.setObjectName(QStringLiteral("crushBox"));
+    box.setInformativeText(files.size() == 1 ? names.first()
+                                             : QStringLiteral("%1 files:\n%2").arg(files.size()).arg(names.join('\n')));
+    box.setDetailedText(files.size() > shown ? files.join(QLatin1Char('\n')) : QString());
+    box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -12,6 +13,11 @@ void showInfo(QWidget* owner, const QString& text);
 
 // The same box with OK and Cancel; true when the user chose OK.
 bool askOkCancel(QWidget* owner, const QString& text);
+
+// The crush question: `question` followed by the names of `files` (the
+// first few and the count of the rest), a warning icon, and Cancel as the
+// default button so that Enter destroys nothing. True when the user chose OK.
+bool askCrush(QWidget* owner, const QString& question, const QStringList& files);
 
 // A failure the user must hear about: a warning box titled "Kelvora".
 void showError(QWidget* owner, const QString& text);

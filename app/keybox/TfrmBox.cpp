@@ -6,13 +6,20 @@
 #include "app/keybox/LimitedMemo.h"
 #include "keybox/KeyBoxErrors.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelvora::app {
@@ -49,9 +56,13 @@ void TfrmBox::buildControls() {
     tsPassword = new QWidget(pgcMain);
     pgcMain->addTab(tsPassword, toolIcon(ToolIcon::KeyBox), QStringLiteral("My Password"));
 
+    edtFilter = new QLineEdit(tsPassword);
+    edtFilter->setObjectName(QStringLiteral("edtFilter"));
+    edtFilter->setPlaceholderText(QStringLiteral("Filter"));
+    edtFilter->setClearButtonEnabled(true);
     lstName = new QListWidget(tsPassword);
     lstName->setObjectName(QStringLiteral("lstName"));
-    lstName->setFixedSize(185, 281);
+    lstName->setMinimumWidth(185);
     lstName->setSelectionMode(QAbstractItemView::SingleSelection);
     lstName->setUniformItemSizes(true);
     lstName->setItemDelegate(new KeyBoxItemDelegate(toolIcon(ToolIcon::KeyBox), lstName));
@@ -59,36 +70,54 @@ void TfrmBox::buildControls() {
     grp1 = new QGroupBox(QStringLiteral("Password List"), tsPassword);
     mmoPwd = new LimitedMemo(static_cast<int>(kb::MaxTextBytes), grp1);
     mmoPwd->setObjectName(QStringLiteral("mmoPwd"));
-    mmoPwd->setFixedSize(385, 281);
+    mmoPwd->setMinimumSize(300, 150);
     QFont memoFont = mmoPwd->font();
     memoFont.setPixelSize(33);
     mmoPwd->setFont(memoFont);
+    // Hidden, the memo still holds its place: the buttons stay where they are.
+    QSizePolicy keepPlace = mmoPwd->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    mmoPwd->setSizePolicy(keepPlace);
     mmoPwd->hide();
-    btnAdd = new QPushButton(QStringLiteral("Add"), grp1);
-    btnDel = new QPushButton(QStringLiteral("Delete"), grp1);
-    btnSave = new QPushButton(QStringLiteral("Save"), grp1);
+    btnAdd = new QPushButton(QStringLiteral("Add"), tsPassword);
+    btnDel = new QPushButton(QStringLiteral("Delete"), tsPassword);
+    btnCopy = new QPushButton(QStringLiteral("Copy"), tsPassword);
+    btnSave = new QPushButton(QStringLiteral("Save"), tsPassword);
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
     btnDel->setObjectName(QStringLiteral("btnDel"));
+    btnCopy->setObjectName(QStringLiteral("btnCopy"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnCopy->setToolTip(QStringLiteral("Copy the note to the clipboard; it is cleared again after 30 seconds"));
     btnSave->setEnabled(false);
-    for (QPushButton* button : {btnAdd, btnDel, btnSave})
+    for (QPushButton* button : {btnAdd, btnDel, btnCopy, btnSave})
         button->setAutoDefault(false);
 
+    auto* names = new QVBoxLayout;
+    names->addWidget(edtFilter);
+    names->addWidget(lstName, 1);
+    auto* group = new QVBoxLayout(grp1);
+    group->addWidget(mmoPwd, 1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(names, 1);
+    top->addWidget(grp1, 2);
+    // Below the list and the text, never over them.
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
     buttons->addWidget(btnAdd);
     buttons->addWidget(btnDel);
+    buttons->addStretch();
+    buttons->addWidget(btnCopy);
     buttons->addWidget(btnSave);
-    auto* group = new QVBoxLayout(grp1);
-    group->addWidget(mmoPwd);
-    group->addStretch();
-    group->addLayout(buttons);
-    auto* page = new QHBoxLayout(tsPassword);
-    page->addWidget(lstName, 0, Qt::AlignTop);
-    page->addWidget(grp1);
+    auto* page = new QVBoxLayout(tsPassword);
+    page->addLayout(top, 1);
+    page->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pgcMain);
-    setFixedSize(sizeHint().expandedTo(QSize(631, 382)));
+    // The classic size, or the screen's free area when that is smaller (a
+    // large scale factor).
+    QSize size = sizeHint().expandedTo(QSize(631, 382));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+    resize(size);
 
     // The selection, not the current row: the list makes its first row
     // current (unselected) when it gets the focus, and clicking that row
@@ -99,7 +128,9 @@ void TfrmBox::buildControls() {
     connect(btnAdd, &QPushButton::clicked, this, &TfrmBox::btnAddClick);
     connect(btnDel, &QPushButton::clicked, this, &TfrmBox::btnDelClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmBox::btnSaveClick);
+    connect(btnCopy, &QPushButton::clicked, this, &TfrmBox::btnCopyClick);
     connect(mmoPwd, &LimitedMemo::changed, this, &TfrmBox::mmoPwdChange);
+    connect(edtFilter, &QLineEdit::textChanged, this, &TfrmBox::filterList);
 }
 
 void TfrmBox::FormCreate() {
@@ -107,7 +138,7 @@ void TfrmBox::FormCreate() {
     damaged_ = !BoxFile->damagedRecords().empty();
     updatingList_ = true;
     for (const std::string& name : names)
-        insertSorted(fromBytes(name));
+        insertSorted(name);
     updatingList_ = false;
     selectRowQuietly(-1);
 }
@@ -123,9 +154,15 @@ void TfrmBox::FormClose() {
     BoxFile.reset();
 }
 
+void TfrmBox::reject() {
+    if (checkIsChange()) return;
+    QDialog::reject();
+}
+
+// The close box: QDialog turns it into reject(), which may keep the window.
 void TfrmBox::closeEvent(QCloseEvent* event) {
-    FormClose();
     QDialog::closeEvent(event);
+    if (event->isAccepted()) FormClose();
 }
 
 void TfrmBox::setRecSysData(const QString& password) {
@@ -134,18 +171,35 @@ void TfrmBox::setRecSysData(const QString& password) {
 
 bool TfrmBox::checkIsChange() {
     if (!btnSave->isEnabled()) return false;
-    return !askOkCancel(this, QString::fromLatin1(kb::messages::ContentChanged));
+    QMessageBox box(QMessageBox::Information, QString(), QString::fromLatin1(kb::messages::ContentChanged),
+                    QMessageBox::Save | QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("unsavedBox"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return !saveShownText();
+        case QMessageBox::Ok:
+            return false;
+        default:
+            return true;
+    }
 }
 
 // Sorted as the system's list sorts: ignoring case. Equal names keep the
 // order in which they came.
-int TfrmBox::insertSorted(const QString& name) {
+// The item keeps its stored name bytes; names that are not UTF-8 show with
+// a replacement mark and still open, save and delete.
+int TfrmBox::insertSorted(const std::string& bytes) {
+    const QString name = fromBytes(bytes);
     int row = 0;
     while (row < lstName->count() && QString::compare(lstName->item(row)->text(), name, Qt::CaseInsensitive) <= 0) {
         ++row;
     }
     auto* item = new QListWidgetItem(name);
+    item->setData(Qt::UserRole, QByteArray::fromStdString(bytes));
     item->setToolTip(name);  // long names can be read in full
+    item->setHidden(!edtFilter->text().isEmpty() && !name.contains(edtFilter->text(), Qt::CaseInsensitive));
     lstName->insertItem(row, item);
     return row;
 }
@@ -174,8 +228,12 @@ int TfrmBox::selectedRow() const {
 }
 
 std::string TfrmBox::selectedName() const {
-    const int row = selectedRow();
-    return row < 0 ? std::string() : toBytes(lstName->item(row)->text());
+    return nameAt(selectedRow());
+}
+
+std::string TfrmBox::nameAt(int row) const {
+    if (row < 0 || row >= lstName->count()) return {};
+    return lstName->item(row)->data(Qt::UserRole).toByteArray().toStdString();
 }
 
 // Loading fires the change signal like typing does; what was loaded is not
@@ -187,13 +245,19 @@ void TfrmBox::showText(const QString& text) {
 }
 
 void TfrmBox::lstNameClick() {
+    const int row = selectedRow();
+    // The shown item itself (clicked again, or its selection cleared): it
+    // stays shown with its text, edited or not.
+    if (ShownItemIndex >= 0 && (row == ShownItemIndex || row < 0)) {
+        selectRowQuietly(ShownItemIndex);
+        return;
+    }
     if (checkIsChange()) {
         selectRowQuietly(ShownItemIndex);
         return;
     }
-    const std::string name = selectedName();
+    const std::string name = nameAt(row);
     if (name.empty()) return;
-    const int row = selectedRow();
     try {
         const std::optional<std::string> text = BoxFile->text(name);
         if (text) showText(fromBytes(*text));
@@ -237,23 +301,55 @@ void TfrmBox::btnAddClick() {
     }
     // Adding does not ask about unsaved changes: text typed for the item
     // shown before is dropped.
-    const int row = insertSorted(name);
+    const int row = insertSorted(toBytes(name));
     selectRowQuietly(row);
     showText(QString());
     ShownItemIndex = row;
 }
 
 void TfrmBox::btnSaveClick() {
-    const std::string name = selectedName();
+    saveShownText();
+}
+
+// Stores the memo as the text of the item it shows (the selected one, but
+// while the selection moves to another item the question about unsaved
+// text comes first, and the text belongs to the item shown).
+bool TfrmBox::saveShownText() {
+    const std::string name = ShownItemIndex >= 0 ? nameAt(ShownItemIndex) : selectedName();
     if (name.empty()) {
         btnSave->setEnabled(false);
-        return;
+        return true;
     }
     try {
-        BoxFile->setText(name, toBytes(mmoPwd->toPlainText()));
+        if (!BoxFile->setText(name, toBytes(mmoPwd->toPlainText()))) {
+            showError(this, QStringLiteral("The text cannot be saved: the key box file holds no item of that name."));
+            return false;
+        }
         btnSave->setEnabled(false);
+        return true;
     } catch (const std::exception& error) {
         showError(this, QStringLiteral("The text cannot be saved.\n%1").arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+}
+
+// Password-manager habit: the copy does not stay on the clipboard. The
+// clearing outlives this window, and leaves alone whatever was copied since.
+void TfrmBox::btnCopyClick() {
+    if (mmoPwd->isHidden()) return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString copied = mmoPwd->toPlainText();
+    clipboard->setText(copied);
+    QTimer::singleShot(clipboardClearMs, QCoreApplication::instance(), [copied] {
+        QClipboard* board = QGuiApplication::clipboard();
+        if (board->text() == copied) board->clear();
+    });
+}
+
+void TfrmBox::filterList(const QString& filter) {
+    for (int row = 0; row < lstName->count(); ++row) {
+        QListWidgetItem* item = lstName->item(row);
+        item->setHidden(!filter.isEmpty() && !item->text().contains(filter, Qt::CaseInsensitive));
     }
 }
 
@@ -265,7 +361,11 @@ void TfrmBox::btnDelClick() {
     }
     if (!askOkCancel(this, QString::fromLatin1(kb::messages::ConfirmDelete))) return;
     try {
-        BoxFile->remove(name);
+        // The list never drops an item that the file keeps.
+        if (!BoxFile->remove(name)) {
+            showError(this, QStringLiteral("The item cannot be deleted: the key box file holds no item of that name."));
+            return;
+        }
     } catch (const std::exception& error) {
         showError(this, QStringLiteral("The item cannot be deleted.\n%1").arg(QString::fromUtf8(error.what())));
         return;

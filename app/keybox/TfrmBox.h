@@ -10,6 +10,7 @@
 #include <optional>
 
 class QGroupBox;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
@@ -30,8 +31,12 @@ public:
 
     // Hands over the verified key box password.
     void setRecSysData(const QString& password);
-    // True when the user refuses to discard unsaved changes.
+    // Asks about unsaved text, when there is some: Save stores it and goes
+    // on, OK discards it, Cancel stays. True when the user stays (or the
+    // text could not be stored).
     bool checkIsChange();
+    // How long a note copied to the clipboard stays there.
+    int clipboardClearMs = 30000;
     // Records of the file that could not be read whole when it was opened.
     bool hasDamagedRecords() const noexcept { return damaged_; }
 
@@ -43,8 +48,14 @@ public:
     QPushButton* btnAdd;
     QPushButton* btnDel;
     QPushButton* btnSave;
+    QPushButton* btnCopy;
+    QLineEdit* edtFilter;
 
     int ShownItemIndex = -1;
+
+public slots:
+    // Escape and the close box come here: unsaved text is asked about first.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +66,8 @@ private slots:
     void btnDelClick();
     void btnSaveClick();
     void mmoPwdChange();
+    void btnCopyClick();
+    void filterList(const QString& filter);
 
 private:
     void FormCreate();
@@ -62,7 +75,9 @@ private:
     void buildControls();
     QString askItemName();
     bool listHoldsName(const QString& name) const;
-    int insertSorted(const QString& name);
+    int insertSorted(const std::string& name);
+    bool saveShownText();
+    std::string nameAt(int row) const;
     void selectRowQuietly(int row);
     void showText(const QString& text);
     int selectedRow() const;

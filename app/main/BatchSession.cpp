@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThread>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QWidget>
 #include <utility>
 
 #include "core/crypto/ProgressState.h"
+#include "crusher/CrushRun.h"
 
 namespace kelvora::app {
 
@@ -31,6 +33,8 @@ QString failureText(BatchSession::Kind kind, const locked::BatchResult& result) 
             return QStringLiteral("Could not unlock \"%1\":\n%2").arg(file, reason);
         case BatchSession::Kind::SelfUnlock:
             return QStringLiteral("Could not make a self-unlocking program of \"%1\":\n%2").arg(file, reason);
+        case BatchSession::Kind::Crush:
+            break;  // the stream layer's message names the file already
     }
     return reason;
 }
@@ -47,55 +51,114 @@ locked::ConflictDecision toDecision(ConflictChoice choice) {
     return locked::ConflictDecision::Skip;
 }
 
+// One file of a crush run. The desktop's Cancel cuts short only the file in
+// work (the crusher still deletes it); the flag is cleared again so that the
+// runner goes on with the next file, unless the whole run is to stop.
+locked::FileWorker crushWorker(std::shared_ptr<std::atomic<bool>> stopRun, std::shared_ptr<std::atomic<int>> crushed) {
+    return [stopRun = std::move(stopRun), crushed = std::move(crushed)](const std::filesystem::path& file,
+                                                                        locked::BatchContext& context) {
+        crypto::ProgressState& progress = context.progress();
+        const crusher::CrushOutcome outcome = crusher::CrushRun({file}, progress, {}, crusher::OnCancel::NextFile,
+                                                                // other hard links were asked about
+                                                                crusher::OtherLinks::Crush);
+        if (outcome.failure) std::rethrow_exception(outcome.failure->error);
+        crushed->fetch_add(1);
+        if (stopRun->load()) {
+            progress.requestCancel();
+        } else {
+            progress.CancelFlag.store(crypto::ProgressState::Go);
+        }
+    };
+}
+
 }  // namespace
 
 BatchSession::BatchSession(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+BatchSession::~BatchSession() {
+    cancelAndWait();
+}
 
 bool BatchSession::busy() const {
     return runner().busy();
 }
 
-bool BatchSession::finished() const {
-    return runner().finished();
-}
-
 bool BatchSession::start(Kind kind, const QStringList& files, const QString& password, locked::FileWorker worker) {
-    kind_ = kind;
-    asking_ = true;
-    choiceForAll_.reset();
-
     locked::BatchJob job;
+    job.WorkList.reserve(static_cast<std::size_t>(files.size()));
     for (const QString& file : files)
         job.WorkList.emplace_back(file.toStdString());
     job.BatchPassword = password.toStdString();
-    job.settings = config::SysConfig;
     job.worker = std::move(worker);
+    return startJob(kind, std::move(job));
+}
+
+bool BatchSession::startCrush(const QStringList& files) {
+    stopRun_->store(false);
+    crushed_->store(0);
+    locked::BatchJob job;
+    for (const QString& file : files)
+        job.WorkList.emplace_back(file.toStdString());
+    job.worker = crushWorker(stopRun_, crushed_);
+    return startJob(Kind::Crush, std::move(job));
+}
+
+bool BatchSession::startJob(Kind kind, locked::BatchJob job) {
+    if (runner().busy()) return false;
+    kind_ = kind;
+    asking_ = true;
+    choiceForAll_.reset();
+    job.settings = config::SysConfig;
     // Both run on the worker thread, which waits for the answer.
     job.callbacks.onConflict = [this](const locked::OutputConflict& conflict) { return answerConflict(conflict); };
     job.callbacks.onPasswordError = [this](const std::string& message) { showPasswordError(message); };
+    // The worker's last step: the end reaches the window as a queued call.
+    QPointer<BatchSession> self(this);
+    job.callbacks.onFinished = [self] {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self) emit self->finished();
+            },
+            Qt::QueuedConnection);
+    };
+    clock_.start();
     return runner().start(std::move(job));
 }
 
-std::optional<QString> BatchSession::collect() {
-    const locked::BatchResult result = runner().collect();
-    if (result.outcome != locked::BatchResult::Outcome::Failed) return std::nullopt;
-    return failureText(kind_, result);
+BatchSession::Outcome BatchSession::collect() {
+    locked::BatchResult result = runner().collect();
+    Outcome outcome;
+    outcome.kind = kind_;
+    outcome.result = result.outcome;
+    outcome.elapsedMs = clock_.elapsed();
+    for (const std::filesystem::path& output : result.outputs)
+        outcome.outputs << fromPath(output);
+    outcome.done = kind_ == Kind::Crush ? crushed_->load() : static_cast<int>(outcome.outputs.size());
+    if (result.outcome == locked::BatchResult::Outcome::Failed) outcome.failure = failureText(kind_, result);
+    return outcome;
+}
+
+void BatchSession::stopAsking() {
+    asking_ = false;
+    stopRun_->store(true);
 }
 
 void BatchSession::cancelAndWait() {
     if (!runner().busy()) return;
     stopAsking();
     crypto::ProgressState::global().requestCancel();
-    // The worker may be waiting for this thread to answer a question: keep
-    // serving events until it has ended.
-    while (!runner().finished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    // A question the worker asked before it saw the flag is waiting in this
+    // object's queue; deliver it (it returns at once now) until the worker ends.
+    const QSignalBlocker quiet(this);  // nobody is left to hear of the end
+    while (!runner().waitFinished(std::chrono::milliseconds(5)))
+        QCoreApplication::sendPostedEvents(this);
     runner().collect();
+    QCoreApplication::sendPostedEvents(this);
 }
 
 locked::ConflictDecision BatchSession::answerConflict(const locked::OutputConflict& conflict) {
+    if (!asking_) return locked::ConflictDecision::Skip;
     locked::ConflictDecision decision = locked::ConflictDecision::Skip;
     QMetaObject::invokeMethod(
         this,
@@ -114,6 +177,7 @@ locked::ConflictDecision BatchSession::answerConflict(const locked::OutputConfli
 }
 
 void BatchSession::showPasswordError(const std::string& message) {
+    if (!asking_) return;
     const QString text = QString::fromStdString(message);
     QMetaObject::invokeMethod(
         this,

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 #include "app/common/Dialogs.h"
@@ -12,49 +15,72 @@ class QWidget;
 
 namespace kelvora::app {
 
-// One batch of the desktop program on the shared BatchRunner: starts it, and
-// answers the worker's questions (an output name that exists, a wrong
+// One batch of the desktop program on the shared BatchRunner, for every long
+// job (lock, unlock, self-unlock and crush): starts it on the runner's worker
+// thread, answers the worker's questions (an output name that exists, a wrong
 // password for a later file) with dialogs on the user-interface thread while
-// the worker waits. The main window polls finished() and then collects.
+// the worker waits, and emits finished() through the event loop when the
+// worker has ended. Progress is read from ProgressState only to paint it.
 class BatchSession : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { Lock, Unlock, SelfUnlock };
+    enum class Kind { Lock, Unlock, SelfUnlock, Crush };
+
+    // What a batch came to, for the main window to tell.
+    struct Outcome {
+        Kind kind = Kind::Lock;
+        locked::BatchResult::Outcome result = locked::BatchResult::Outcome::Finished;
+        int done = 0;                    // files locked, unlocked, made or crushed
+        QStringList outputs;             // the files written, in order
+        std::optional<QString> failure;  // what the user must be told
+        qint64 elapsedMs = 0;
+    };
 
     // `owner` owns the dialogs; it must outlive every batch it starts.
     explicit BatchSession(QWidget* owner);
+    ~BatchSession() override;
 
     // The runner is busy from start() until collect().
     bool busy() const;
-    bool finished() const;
 
     // Starts a batch over `files` with the settings as they are now. False
     // when the runner is busy.
     bool start(Kind kind, const QStringList& files, const QString& password, locked::FileWorker worker);
+    // Starts a crush run over `files`. Cancel cuts short only the file in
+    // work; stopRun() ends the run after it.
+    bool startCrush(const QStringList& files);
 
-    // Waits for the worker to end (it has, once finished() is true) and makes
-    // the runner idle. Returns what the user must be told: the failed file
-    // and why, or nothing for a batch that finished, was cancelled, or ended
-    // at a wrong password that the worker already reported.
-    std::optional<QString> collect();
+    // Makes the runner idle and returns the outcome. Call it once finished()
+    // has been emitted.
+    Outcome collect();
 
     // From now on the worker's questions are answered without asking (Skip;
-    // a password error is not shown): the window is going away.
-    void stopAsking() { asking_ = false; }
+    // a password error is not shown), and a crush run stops after the file in
+    // work: the window is going away.
+    void stopAsking();
 
-    // Cancels a running batch and waits for its worker to end, answering its
-    // questions meanwhile. Used when the window is destroyed mid-batch.
+    // Cancels a running batch and waits for its worker to end, serving only
+    // its pending questions meanwhile. Used when the window is destroyed
+    // mid-batch.
     void cancelAndWait();
 
+signals:
+    // The worker has ended; delivered on the user-interface thread.
+    void finished();
+
 private:
+    bool startJob(Kind kind, locked::BatchJob job);
     locked::ConflictDecision answerConflict(const locked::OutputConflict& conflict);
     void showPasswordError(const std::string& message);
 
     QWidget* owner_;
     Kind kind_ = Kind::Lock;
-    bool asking_ = true;
+    std::atomic<bool> asking_{true};
     std::optional<ConflictChoice> choiceForAll_;
+    std::shared_ptr<std::atomic<bool>> stopRun_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> crushed_ = std::make_shared<std::atomic<int>>(0);
+    QElapsedTimer clock_;
 };
 
 }  // namespace kelvora::app

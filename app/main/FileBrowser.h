@@ -5,15 +5,20 @@
 #include <QStringList>
 
 class QFileSystemModel;
+class QLineEdit;
+class QListWidget;
 class QModelIndex;
+class QPoint;
 class QTreeView;
 
 namespace kelvora::app {
 
-// The folder tree and the file list of the main window, linked: choosing a
-// folder in the tree shows its entries in the list, opening a folder in the
-// list moves the tree there. The list is sorted, in details view, with
-// multiple selection of whole rows.
+// The places list, the folder tree, the path bar and the file list of the
+// main window, linked: choosing a place, a folder in the tree or typing a
+// path shows that folder's entries in the list; opening a folder in the list
+// moves the tree there. The list is sorted, in details view, with multiple
+// selection of whole rows; long names are cut in the middle, with the whole
+// name as a tooltip.
 class FileBrowser : public QSplitter {
     Q_OBJECT
 
@@ -23,10 +28,17 @@ public:
     // Shows the folder in the tree and its entries in the list.
     void showFolder(const QString& folder);
     QString currentFolder() const;
+    // Shows the folder of `file` with the file selected (once it is listed).
+    void showFile(const QString& file);
 
     // Re-reads the entries of the listed folder; the selection is kept for
-    // the entries that are still there.
+    // the entries that are still there, or moves to `select` when given.
     void refresh();
+    void refreshSelecting(const QStringList& select);
+
+    // While off, changes on the disk do not update the views (a batch that
+    // writes thousands of files re-reads the list once, at its end).
+    void setWatching(bool watching);
 
     // The full paths of every selected entry, in display order.
     QStringList selectedPaths() const;
@@ -38,12 +50,18 @@ public:
     // Every entry of the list, in display order.
     QStringList listedPaths() const;
 
+    QListWidget* lstPlaces = nullptr;
     QTreeView* tv1 = nullptr;
+    QLineEdit* edtPath = nullptr;
     QTreeView* lv1 = nullptr;
 
 signals:
     // The selection of the file list changed, by mouse or keyboard.
     void listSelectionChanged();
+    // A file (not a folder) of the list was opened (double click, Enter).
+    void fileActivated(const QString& path);
+    // The right button was pressed over the list, at `globalPos`.
+    void listContextMenu(const QPoint& globalPos);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,14 +73,20 @@ private slots:
     void goToParent();
 
 private:
+    QWidget* buildLeftPane();
+    QWidget* buildRightPane();
+    void fillPlaces();
     void attachListModel(QFileSystemModel* model);
     void restoreSelection(const QString& folder);
-    bool isSelected(int row) const;
+    void setTreeRootFor(const QString& folder);
+    void listFolder(const QString& folder);
+    QList<int> selectedRowsInOrder() const;
 
     QFileSystemModel* folderModel_ = nullptr;
     QFileSystemModel* listModel_ = nullptr;
     QStringList pendingSelection_;
     bool treeScrollPending_ = false;
+    bool watching_ = true;
 };
 
 }  // namespace kelvora::app

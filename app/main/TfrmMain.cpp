@@ -2,25 +2,34 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
+#include "app/common/DesktopNotification.h"
 #include "app/common/Dialogs.h"
 #include "app/common/Icons.h"
+#include "app/common/PasswordDialog.h"
 #include "app/keybox/KeyBoxOpening.h"
 #include "app/main/FileBrowser.h"
+#include "app/main/WindowMemory.h"
 #include "app/process/TfrmProcess.h"
 #include "app/settings/SettingsCommands.h"
 #include "core/config/SysConfig.h"
@@ -40,7 +49,7 @@ namespace kelvora::app {
 namespace {
 
 const QString selectFirst = QStringLiteral("Select a file first, Please");
-const QString passwordPrompt = QStringLiteral("password:(Max length:16)");
+const QString crushQuestion = QStringLiteral("Delete file,are you sure? Can not be restored!");
 const QString invalidLength = QStringLiteral("Invoid Length , the length must between 1 and 16");
 
 crypto::ProgressState& progress() {
@@ -88,38 +97,135 @@ bool fileIsStrong(const QString& path) {
     }
 }
 
+bool isLockedFileName(const QString& path) {
+    return QString::fromStdString(locked::extensionOf(path.toStdString())).toLower() == QStringLiteral(".kvr");
+}
+
+QString summaryOf(const BatchSession::Outcome& outcome) {
+    const int n = outcome.done;
+    const QString files = n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n);
+    QString text;
+    switch (outcome.kind) {
+        case BatchSession::Kind::Lock:
+            text = files + QStringLiteral(" locked");
+            break;
+        case BatchSession::Kind::Unlock:
+            text = files + QStringLiteral(" unlocked");
+            break;
+        case BatchSession::Kind::SelfUnlock:
+            text = n == 1 ? QStringLiteral("1 self-unlocking program made")
+                          : QStringLiteral("%1 self-unlocking programs made").arg(n);
+            break;
+        case BatchSession::Kind::Crush:
+            text = files + QStringLiteral(" crushed");
+            break;
+    }
+    switch (outcome.result) {
+        case locked::BatchResult::Outcome::Finished:
+            return text;
+        case locked::BatchResult::Outcome::Cancelled:
+            return QStringLiteral("Cancelled: ") + text;
+        case locked::BatchResult::Outcome::Failed:
+        case locked::BatchResult::Outcome::WrongPassword:
+            break;
+    }
+    return QStringLiteral("Stopped: ") + text;
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(const QString& startArgument, QWidget* parent) : QMainWindow(parent), startArgument_(startArgument) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Kelvora"));
+    setAcceptDrops(true);
+    notifier = notifyDesktop;
+    folderOpener = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
 
     browser_ = new FileBrowser(this);
     tv1 = browser_->tv1;
     lv1 = browser_->lv1;
     setCentralWidget(browser_);
     connect(browser_, &FileBrowser::listSelectionChanged, this, &TfrmMain::lv1Click);
+    connect(browser_, &FileBrowser::fileActivated, this, &TfrmMain::fileActivated);
+    connect(browser_, &FileBrowser::listContextMenu, this, [this](const QPoint& at) {
+        QMenu* menu = buildListMenu();
+        menu->exec(at);
+        menu->deleteLater();
+    });
 
     buildToolBar();
     buildStatusBar();
 
     batch_ = new BatchSession(this);
-    TimeProcess = new QTimer(this);
-    TimeProcess->setInterval(10);
-    connect(TimeProcess, &QTimer::timeout, this, &TfrmMain::TimeProcessTimer);
+    connect(batch_, &BatchSession::finished, this, &TfrmMain::batchEnded);
 
-    // The client area of the classic layout, as the default size.
-    resize(801, 533 + tlb1->sizeHint().height() - 74);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
-    browser_->showFolder(QDir::homePath());
+    restoreWindow();
     FormCreate();
 }
 
+void TfrmMain::lockOnStart(const QStringList& files) {
+    startLock_ = files;
+}
 TfrmMain::~TfrmMain() {
     // Never leave a worker writing behind a window that is gone.
+    disconnect(batch_, nullptr, this, nullptr);
     batch_->cancelAndWait();
+}
+
+// The size, splitter and folder of the last run; the classic layout's size
+// the first time. Either way the window is then fitted into the screen.
+void TfrmMain::restoreWindow() {
+    const WindowMemory memory = WindowMemory::load();
+    if (memory.geometry.isEmpty() || !restoreGeometry(memory.geometry)) {
+        resize(801, 533 + tlb1->sizeHint().height() - 74);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    if (!memory.splitter.isEmpty()) browser_->restoreState(memory.splitter);
+    const bool folderKnown = !memory.folder.isEmpty() && QFileInfo(memory.folder).isDir();
+    browser_->showFolder(folderKnown ? memory.folder : QDir::homePath());
+    fitIntoScreen();
+}
+
+// At a large scale factor the classic size (or a size remembered from a
+// bigger screen) no longer fits: shrink the window to the screen's free
+// area, and move it so that its frame lies inside.
+void TfrmMain::fitIntoScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                           frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+    const QSize room = available.size().shrunkBy(margins);
+    const QSize wanted = size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room));
+    if (wanted != size()) resize(wanted);
+    QRect placed = frameGeometry();
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
+}
+
+// The window manager frames the window some time after it is shown; the
+// fitting counts the frame, so it waits for it (a while, at most).
+void TfrmMain::fitWhenFramed(int triesLeft) {
+    QTimer::singleShot(50, this, [this, triesLeft] {
+        if (frameGeometry() == geometry() && triesLeft > 0) {
+            fitWhenFramed(triesLeft - 1);
+            return;
+        }
+        fitIntoScreen();
+    });
+}
+
+void TfrmMain::rememberWindow() const {
+    WindowMemory memory;
+    memory.geometry = saveGeometry();
+    memory.splitter = browser_->saveState();
+    memory.folder = browser_->currentFolder();
+    memory.save();
 }
 
 void TfrmMain::FormCreate() {
@@ -149,6 +255,10 @@ QToolButton* TfrmMain::addToolButton(const QString& objectName, const QString& c
     button->setObjectName(objectName);
     button->setMinimumSize(62, 68);
     button->setAutoRaise(true);
+    if (handler == &TfrmMain::btnLockFileClick || handler == &TfrmMain::btnUnlockClick ||
+        handler == &TfrmMain::btnSelfUnlockClick || handler == &TfrmMain::btnFileMullerClick) {
+        batchActions_ << action;
+    }
     return button;
 }
 
@@ -201,8 +311,11 @@ void TfrmMain::buildStatusBar() {
     panel1_ = new QLabel(stat1);
     panel1_->setObjectName(QStringLiteral("statusPath"));
     panel1_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_ = new QLabel(stat1);
+    summary_->setObjectName(QStringLiteral("statusSummary"));
     stat1->addWidget(panel0_);
     stat1->addWidget(panel1_, 1);
+    stat1->addPermanentWidget(summary_);
 }
 
 bool TfrmMain::askCancelBatch() {
@@ -236,31 +349,36 @@ void TfrmMain::btnHelpClick() {
 }
 
 void TfrmMain::btnLockFileClick() {
-    startWritingBatch(BatchSession::Kind::Lock, locked::LockWorker);
+    lockFiles(browser_->selectedFiles());
 }
 
 void TfrmMain::btnSelfUnlockClick() {
-    startWritingBatch(BatchSession::Kind::SelfUnlock, selfunlock::SelfUnlockWorker);
+    selfUnlockFiles(browser_->selectedFiles());
 }
 
-// Lock and Self Unlock ask the same questions in the same order: the
-// selection, one new password, then the files among the selection.
-void TfrmMain::startWritingBatch(BatchSession::Kind kind, locked::FileWorker worker) {
+void TfrmMain::lockFiles(const QStringList& files) {
+    startWritingBatch(BatchSession::Kind::Lock, files, locked::LockWorker);
+}
+
+void TfrmMain::selfUnlockFiles(const QStringList& files) {
+    startWritingBatch(BatchSession::Kind::SelfUnlock, files, selfunlock::SelfUnlockWorker);
+}
+
+// Lock and Self Unlock ask the same questions in the same order: the files
+// first (folders are skipped), then one new password, typed twice.
+void TfrmMain::startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker) {
     if (isBusy()) return;
     progress().reset();
-    if (browser_->selectedPaths().isEmpty()) {
+    if (files.isEmpty()) {
         showInfo(this, selectFirst);
         return;
     }
     const PasswordRule rule = passwordRule(settingsWriteStrong());
-    const QString password = askPassword(this, QStringLiteral("Plase set a password"), rule.prompt);
+    const QString password = askFilePassword(this, QStringLiteral("Plase set a password"), files,
+                                             PasswordDialog::Purpose::NewPassword, rule.maxBytes);
+    if (password.isEmpty()) return;  // cancelled
     if (!passwordLengthValid(password, rule.maxBytes)) {
         showInfo(this, rule.lengthMessage);
-        return;
-    }
-    const QStringList files = browser_->selectedFiles();
-    if (files.isEmpty()) {
-        showInfo(this, selectFirst);
         return;
     }
     startBatch(kind, files, password, std::move(worker));
@@ -268,37 +386,61 @@ void TfrmMain::startWritingBatch(BatchSession::Kind kind, locked::FileWorker wor
 
 void TfrmMain::btnUnlockClick() {
     if (isBusy()) return;
-    progress().reset();
     const QString first = browser_->firstSelectedPath();
     if (first.isEmpty() || !QFileInfo(first).isFile()) {
+        progress().reset();
         showInfo(this, selectFirst);
         return;
     }
+    unlockFiles(browser_->selectedFiles());
+}
+
+void TfrmMain::UnlockFileByPath(const QString& path) {
+    if (isBusy()) return;
+    if (!QFileInfo(path).isFile()) {
+        progress().reset();
+        showInfo(nullptr, selectFirst);
+        return;
+    }
+    unlockFiles({path});
+}
+
+// The first file is checked to be a locked file before the password is
+// asked, and checked against the password before anything is written.
+void TfrmMain::unlockFiles(const QStringList& files) {
+    if (isBusy()) return;
+    progress().reset();
+    if (files.isEmpty()) {
+        showInfo(this, selectFirst);
+        return;
+    }
+    const QString& first = files.first();
+    if (!unlockableFirst(first)) return;
     const PasswordRule rule = passwordRule(fileIsStrong(first));
-    const QString password = askPassword(this, QStringLiteral("Plase input file's password"), rule.prompt);
+    const QString password = askFilePassword(this, QStringLiteral("Plase input file's password"), files,
+                                             PasswordDialog::Purpose::ExistingPassword, rule.maxBytes);
+    if (password.isEmpty()) return;  // cancelled
     if (!passwordLengthValid(password, rule.maxBytes)) {
         showInfo(this, rule.lengthMessage);
         return;
     }
     if (!passesUnlockCheck(first, password)) return;
-    startBatch(BatchSession::Kind::Unlock, browser_->selectedFiles(), password, locked::UnlockWorker);
+    startBatch(BatchSession::Kind::Unlock, files, password, locked::UnlockWorker);
 }
 
-void TfrmMain::UnlockFileByPath(const QString& path) {
-    if (isBusy()) return;
-    progress().reset();
-    if (!QFileInfo(path).isFile()) {
-        showInfo(nullptr, selectFirst);
-        return;
+// No password is 0 bytes long, so the check with an empty one tells a file
+// that is no locked file (format error) from one that is (password error).
+bool TfrmMain::unlockableFirst(const QString& file) {
+    // A Kelvora 2 header is enough; its check would run the key derivation.
+    if (fileIsStrong(file)) return true;
+    try {
+        if (locked::checkLockedFile(file.toStdString(), std::string_view()) != locked::LockedFileCheck::FormatError)
+            return true;
+        showInfo(this, QString::fromUtf8(locked::FormatErrorMessage));
+    } catch (const std::exception& error) {
+        showError(this, QStringLiteral("Could not read \"%1\":\n%2").arg(file, QString::fromStdString(error.what())));
     }
-    const PasswordRule rule = passwordRule(fileIsStrong(path));
-    const QString password = askPassword(this, QStringLiteral("Plase input file's password"), rule.prompt);
-    if (!passwordLengthValid(password, rule.maxBytes)) {
-        showInfo(this, rule.lengthMessage);
-        return;
-    }
-    if (!passesUnlockCheck(path, password)) return;
-    startBatch(BatchSession::Kind::Unlock, {path}, password, locked::UnlockWorker);
+    return false;
 }
 
 // The check of the one file an unlock looks at before anything is written.
@@ -323,71 +465,71 @@ bool TfrmMain::passesUnlockCheck(const QString& file, const QString& password) {
 void TfrmMain::startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
                           locked::FileWorker worker) {
     process_ = new TfrmProcess(progress(), this);
-    for (const QString& file : files)
-        process_->addFile(file);
-    if (!batch_->start(kind, files, password, std::move(worker))) {
+    process_->setFiles(files);
+    setBusyLook(true);
+    const bool started = kind == BatchSession::Kind::Crush ? batch_->startCrush(files)
+                                                           : batch_->start(kind, files, password, std::move(worker));
+    if (!started) {
         endProcessWindow();
-        return;
+        setBusyLook(false);
     }
-    TimeProcess->start();
 }
 
-// The end detection of a batch: once the worker has ended, the progress
-// window goes, the list is re-read, and a failure is told.
-void TfrmMain::TimeProcessTimer() {
-    if (!batch_->busy()) {
-        TimeProcess->stop();
-        return;
-    }
-    if (!batch_->finished()) return;
-    const std::optional<QString> failure = batch_->collect();
+// While busy, the commands that would do nothing look it; the views stop
+// following the disk, which the batch changes file by file.
+void TfrmMain::setBusyLook(bool busy) {
+    for (QAction* action : std::as_const(batchActions_))
+        action->setEnabled(!busy);
+    browser_->setWatching(!busy);
+}
+
+// The end of a batch, told by the session: the progress window goes, the
+// list is re-read with the new files selected, the status bar sums it up,
+// and a failure is told.
+void TfrmMain::batchEnded() {
+    if (!batch_->busy()) return;
+    const BatchSession::Outcome outcome = batch_->collect();
     endProcessWindow();
-    TimeProcess->stop();
-    btnRefreshClick();
+    progress().State.store(crypto::ProgressState::Idle);
+    setBusyLook(false);
+    browser_->refreshSelecting(outcome.outputs.isEmpty() ? browser_->selectedPaths() : outcome.outputs);
+    const QString summary = summaryOf(outcome);
+    summary_->setText(summary);
     if (closeRequested_) {
         close();
         return;
     }
-    if (failure) showError(this, *failure);
+    if (outcome.elapsedMs > notifyAfterMs && !isActiveWindow() && notifier)
+        notifier(QStringLiteral("Kelvora"), summary);
+    if (outcome.failure) showError(this, *outcome.failure);
+}
+
+QString TfrmMain::lastSummary() const {
+    return summary_->text();
 }
 
 void TfrmMain::btnFileMullerClick() {
     if (isBusy()) return;
     progress().reset();
-    if (browser_->selectedPaths().isEmpty()) {
+    crushFiles(browser_->selectedPaths());
+}
+
+// Folders are never crushed; the question names what will go, and only a
+// deliberate OK starts the run.
+void TfrmMain::crushFiles(const QStringList& paths) {
+    QStringList files;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isFile()) files << path;
+    }
+    if (files.isEmpty()) {
         showInfo(this, selectFirst);
         return;
     }
-    if (!askOkCancel(this, QStringLiteral("Delete file,are you sure? Can not be restored!"))) return;
-    process_ = new TfrmProcess(progress(), this);
-    const QStringList files = browser_->selectedFiles();
-    for (const QString& file : files)
-        process_->addFile(file);
-    std::optional<QString> failure;
-    if (files.isEmpty()) {
-        showInfo(this, selectFirst);
-    } else {
-        failure = crushFiles(files);
-    }
-    endProcessWindow();
-    progress().State.store(crypto::ProgressState::Idle);
-    btnRefreshClick();
-    if (failure) showError(this, *failure);
-    if (closeRequested_) close();
-}
-
-// Crushes on this thread, letting the window process its events after every
-// block so that the progress view and Cancel work. A close request stops the
-// run after the file in work (which is still deleted); a failure ends it.
-// Returns the failure's message.
-std::optional<QString> TfrmMain::crushFiles(const QStringList& files) {
-    crushRunning_ = true;
-    const auto afterBlock = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    std::optional<crusher::CrushFailure> failure;
+    if (!askCrush(this, crushQuestion, files)) return;
+    // Other hard links share the content: their names would keep nothing but
+    // noise. Such a file is crushed only with the user's word.
+    QStringList confirmed;
     for (const QString& file : files) {
-        if (closeRequested_) break;
-        // Other hard links share the content: their names would keep
-        // nothing but noise. Only with the user's word.
         const std::size_t others = crusher::otherLinkCount(file.toStdString());
         if (others > 0 && !askOkCancel(this, QStringLiteral("\"%1\" has %2 other name(s) (hard links) that share its "
                                                             "content and would lose it too. Crush it anyway?")
@@ -395,21 +537,38 @@ std::optional<QString> TfrmMain::crushFiles(const QStringList& files) {
                                                  .arg(others))) {
             continue;
         }
-        crusher::CrushOutcome outcome =
-            crusher::CrushRun({file.toStdString()}, progress(), afterBlock, crusher::OnCancel::NextFile,
-                              others > 0 ? crusher::OtherLinks::Crush : crusher::OtherLinks::Refuse);
-        if (outcome.failure) {
-            failure = std::move(outcome.failure);
-            break;
-        }
+        confirmed << file;
     }
-    crushRunning_ = false;
-    if (!failure) return std::nullopt;
-    return QString::fromStdString(failure->message);
+    if (confirmed.isEmpty()) return;
+    startBatch(BatchSession::Kind::Crush, confirmed, QString(), {});
 }
 
 void TfrmMain::endProcessWindow() {
     delete process_.data();
+}
+
+void TfrmMain::fileActivated(const QString& path) {
+    if (isLockedFileName(path)) UnlockFileByPath(path);
+}
+
+QMenu* TfrmMain::buildListMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("listMenu"));
+    const auto add = [this, menu](const QString& name, const QString& text, auto handler) {
+        QAction* action = menu->addAction(text, this, handler);
+        action->setObjectName(name);
+        action->setEnabled(!isBusy());
+        return action;
+    };
+    add(QStringLiteral("menuLock"), QStringLiteral("Lock"), &TfrmMain::btnLockFileClick);
+    add(QStringLiteral("menuUnlock"), QStringLiteral("Unlock"), &TfrmMain::btnUnlockClick);
+    add(QStringLiteral("menuSelfUnlock"), QStringLiteral("Self Unlock"), &TfrmMain::btnSelfUnlockClick);
+    add(QStringLiteral("menuCrush"), QStringLiteral("Crush"), &TfrmMain::btnFileMullerClick);
+    menu->addSeparator();
+    QAction* open = menu->addAction(QStringLiteral("Open containing folder"), this,
+                                    [this] { folderOpener(browser_->currentFolder()); });
+    open->setObjectName(QStringLiteral("menuOpenFolder"));
+    return menu;
 }
 
 void TfrmMain::btnRefreshClick() {
@@ -433,45 +592,80 @@ void TfrmMain::changeEvent(QEvent* event) {
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!fitted_) {
+        fitted_ = true;
+        fitWhenFramed(20);
+    }
     // Some platforms (and the offscreen one of the tests) never activate the
     // window; the first show counts as its first activation.
     QTimer::singleShot(0, this, &TfrmMain::FormActivate);
 }
 
 void TfrmMain::FormActivate() {
-    if (!argumentPending_ || startArgument_.isEmpty()) return;
+    if (!argumentPending_) return;
+    if (!startLock_.isEmpty()) {
+        argumentPending_ = false;
+        QStringList files;
+        for (const QString& argument : std::as_const(startLock_)) {
+            const QFileInfo file(QDir::current(), argument);
+            if (file.isFile()) files << file.absoluteFilePath();
+        }
+        if (!files.isEmpty()) browser_->showFile(files.first());
+        lockFiles(files);
+        return;
+    }
+    if (startArgument_.isEmpty()) return;
     const QFileInfo argument(QDir::current(), startArgument_);
     if (!argument.isFile()) return;
     argumentPending_ = false;
-    browser_->showFolder(argument.absolutePath());
     const QString file = argument.absoluteFilePath();
-    if (QString::fromStdString(locked::extensionOf(file.toStdString())).toLower() == QStringLiteral(".kvr")) {
-        UnlockFileByPath(file);
-    }
+    browser_->showFile(file);
+    if (isLockedFileName(file)) UnlockFileByPath(file);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (crushRunning_) {
-        // The run must not go on without its window: the file in work is cut
-        // short (and still deleted), no further file is started, and the
-        // window closes when the run has returned.
-        closeRequested_ = true;
-        progress().requestCancel();
-        event->ignore();
-        return;
-    }
     if (batch_->busy()) {
         event->ignore();
         if (closeRequested_) return;  // already cancelling
         if (!askCancelBatch()) return;
-        // The poll timer closes the window once the worker has ended; the
-        // worker removes its unfinished output and temporary files.
+        // The window closes once the worker has ended; the worker removes its
+        // unfinished output and temporary files, and a crush run deletes the
+        // file in work and starts no other.
         closeRequested_ = true;
         batch_->stopAsking();
         progress().requestCancel();
         return;
     }
+    rememberWindow();
     QMainWindow::closeEvent(event);
+}
+
+namespace {
+
+QStringList droppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files << url.toLocalFile();
+    }
+    return files;
+}
+
+}  // namespace
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (!isBusy() && !droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+// Dropped locked files are unlocked; anything else is locked.
+void TfrmMain::dropEvent(QDropEvent* event) {
+    const QStringList files = droppedFiles(event->mimeData());
+    if (isBusy() || files.isEmpty()) return;
+    event->acceptProposedAction();
+    browser_->showFile(files.first());
+    const bool allLocked = std::all_of(files.begin(), files.end(), isLockedFileName);
+    // After the drop has been answered: the password box is modal.
+    QTimer::singleShot(0, this, [this, files, allLocked] { allLocked ? unlockFiles(files) : lockFiles(files); });
 }
 
 }  // namespace kelvora::app

@@ -3,14 +3,15 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-#include <optional>
+#include <QStringList>
+#include <functional>
 
 #include "app/main/BatchSession.h"
 
 class QAction;
 class QLabel;
+class QMenu;
 class QStatusBar;
-class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -20,8 +21,9 @@ namespace kelvora::app {
 class FileBrowser;
 class TfrmProcess;
 
-// The main window: the toolbar of commands, the folder tree and file list,
-// the status bar, and the poll timer that notices the end of a batch.
+// The main window: the toolbar of commands, the places, folder tree and file
+// list, the status bar; it starts every long job on the batch session and
+// hears of its end through the session's finished() signal.
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 
@@ -31,10 +33,25 @@ public:
     explicit TfrmMain(const QString& startArgument = QString(), QWidget* parent = nullptr);
     ~TfrmMain() override;
 
+    // On the first activation, lock these files (the desktop entry's "Lock
+    // with Kelvora" action) instead of handling a start argument.
+    void lockOnStart(const QStringList& files);
+
     // A batch (or a crush run) is going exactly while the progress window exists.
     bool isBusy() const;
     TfrmProcess* processWindow() const;
     FileBrowser* browser() const { return browser_; }
+    // The text of the status bar's summary of the last batch.
+    QString lastSummary() const;
+    // The right-click menu of the file list, for the current selection.
+    QMenu* buildListMenu();
+
+    // How a finished batch is told when the window is not active: by default
+    // the desktop's notification service, after batches longer than 10 s.
+    std::function<void(const QString& title, const QString& text)> notifier;
+    qint64 notifyAfterMs = 10000;
+    // Opens a folder in the desktop's file manager ("Open containing folder").
+    std::function<void(const QString& folder)> folderOpener;
 
     QToolBar* tlb1 = nullptr;
     QToolButton* btnKeySafe = nullptr;
@@ -48,7 +65,6 @@ public:
     QTreeView* tv1 = nullptr;
     QTreeView* lv1 = nullptr;
     QStatusBar* stat1 = nullptr;
-    QTimer* TimeProcess = nullptr;
 
 public slots:
     void btnKeySafeClick();
@@ -66,20 +82,32 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();
     void FormActivate();
     void buildToolBar();
     void buildStatusBar();
-    void TimeProcessTimer();
+    void restoreWindow();
+    void fitIntoScreen();
+    void fitWhenFramed(int triesLeft);
+    void rememberWindow() const;
+    void batchEnded();
     bool askCancelBatch();
+    bool unlockableFirst(const QString& file);
     bool passesUnlockCheck(const QString& file, const QString& password);
-    void startWritingBatch(BatchSession::Kind kind, locked::FileWorker worker);
+    void lockFiles(const QStringList& files);
+    void selfUnlockFiles(const QStringList& files);
+    void unlockFiles(const QStringList& files);
+    void crushFiles(const QStringList& paths);
+    void startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker);
     void startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
                     locked::FileWorker worker);
-    std::optional<QString> crushFiles(const QStringList& files);
+    void setBusyLook(bool busy);
     void endProcessWindow();
+    void fileActivated(const QString& path);
     QToolButton* addToolButton(const QString& objectName, const QString& caption, const QIcon& icon,
                                const QString& hint, const QKeySequence& shortcut, void (TfrmMain::*handler)());
 
@@ -87,11 +115,14 @@ private:
     BatchSession* batch_ = nullptr;
     QLabel* panel0_ = nullptr;
     QLabel* panel1_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QList<QAction*> batchActions_;
     QPointer<TfrmProcess> process_;
     QString startArgument_;
+    QStringList startLock_;
     bool argumentPending_ = true;
-    bool crushRunning_ = false;
     bool closeRequested_ = false;
+    bool fitted_ = false;
 };
 
 }  // namespace kelvora::app

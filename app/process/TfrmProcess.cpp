@@ -1,9 +1,11 @@
 #include "app/process/TfrmProcess.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -14,6 +16,20 @@
 
 namespace kelvora::app {
 
+namespace {
+
+QString timeText(qint64 seconds) {
+    if (seconds >= 3600) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    }
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
 TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     : QFrame(mainWindow), progress_(progress) {
     setObjectName(QStringLiteral("frmProcess"));
@@ -21,7 +37,7 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     setFrameShadow(QFrame::Raised);
     setLineWidth(2);
     setAutoFillBackground(true);
-    setFixedSize(308, 202);
+    setFixedSize(308, 266);
 
     lblTip = new QLabel(QStringLiteral("going"), this);
     lblTip->setObjectName(QStringLiteral("lblTip"));
@@ -33,9 +49,24 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     gStep1->setRange(0, 1);
     gStep1->setValue(0);
 
+    lblCount = new QLabel(this);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    lblCount->setGeometry(32, 62, 241, 18);
+
+    gAll = new QProgressBar(this);
+    gAll->setObjectName(QStringLiteral("gAll"));
+    gAll->setGeometry(32, 82, 241, 16);
+    gAll->setRange(0, 1000);
+    gAll->setValue(0);
+    gAll->setTextVisible(false);
+
+    lblSpeed = new QLabel(this);
+    lblSpeed->setObjectName(QStringLiteral("lblSpeed"));
+    lblSpeed->setGeometry(32, 100, 241, 18);
+
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(112, 64, 89, 25);
+    btnCancel->setGeometry(109, 124, 89, 28);
     btnCancel->setToolTip(QStringLiteral("Stop the work after the current block (Esc)"));
     connect(btnCancel, &QPushButton::clicked, this, &TfrmProcess::btnCancelClick);
 
@@ -46,14 +77,16 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
 
     lstFile = new QListWidget(this);
     lstFile->setObjectName(QStringLiteral("lstFile"));
-    lstFile->setGeometry(2, 96, 304, 104);
+    lstFile->setGeometry(2, 160, 304, 104);
     lstFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lstFile->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstFile->setUniformItemSizes(true);
 
     tmr1 = new QTimer(this);
     tmr1->setInterval(10);
     connect(tmr1, &QTimer::timeout, this, &TfrmProcess::tmr1Timer);
     tmr1->start();
+    clock_.start();
 
     mainWindow->installEventFilter(this);
     centreOnParent();
@@ -62,8 +95,26 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     btnCancel->setFocus();
 }
 
+void TfrmProcess::setFiles(const QStringList& paths) {
+    lstFile->clear();
+    rowOfPath_.clear();
+    bytesBefore_.assign(1, 0);
+    bytesBefore_.reserve(static_cast<std::size_t>(paths.size()) + 1);
+    rowOfPath_.reserve(paths.size());
+    for (const QString& path : paths) {
+        rowOfPath_.insert(path, static_cast<int>(bytesBefore_.size()) - 1);
+        bytesBefore_.push_back(bytesBefore_.back() + std::max<qint64>(QFileInfo(path).size(), 1));
+    }
+    lstFile->addItems(paths);
+    lblCount->setText(QStringLiteral("File 0 of %1").arg(lstFile->count()));
+}
+
 void TfrmProcess::addFile(const QString& path) {
+    if (bytesBefore_.empty()) bytesBefore_.push_back(0);
+    rowOfPath_.insert(path, lstFile->count());
     lstFile->addItem(path);
+    bytesBefore_.push_back(bytesBefore_.back() + std::max<qint64>(QFileInfo(path).size(), 1));
+    lblCount->setText(QStringLiteral("File 0 of %1").arg(lstFile->count()));
 }
 
 QStringList TfrmProcess::files() const {
@@ -87,12 +138,19 @@ void TfrmProcess::tmr1Timer() {
     const std::int32_t state = progress_.State.load();
     if (state == crypto::ProgressState::Idle) return;
     lblTip->setText(QString::fromStdString(progress_.StepText()));
-    if (state == crypto::ProgressState::ChunkStage) showBar(progress_.ChunksDone.load(), progress_.ChunksTotal.load());
-    if (state == crypto::ProgressState::ByteStage) showBar(progress_.BytesDone.load(), progress_.BytesTotal.load());
+    double fraction = 0.0;
+    const auto stage = [&fraction, this](std::int32_t done, std::int32_t total) {
+        showBar(done, total);
+        if (total > 0) fraction = std::clamp(static_cast<double>(done) / total, 0.0, 1.0);
+    };
+    if (state == crypto::ProgressState::ChunkStage) stage(progress_.ChunksDone.load(), progress_.ChunksTotal.load());
+    if (state == crypto::ProgressState::ByteStage) stage(progress_.BytesDone.load(), progress_.BytesTotal.load());
     if (state == crypto::ProgressState::FileDone || state == crypto::ProgressState::Failed) {
         progress_.foldFinishedState(state);
+        if (state == crypto::ProgressState::FileDone) fraction = 1.0;
     }
     selectCurrentFile();
+    showOverall(currentRow_, fraction);
 }
 
 bool TfrmProcess::eventFilter(QObject* watched, QEvent* event) {
@@ -109,15 +167,41 @@ void TfrmProcess::showBar(std::int32_t done, std::int32_t total) {
     gStep1->setValue(std::clamp(total > 0 ? done : 0, 0, maximum));
 }
 
+// A lookup, not a scan: a batch may list thousands of files.
 void TfrmProcess::selectCurrentFile() {
     const QString current = QString::fromStdString(progress_.CurrentFile());
-    for (int row = 0; row < lstFile->count(); ++row) {
-        if (lstFile->item(row)->text() == current) {
-            if (lstFile->currentRow() != row) lstFile->setCurrentRow(row);
-            return;
-        }
+    if (current == shownFile_) return;
+    shownFile_ = current;
+    currentRow_ = rowOfPath_.value(current, -1);
+    if (currentRow_ < 0) {
+        lstFile->clearSelection();
+        return;
     }
-    lstFile->clearSelection();
+    lstFile->setCurrentRow(currentRow_);
+    lblCount->setText(QStringLiteral("File %1 of %2").arg(currentRow_ + 1).arg(lstFile->count()));
+}
+
+// The whole batch by bytes: the files before the one in work, and the share
+// of its current stage. A file's stages each run from 0 to 100 %, so the
+// figure is held from going back.
+void TfrmProcess::showOverall(int row, double stageFraction) {
+    if (row < 0 || bytesBefore_.size() < 2) return;
+    const qint64 total = bytesBefore_.back();
+    const qint64 fileBytes = bytesBefore_[row + 1] - bytesBefore_[row];
+    const auto done = bytesBefore_[row] + static_cast<qint64>(stageFraction * static_cast<double>(fileBytes));
+    overallDone_ = std::max(overallDone_, done);
+    gAll->setValue(static_cast<int>(overallDone_ * 1000 / std::max<qint64>(total, 1)));
+
+    const qint64 elapsed = clock_.elapsed();
+    if (elapsed - lastSpeedUpdate_ < 250 || elapsed < 500) return;
+    lastSpeedUpdate_ = elapsed;
+    const double perSecond = static_cast<double>(overallDone_) * 1000.0 / static_cast<double>(elapsed);
+    if (perSecond <= 0) return;
+    const auto left = static_cast<qint64>(static_cast<double>(total - overallDone_) / perSecond + 0.5);
+    lblSpeed->setText(
+        QStringLiteral("%1/s, %2 left")
+            .arg(QLocale().formattedDataSize(static_cast<qint64>(perSecond), 1, QLocale::DataSizeTraditionalFormat),
+                 timeText(left)));
 }
 
 }  // namespace kelvora::app

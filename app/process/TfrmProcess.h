@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFrame>
+#include <QHash>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -18,7 +21,9 @@ namespace kelvora::app {
 
 // The progress window of a batch: a child of the main window, centred on it,
 // with no title bar and no way to close it but the batch ending or Cancel.
-// Its timer shows the shared ProgressState every 10 ms.
+// Its timer paints the shared ProgressState every 10 ms: the step and its
+// bar, the file k of n, a bar over the whole batch (by bytes), the speed and
+// the time left.
 class TfrmProcess : public QFrame {
     Q_OBJECT
 
@@ -26,6 +31,7 @@ public:
     TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow);
 
     // The paths of the batch, in order; the one in work gets selected.
+    void setFiles(const QStringList& paths);
     void addFile(const QString& path);
     QStringList files() const;
 
@@ -34,6 +40,9 @@ public:
 
     QLabel* lblTip = nullptr;
     QProgressBar* gStep1 = nullptr;
+    QLabel* lblCount = nullptr;
+    QProgressBar* gAll = nullptr;
+    QLabel* lblSpeed = nullptr;
     QPushButton* btnCancel = nullptr;
     QListWidget* lstFile = nullptr;
     QTimer* tmr1 = nullptr;
@@ -48,8 +57,16 @@ protected:
 private:
     void showBar(std::int32_t done, std::int32_t total);
     void selectCurrentFile();
+    void showOverall(int row, double stageFraction);
 
     crypto::ProgressState& progress_;
+    QHash<QString, int> rowOfPath_;
+    std::vector<qint64> bytesBefore_;  // per file: the bytes of every file before it; one more at the end
+    QString shownFile_;
+    int currentRow_ = -1;
+    qint64 overallDone_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastSpeedUpdate_ = -1000;
 };
 
 }  // namespace kelvora::app

@@ -159,6 +159,7 @@ bool BatchRunner::start(BatchJob job) {
                 finished_.store(true, std::memory_order_release);
             }
             finishedSignal_.notify_all();
+            if (job_->callbacks.onFinished) job_->callbacks.onFinished();
         });
     } catch (...) {
         // No thread, no batch: the program must not stay busy for ever.

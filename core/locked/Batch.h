@@ -65,6 +65,9 @@ struct BatchCallbacks {
     std::function<ConflictDecision(const OutputConflict&)> onConflict;
     // Receives "Password Error! [" + path + "]"; the batch ends after it returns.
     std::function<void(const std::string& message)> onPasswordError;
+    // Runs on the worker thread as its last step, once finished() is true: a
+    // front end posts its "batch ended" event from here instead of polling.
+    std::function<void()> onFinished;
 };
 
 struct BatchResult {

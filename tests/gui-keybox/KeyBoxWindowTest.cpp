@@ -3,6 +3,8 @@
 // every modal question answered as it appears.
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -139,12 +141,16 @@ private slots:
     void unsavedChangesQuestion_data();
     void unsavedChangesQuestion();
     void cancelReturnsToANewlyAddedItem();
+    void clickingTheShownItemKeepsTheTypedText();
+    void namesThatAreNotUtf8KeepTheirBytes();
+    void copiedNoteLeavesTheClipboardAfterAWhile();
+    void filterAndButtonsBelowTheText();
     void addRefusesBadNames_data();
     void addRefusesBadNames();
     void saveStoresTextAndEmptyMemo();
     void memoTakesAtMostOneHundredBytes();
     void deleteFlows();
-    void closingDiscardsUnsavedTextAndReleasesTheFile();
+    void closingAfterDiscardingReleasesTheFile();
 
     void firstOpeningAsksThreeTimesAndLeavesOneRecord();
     void openingChecksThePassword_data();
@@ -371,13 +377,19 @@ void KeyBoxWindowTest::selectingShowsTextsWithSaveDisabled() {
 }
 
 void KeyBoxWindowTest::unsavedChangesQuestion_data() {
-    QTest::addColumn<bool>("discard");
-    QTest::newRow("OK discards") << true;
-    QTest::newRow("Cancel stays") << false;
+    QTest::addColumn<QString>("leaving");  // how the user leaves the edited text
+    QTest::addColumn<int>("answer");
+    // Escape and the close box used to drop typed text without a word.
+    for (const char* leaving : {"other item", "Escape", "close box"}) {
+        QTest::addRow("%s, Cancel stays", leaving) << leaving << int(QMessageBox::Cancel);
+        QTest::addRow("%s, OK discards", leaving) << leaving << int(QMessageBox::Ok);
+        QTest::addRow("%s, Save stores", leaving) << leaving << int(QMessageBox::Save);
+    }
 }
 
 void KeyBoxWindowTest::unsavedChangesQuestion() {
-    QFETCH(bool, discard);
+    QFETCH(QString, leaving);
+    QFETCH(int, answer);
     makeKeyBox(boxPath(), "pw", {{"one", "first"}, {"two", "second"}});
     auto window = showWindow();
     QVERIFY(window);
@@ -389,29 +401,129 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
 
     SeenMessage seen;
     ModalScript script;
-    script.then(answer(discard ? QMessageBox::Ok : QMessageBox::Cancel, &seen));
-    clickRow(*window, 1);
+    script.then(::answer(QMessageBox::StandardButton(answer), &seen));
+    if (leaving == "other item")
+        clickRow(*window, 1);
+    else if (leaving == "Escape")
+        QTest::keyClick(window->mmoPwd, Qt::Key_Escape);
+    else
+        window->close();
     QTRY_VERIFY(script.finished());
     QCOMPARE(seen.text, QStringLiteral("Content is changed,not save?"));
     QCOMPARE(seen.title, QString());
     QCOMPARE(seen.icon, QMessageBox::Information);
-    QCOMPARE(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(seen.buttons, QMessageBox::Save | QMessageBox::Ok | QMessageBox::Cancel);
 
-    if (discard) {
-        QTRY_COMPARE(window->ShownItemIndex, 1);
-        QCOMPARE(window->lstName->currentRow(), 1);
-        QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("second"));
-        QVERIFY(!window->btnSave->isEnabled());
-    } else {
+    const bool stays = answer == QMessageBox::Cancel;
+    QCOMPARE(window->isVisible(), stays || leaving == "other item");
+    if (stays) {
         QCOMPARE(window->lstName->currentRow(), 0);
         QCOMPARE(window->ShownItemIndex, 0);
         QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("first typed"));
         QVERIFY(window->btnSave->isEnabled());
+    } else if (leaving == "other item") {
+        QTRY_COMPARE(window->ShownItemIndex, 1);
+        QCOMPARE(window->lstName->currentRow(), 1);
+        QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("second"));
+        QVERIFY(!window->btnSave->isEnabled());
     }
-    window->close();
+    window.reset();
     kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
     box.setPassword("pw");
-    QCOMPARE(box.text("one").value_or("?"), std::string("first"));  // nothing was stored
+    QCOMPARE(box.text("one").value_or("?"), std::string(answer == QMessageBox::Save ? "first typed" : "first"));
+}
+
+// The item already shown, clicked again (or its selection cleared and
+// given back), keeps the text being typed for it.
+void KeyBoxWindowTest::clickingTheShownItemKeepsTheTypedText() {
+    makeKeyBox(boxPath(), "pw", {{"one", "first"}, {"two", "second"}});
+    auto window = showWindow();
+    QVERIFY(window);
+    clickRow(*window, 0);
+    QTRY_VERIFY(window->mmoPwd->isVisible());
+    QTest::keyClicks(window->mmoPwd, QStringLiteral("new "));
+    ModalScript guard;
+    int unexpected = 0;
+    guard.dismissUnexpected(&unexpected);
+    const QRect rect = window->lstName->visualItemRect(window->lstName->item(0));
+    QTest::mouseClick(window->lstName->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    clickRow(*window, 0);
+    QTest::qWait(20);
+    QCOMPARE(unexpected, 0);
+    QCOMPARE(window->lstName->currentRow(), 0);
+    QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("new first"));
+    QVERIFY(window->btnSave->isEnabled());
+}
+
+// Written by another writer of the format: a name that is not UTF-8 shows
+// with a replacement mark and still opens, saves and deletes.
+void KeyBoxWindowTest::namesThatAreNotUtf8KeepTheirBytes() {
+    const std::string latin1 = "caf\xE9";
+    makeKeyBox(boxPath(), "pw", {{latin1, "old"}, {"plain", "p"}});
+    auto window = showWindow();
+    QVERIFY(window);
+    QCOMPARE(listed(*window), QStringList({QStringLiteral("caf\uFFFD"), QStringLiteral("plain")}));
+    clickRow(*window, 0);
+    QTRY_COMPARE(window->mmoPwd->toPlainText(), QStringLiteral("old"));
+    window->mmoPwd->selectAll();
+    QTest::keyClicks(window->mmoPwd, QStringLiteral("new"));
+    QTest::mouseClick(window->btnSave, Qt::LeftButton);
+    QVERIFY(!window->btnSave->isEnabled());
+    {
+        ModalScript script;
+        SeenMessage seen;
+        script.then(answer(QMessageBox::Ok, &seen));
+        QTest::mouseClick(window->btnDel, Qt::LeftButton);
+        QVERIFY(script.finished());
+    }
+    QCOMPARE(listed(*window), QStringList({QStringLiteral("plain")}));
+    window.reset();
+    kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
+    box.setPassword("pw");
+    QVERIFY(!box.contains(latin1));  // gone from the file, not only from the list
+    QCOMPARE(box.names(), std::vector<std::string>({"plain"}));
+}
+
+void KeyBoxWindowTest::copiedNoteLeavesTheClipboardAfterAWhile() {
+    makeKeyBox(boxPath(), "pw", {{"one", "s3cret"}});
+    auto window = showWindow();
+    QVERIFY(window);
+    window->clipboardClearMs = 100;
+    clickRow(*window, 0);
+    QTRY_VERIFY(window->mmoPwd->isVisible());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QTest::mouseClick(window->btnCopy, Qt::LeftButton);
+    QCOMPARE(clipboard->text(), QStringLiteral("s3cret"));
+    QTRY_COMPARE(clipboard->text(), QString());
+    // What the user copied since is left alone.
+    QTest::mouseClick(window->btnCopy, Qt::LeftButton);
+    clipboard->setText(QStringLiteral("mine"));
+    QTest::qWait(200);
+    QCOMPARE(clipboard->text(), QStringLiteral("mine"));
+}
+
+void KeyBoxWindowTest::filterAndButtonsBelowTheText() {
+    makeKeyBox(boxPath(), "pw", {{"Mail", "m"}, {"bank", "b"}, {"mailbox", "x"}});
+    auto window = showWindow();
+    QVERIFY(window);
+    QTest::keyClicks(window->edtFilter, QStringLiteral("MAIL"));
+    QStringList shown;
+    for (int row = 0; row < window->lstName->count(); ++row) {
+        if (!window->lstName->item(row)->isHidden()) shown << window->lstName->item(row)->text();
+    }
+    QCOMPARE(shown, QStringList({"Mail", "mailbox"}));
+    // No button lies over the text or the list, whatever the window's size.
+    for (const QSize size : {window->size(), window->minimumSizeHint()}) {
+        window->resize(size);
+        QTest::qWait(10);
+        const QRect memo(window->mmoPwd->mapTo(window.get(), QPoint()), window->mmoPwd->size());
+        const QRect list(window->lstName->mapTo(window.get(), QPoint()), window->lstName->size());
+        for (QPushButton* button : {window->btnAdd, window->btnDel, window->btnCopy, window->btnSave}) {
+            const QRect place(button->mapTo(window.get(), QPoint()), button->size());
+            QVERIFY2(!place.intersects(memo) && !place.intersects(list), qPrintable(button->objectName()));
+            QVERIFY(place.top() >= memo.bottom());
+        }
+    }
 }
 
 void KeyBoxWindowTest::cancelReturnsToANewlyAddedItem() {
@@ -567,7 +679,7 @@ void KeyBoxWindowTest::deleteFlows() {
     QTRY_COMPARE(window->mmoPwd->toPlainText(), QStringLiteral("3"));  // the moved record keeps its text
 }
 
-void KeyBoxWindowTest::closingDiscardsUnsavedTextAndReleasesTheFile() {
+void KeyBoxWindowTest::closingAfterDiscardingReleasesTheFile() {
     makeKeyBox(boxPath(), "pw", {{"item", "kept"}});
     const std::string before = fileBytes(boxPath());
     auto window = showWindow();
@@ -583,7 +695,11 @@ void KeyBoxWindowTest::closingDiscardsUnsavedTextAndReleasesTheFile() {
     QTRY_VERIFY(window->mmoPwd->isVisible());
     QTest::keyClicks(window->mmoPwd, QStringLiteral(" lost"));
     QVERIFY(window->btnSave->isEnabled());
-    window->close();  // asks nothing
+    ModalScript discard;
+    SeenMessage seen;
+    discard.then(answer(QMessageBox::Ok, &seen));
+    window->close();
+    QVERIFY(discard.finished());
     QVERIFY(!window->isVisible());
     QCOMPARE(fileBytes(boxPath()), before);
     kb::KeyBoxFile reopened = kb::KeyBoxFile::open(boxPath());

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -81,30 +82,38 @@ public:
     bool finished() const { return steps_.empty(); }
     int pending() const { return static_cast<int>(steps_.size()); }
 
-    // Types into the input box's line edit key by key and presses Enter.
-    ModalScript& typeText(const QString& text) {
-        return then([text](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-            auto* edit = dialog->findChild<QLineEdit*>();
-            KELVORA_REQUIRE_MODAL(edit != nullptr, modal);
-            KELVORA_REQUIRE_MODAL(edit->echoMode() == QLineEdit::Password, modal);
-            typeInto(edit, text);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-    }
+    // Types the password key by key (twice where the box asks for it again)
+    // and presses Enter. Takes the file commands' password box and the
+    // one-line input box.
+    ModalScript& typeText(const QString& text) { return typeTextInto(text, nullptr, nullptr, true); }
 
-    // Records the input box's title and prompt, then types as typeText does.
-    ModalScript& typeTextInto(const QString& text, QString* title, QString* prompt) {
-        return then([this, text, title, prompt](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-            *title = dialog->windowTitle();
-            *prompt = dialog->labelText();
-            auto* edit = dialog->findChild<QLineEdit*>();
-            KELVORA_REQUIRE_MODAL(edit != nullptr, modal);
-            typeInto(edit, text);
-            QTest::keyClick(edit, Qt::Key_Return);
+    // Records the box's title and prompt, then types as typeText does.
+    ModalScript& typeTextInto(const QString& text, QString* title, QString* prompt, bool masked = false) {
+        return then([text, title, prompt, masked](QWidget* modal) {
+            if (title) *title = modal->windowTitle();
+            if (auto* dialog = qobject_cast<QInputDialog*>(modal)) {
+                if (prompt) *prompt = dialog->labelText();
+                auto* edit = dialog->findChild<QLineEdit*>();
+                KELVORA_REQUIRE_MODAL(edit != nullptr, modal);
+                KELVORA_REQUIRE_MODAL(!masked || edit->echoMode() == QLineEdit::Password, modal);
+                typeInto(edit, text);
+                QTest::keyClick(edit, Qt::Key_Return);
+                return;
+            }
+            auto* password = modal->findChild<QLineEdit*>(QStringLiteral("edtPassword"));
+            auto* confirm = modal->findChild<QLineEdit*>(QStringLiteral("edtConfirm"));
+            KELVORA_REQUIRE_MODAL(password != nullptr && confirm != nullptr, modal);
+            KELVORA_REQUIRE_MODAL(password->echoMode() == QLineEdit::Password, modal);
+            if (prompt) {
+                QLabel* label = nullptr;
+                for (QLabel* candidate : modal->findChildren<QLabel*>()) {
+                    if (candidate->buddy() == password) label = candidate;
+                }
+                *prompt = label ? label->text() : QString();
+            }
+            typeInto(password, text);
+            if (confirm->isVisible()) typeInto(confirm, text);
+            QTest::keyClick(confirm->isVisible() ? confirm : password, Qt::Key_Return);
         });
     }
 

@@ -6,18 +6,27 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <memory>
 
 #include "core/config/SysConfig.h"
@@ -26,10 +35,12 @@
 
 #include "GuiTestSupport.h"
 #include "app/common/AppSetup.h"
+#include "app/common/PasswordDialog.h"
 #include "app/main/FileBrowser.h"
 #include "app/main/TfrmMain.h"
 #include "app/process/TfrmProcess.h"
 
+using kelvora::app::PasswordDialog;
 using kelvora::app::TfrmMain;
 using kelvora::guitest::ModalScript;
 
@@ -100,8 +111,8 @@ private slots:
     void refreshKeepsTheSelection();
     void commandsWithoutAFileSelectedSaySo_data();
     void commandsWithoutAFileSelectedSaySo();
-    void passwordsOutsideOneToSixteenBytesAreRefused_data();
-    void passwordsOutsideOneToSixteenBytesAreRefused();
+    void passwordBoxTakesOnlyWhatCanBeUsed_data();
+    void passwordBoxTakesOnlyWhatCanBeUsed();
     void lockingThreeFilesAndAFolderShowsTheLockedFiles();
     void unlockChecksThePasswordBeforeWritingAnything();
     void unlockOfAFileThatIsNotLockedGivesTheFormatError();
@@ -111,7 +122,7 @@ private slots:
     void applyToAllAnswersTheRestOfTheBatch();
     void failureEndingTheBatchIsToldAfterTheProgressWindowWent();
     void startArgumentOfALockedFileAsksItsPassword();
-    void startArgumentOfAnOrdinaryFileOnlyOpensItsFolder();
+    void startArgumentOfAnOrdinaryFileOpensItsFolderWithItSelected();
     void batchButtonsDoNothingWhileABatchRuns();
     void cancelEndsTheBatchAndRemovesThePartialOutput();
     void closingDuringABatchAsksAndCancelsFirst();
@@ -123,6 +134,17 @@ private slots:
     void crushFailureIsShownAfterTheRun();
     void crushAsksBeforeDestroyingOtherHardLinks();
     void closingDuringACrushStopsTheRunFirst();
+    void crushCancelCutsShortTheFileInWork();
+    void progressWindowShowsCountOverallBarSpeedAndTimeLeft();
+    void endOfBatchSelectsNewFilesSumsUpAndNotifies_data();
+    void endOfBatchSelectsNewFilesSumsUpAndNotifies();
+    void placesPathBarAndNameColumn();
+    void windowRemembersItsPlaceAndFitsTheScreen();
+    void doubleClickOnALockedFileUnlocksIt();
+    void contextMenuOffersTheCommands();
+    void droppedFilesAreLockedOrUnlocked();
+    void lockOnStartAsksAndLocks();
+    void desktopEntryOffersLockWithKelvora();
 
 private:
     // Shows the window on `folder` and waits until the list shows its entries, sorted.
@@ -277,33 +299,33 @@ void MainWindowTest::commandsWithoutAFileSelectedSaySo_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QKeySequence>("shortcut");  // empty: the button is clicked
     QTest::addColumn<QStringList>("selection");
-    QTest::addColumn<bool>("asksPasswordFirst");
+    // The selection is checked before any password or question: a folder
+    // alone never gets as far as the password box.
     const QKeySequence click;
-    QTest::newRow("lock, nothing selected") << "btnLockFile" << click << QStringList() << false;
-    QTest::newRow("lock, only a folder") << "btnLockFile" << click << QStringList{"folder"} << true;
-    QTest::newRow("unlock, nothing selected") << "btnUnlock" << click << QStringList() << false;
-    QTest::newRow("unlock, a folder first") << "btnUnlock" << click << QStringList{"folder", "a.kvr"} << false;
-    QTest::newRow("self unlock, nothing selected") << "btnSelfUnlock" << click << QStringList() << false;
-    QTest::newRow("self unlock, only a folder") << "btnSelfUnlock" << click << QStringList{"folder"} << true;
-    QTest::newRow("crush, nothing selected") << "btnFileMuller" << click << QStringList() << false;
-    QTest::newRow("Ctrl+L") << "" << QKeySequence(Qt::CTRL | Qt::Key_L) << QStringList() << false;
-    QTest::newRow("Ctrl+U") << "" << QKeySequence(Qt::CTRL | Qt::Key_U) << QStringList() << false;
-    QTest::newRow("Ctrl+E") << "" << QKeySequence(Qt::CTRL | Qt::Key_E) << QStringList() << false;
-    QTest::newRow("Shift+Delete") << "" << QKeySequence(Qt::SHIFT | Qt::Key_Delete) << QStringList() << false;
+    QTest::newRow("lock, nothing selected") << "btnLockFile" << click << QStringList();
+    QTest::newRow("lock, only a folder") << "btnLockFile" << click << QStringList{"folder"};
+    QTest::newRow("unlock, nothing selected") << "btnUnlock" << click << QStringList();
+    QTest::newRow("unlock, a folder first") << "btnUnlock" << click << QStringList{"folder", "a.kvr"};
+    QTest::newRow("self unlock, nothing selected") << "btnSelfUnlock" << click << QStringList();
+    QTest::newRow("self unlock, only a folder") << "btnSelfUnlock" << click << QStringList{"folder"};
+    QTest::newRow("crush, nothing selected") << "btnFileMuller" << click << QStringList();
+    QTest::newRow("crush, only a folder") << "btnFileMuller" << click << QStringList{"folder"};
+    QTest::newRow("Ctrl+L") << "" << QKeySequence(Qt::CTRL | Qt::Key_L) << QStringList();
+    QTest::newRow("Ctrl+U") << "" << QKeySequence(Qt::CTRL | Qt::Key_U) << QStringList();
+    QTest::newRow("Ctrl+E") << "" << QKeySequence(Qt::CTRL | Qt::Key_E) << QStringList();
+    QTest::newRow("Shift+Delete") << "" << QKeySequence(Qt::SHIFT | Qt::Key_Delete) << QStringList();
 }
 
 void MainWindowTest::commandsWithoutAFileSelectedSaySo() {
     QFETCH(QString, button);
     QFETCH(QKeySequence, shortcut);
     QFETCH(QStringList, selection);
-    QFETCH(bool, asksPasswordFirst);
     writeFile(pathOf("a.kvr"), "not really locked");
     QVERIFY(QDir(work_->path()).mkdir("folder"));
     openWindowOn(work_->path());
     selectInList(selection);
 
     ModalScript script;
-    if (asksPasswordFirst) script.typeText(QStringLiteral("secret"));
     QString text;
     QString title = QStringLiteral("unset");
     script.answerMessage(QMessageBox::Ok, &text, &title);
@@ -320,42 +342,83 @@ void MainWindowTest::commandsWithoutAFileSelectedSaySo() {
     QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "folder"}));
 }
 
-void MainWindowTest::passwordsOutsideOneToSixteenBytesAreRefused_data() {
+void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed_data() {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("password");  // empty: the input box is cancelled with Escape
-    QTest::newRow("lock, cancelled") << "btnLockFile" << QString();
-    QTest::newRow("lock, 17 characters") << "btnLockFile" << QStringLiteral("0123456789abcdefg");
-    QTest::newRow("lock, 9 two-byte characters") << "btnLockFile" << QStringLiteral("ééééééééé");
-    QTest::newRow("unlock, cancelled") << "btnUnlock" << QString();
-    QTest::newRow("unlock, 17 characters") << "btnUnlock" << QStringLiteral("0123456789abcdefg");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<bool>("okEnabled");
+    // A typo in the confirmation would lock under a password nobody knows;
+    // an overlong password used to be refused after the box had closed,
+    // throwing the typing away.
+    QTest::newRow("lock, empty") << "btnLockFile" << QString() << QString() << false;
+    QTest::newRow("lock, 16 bytes, confirmed") << "btnLockFile"
+                                               << "0123456789abcdef"
+                                               << "0123456789abcdef" << true;
+    QTest::newRow("lock, typo in the confirmation") << "btnLockFile"
+                                                    << "secret"
+                                                    << "secrte" << false;
+    QTest::newRow("lock, 17 characters") << "btnLockFile"
+                                         << "0123456789abcdefg"
+                                         << "0123456789abcdefg" << false;
+    QTest::newRow("lock, 9 two-byte characters") << "btnLockFile"
+                                                 << "ééééééééé"
+                                                 << "ééééééééé" << false;
+    QTest::newRow("self unlock, typo") << "btnSelfUnlock"
+                                       << "secret"
+                                       << "Secret" << false;
+    QTest::newRow("unlock, one box") << "btnUnlock"
+                                     << "secret" << QString() << true;
+    QTest::newRow("unlock, 17 characters") << "btnUnlock"
+                                           << "0123456789abcdefg" << QString() << false;
 }
 
-void MainWindowTest::passwordsOutsideOneToSixteenBytesAreRefused() {
+void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed() {
     QFETCH(QString, button);
     QFETCH(QString, password);
-    writeFile(pathOf("a.kvr"), "content");
+    QFETCH(QString, confirmation);
+    QFETCH(bool, okEnabled);
+    const bool unlock = button == QStringLiteral("btnUnlock");
+    writeFile(pathOf("a.txt"), "content");
+    lockWithLibrary({pathOf("a.txt")}, "secret");
+    QVERIFY(QFile::remove(pathOf("a.txt")));
+    writeFile(pathOf("b.txt"), "other");
+    writeFile(pathOf("c.txt"), "third");
     openWindowOn(work_->path());
-    selectInList({"a.kvr"});
+    selectInList(unlock ? QStringList{"a.kvr"} : QStringList{"b.txt", "c.txt"});
 
     ModalScript script;
     QString title;
-    QString prompt;
-    if (password.isEmpty())
-        script.pressEscape();
-    else
-        script.typeTextInto(password, &title, &prompt);
-    QString text;
-    script.answerMessage(QMessageBox::Ok, &text);
+    QString subject;
+    bool confirmShown = !unlock;
+    bool enabled = !okEnabled;
+    bool wideEnough = false;
+    int unexpected = 0;
+    script
+        .then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<PasswordDialog*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            title = dialog->windowTitle();
+            subject = dialog->lblSubject->text();
+            confirmShown = dialog->edtConfirm->isVisible();
+            wideEnough = dialog->width() > dialog->fontMetrics().horizontalAdvance(title) + 100;
+            kelvora::guitest::typeInto(dialog->edtPassword, password);
+            kelvora::guitest::typeInto(dialog->edtConfirm, confirmation);
+            enabled = dialog->btnOk->isEnabled();
+            // Enter with OK disabled keeps the box up; Cancel then says nothing.
+            QTest::keyClick(dialog->edtPassword, Qt::Key_Return);
+            if (dialog->isVisible()) QTest::keyClick(dialog, Qt::Key_Escape);
+        })
+        .dismissUnexpected(&unexpected);
     QTest::mouseClick(window_->tlb1->findChild<QToolButton*>(button), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QCOMPARE(text, QStringLiteral("Invoid Length , the length must between 1 and 16"));
-    if (!password.isEmpty()) {
-        QCOMPARE(title, button == "btnLockFile" ? QStringLiteral("Plase set a password")
-                                                : QStringLiteral("Plase input file's password"));
-        QCOMPARE(prompt, QStringLiteral("password:(Max length:16)"));
-    }
-    QVERIFY(!window_->isBusy());
-    QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr"}));
+    QCOMPARE(title, unlock ? QStringLiteral("Plase input file's password") : QStringLiteral("Plase set a password"));
+    QCOMPARE(subject, unlock ? QStringLiteral("a.kvr") : QStringLiteral("2 files"));
+    QCOMPARE(confirmShown, !unlock);
+    QVERIFY(wideEnough);
+    QCOMPARE(enabled, okEnabled);
+    QTRY_VERIFY(!window_->isBusy());
+    QTest::qWait(20);
+    QCOMPARE(unexpected, 0);
+    if (!okEnabled) QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "b.txt", "c.txt"}));
 }
 
 void MainWindowTest::lockingThreeFilesAndAFolderShowsTheLockedFiles() {
@@ -425,9 +488,10 @@ void MainWindowTest::unlockOfAFileThatIsNotLockedGivesTheFormatError() {
     writeFile(pathOf("plain.kvr"), sampleContent(400, 'p'));
     openWindowOn(work_->path());
     selectInList({"plain.kvr"});
+    // Told before a password is typed for nothing.
     ModalScript script;
     QString text;
-    script.typeText(QStringLiteral("any")).answerMessage(QMessageBox::Ok, &text);
+    script.answerMessage(QMessageBox::Ok, &text);
     QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
     QVERIFY(script.finished());
     QCOMPARE(text, QStringLiteral("File format error, is not Kelvora V1.1 files!"));
@@ -578,13 +642,14 @@ void MainWindowTest::startArgumentOfALockedFileAsksItsPassword() {
     QCOMPARE(unexpected, 0);
 }
 
-void MainWindowTest::startArgumentOfAnOrdinaryFileOnlyOpensItsFolder() {
+void MainWindowTest::startArgumentOfAnOrdinaryFileOpensItsFolderWithItSelected() {
     writeFile(pathOf("note.txt"), "plain");
     writeFile(pathOf("other.txt"), "plain");
     ModalScript script;
     int unexpected = 0;
     script.dismissUnexpected(&unexpected);
     openWindowOn(work_->path(), pathOf("note.txt"));
+    QTRY_COMPARE(window_->browser()->selectedPaths(), QStringList({pathOf("note.txt")}));
     QTest::qWait(50);
     QCOMPARE(unexpected, 0);
     QVERIFY(!window_->isBusy());
@@ -726,31 +791,41 @@ void MainWindowTest::crushAsksFirstAndDeletesOnlyOnOk() {
     openWindowOn(work_->path());
     selectInList({"folder", "a.txt", "b.txt"});
 
-    ModalScript no;
+    // Enter answers the question with its default button, which must keep
+    // the files; the names are there to read, under a warning.
+    ModalScript enter;
     QString question;
+    QString names;
     QString title = QStringLiteral("unset");
-    no.answerMessage(QMessageBox::Cancel, &question, &title);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    enter.then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        KELVORA_REQUIRE_MODAL(box != nullptr, modal);
+        question = box->text();
+        names = box->informativeText();
+        title = box->windowTitle();
+        icon = box->icon();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
     QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
-    QVERIFY(no.finished());
+    QVERIFY(enter.finished());
     QCOMPARE(question, QStringLiteral("Delete file,are you sure? Can not be restored!"));
     QCOMPARE(title, QString());
+    QCOMPARE(icon, QMessageBox::Warning);
+    QVERIFY2(names.contains("a.txt") && names.contains("b.txt") && !names.contains("folder"), qPrintable(names));
     QVERIFY(!window_->isBusy());
     QCOMPARE(entriesOf(work_->path()), QStringList({"a.txt", "b.txt", "folder"}));
 
+    // OK: the run goes on the worker thread; the click returns at once.
     ModalScript yes;
-    QStringList crushList;
     yes.answerMessage(QMessageBox::Ok, nullptr);
-    // Runs inside the crush loop, which processes events after every block.
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (window_->processWindow() && crushList.isEmpty()) crushList = processFiles();
-    });
-    watcher.start(1);
     QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
     QVERIFY(yes.finished());
-    QVERIFY(!window_->isBusy());
-    QCOMPARE(crushList, QStringList({pathOf("a.txt"), pathOf("b.txt")}));
+    QVERIFY(window_->isBusy());
+    QCOMPARE(processFiles(), QStringList({pathOf("a.txt"), pathOf("b.txt")}));
+    QTRY_VERIFY(!window_->isBusy());
     QCOMPARE(entriesOf(work_->path()), QStringList({"folder"}));
+    QCOMPARE(window_->lastSummary(), QStringLiteral("2 files crushed"));
     QTRY_COMPARE(window_->browser()->listedPaths(), QStringList({pathOf("folder")}));
 }
 
@@ -771,7 +846,8 @@ void MainWindowTest::crushAsksBeforeDestroyingOtherHardLinks() {
     QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
     QVERIFY(script.finished());
     QVERIFY2(linkQuestion.contains(QStringLiteral("1 other name(s) (hard links)")), qPrintable(linkQuestion));
-    QCOMPARE(entriesOf(work_->path()), QStringList({"shared.txt"}));
+    QTRY_COMPARE(entriesOf(work_->path()), QStringList({"shared.txt"}));
+    QTRY_VERIFY(window_->processWindow() == nullptr);
     QCOMPARE(readFile(pathOf("shared.txt")), sampleContent(5000, 's'));
     QFile::remove(other);
 }
@@ -795,7 +871,7 @@ void MainWindowTest::crushFailureIsShownAfterTheRun() {
         box->button(QMessageBox::Ok)->click();
     });
     QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
-    QVERIFY(script.finished());
+    QTRY_VERIFY(script.finished());
     QVERIFY(processWindowGone);
     QVERIFY2(text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(pathOf("b.txt"))), qPrintable(text));
     QCOMPARE(entriesOf(work_->path()), QStringList({"b.txt", "c.txt"}));
@@ -803,30 +879,258 @@ void MainWindowTest::crushFailureIsShownAfterTheRun() {
 }
 
 void MainWindowTest::closingDuringACrushStopsTheRunFirst() {
-    writeFile(pathOf("a.bin"), sampleContent(4 << 20, 'a'));
+    writeFile(pathOf("a.bin"), sampleContent(64 << 20, 'a'));
     writeFile(pathOf("b.bin"), sampleContent(1000, 'b'));
     openWindowOn(work_->path());
     selectInList({"a.bin", "b.bin"});
 
     ModalScript script;
     script.answerMessage(QMessageBox::Ok, nullptr);
-    // Asks to close as soon as the first file is being overwritten.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (window_->processWindow() && kelvora::crypto::ProgressState::global().BytesDone.load() > 0) {
-            closer.stop();
-            window_->close();
-        }
-    });
-    closer.start(1);
     QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
     QVERIFY(script.finished());
-    QVERIFY(!closer.isActive());
+    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+    // Closing asks, like any batch; Yes stops the run after the file in work.
+    ModalScript stop;
+    stop.answerMessage(QMessageBox::Yes, nullptr);
+    window_->close();
+    QVERIFY(stop.finished());
     QTRY_VERIFY(!window_->isVisible());
     QVERIFY(!window_->isBusy());
     // The file in work is still deleted; the run goes no further.
     QCOMPARE(entriesOf(work_->path()), QStringList({"b.bin"}));
     QCOMPARE(readFile(pathOf("b.bin")), sampleContent(1000, 'b'));
+}
+
+// The desktop's Cancel cuts short only the file in work: the rest of the
+// confirmed selection is still crushed.
+void MainWindowTest::crushCancelCutsShortTheFileInWork() {
+    writeFile(pathOf("a.bin"), sampleContent(64 << 20, 'a'));
+    writeFile(pathOf("b.bin"), sampleContent(1000, 'b'));
+    openWindowOn(work_->path());
+    selectInList({"a.bin", "b.bin"});
+    ModalScript script;
+    script.answerMessage(QMessageBox::Ok, nullptr);
+    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QPointer<kelvora::app::TfrmProcess> process = window_->processWindow();
+    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+    QTest::mouseClick(process->btnCancel, Qt::LeftButton);
+    QTRY_VERIFY(!window_->isBusy());
+    QCOMPARE(entriesOf(work_->path()), QStringList());
+}
+
+// --- what a batch shows while it runs and when it ends ----------------------
+
+void MainWindowTest::progressWindowShowsCountOverallBarSpeedAndTimeLeft() {
+    startLongLock();
+    kelvora::app::TfrmProcess* process = window_->processWindow();
+    QTRY_COMPARE(process->lblCount->text(), QStringLiteral("File 1 of 1"));
+    QTRY_VERIFY(process->gAll->value() > 0);
+    QTRY_VERIFY(process->lblSpeed->text().contains(QStringLiteral("/s, ")));
+    QVERIFY(process->lblSpeed->text().endsWith(QStringLiteral(" left")));
+    // While busy the batch commands look disabled, everywhere they appear.
+    for (QToolButton* button :
+         {window_->btnLockFile, window_->btnUnlock, window_->btnSelfUnlock, window_->btnFileMuller})
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    QVERIFY(window_->btnKeySafe->isEnabled());
+    std::unique_ptr<QMenu> menu(window_->buildListMenu());
+    QVERIFY(!menu->findChild<QAction*>("menuLock")->isEnabled());
+    QTest::mouseClick(process->btnCancel, Qt::LeftButton);
+    QTRY_VERIFY(!window_->isBusy());
+    QVERIFY(window_->btnLockFile->isEnabled());
+    QCOMPARE(window_->lastSummary(), QStringLiteral("Cancelled: 0 files locked"));
+}
+
+void MainWindowTest::endOfBatchSelectsNewFilesSumsUpAndNotifies_data() {
+    QTest::addColumn<bool>("windowActive");
+    QTest::newRow("window active: no notification") << true;
+    QTest::newRow("window inactive: notification") << false;
+}
+
+void MainWindowTest::endOfBatchSelectsNewFilesSumsUpAndNotifies() {
+    QFETCH(bool, windowActive);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(pathOf(name), name);
+    QFile big(pathOf("d.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(qint64(256) << 20));  // sparse: time to settle the activation meanwhile
+    big.close();
+    openWindowOn(work_->path());
+    QStringList notes;
+    window_->notifyAfterMs = 0;
+    window_->notifier = [&notes](const QString& title, const QString& text) { notes << title + ": " + text; };
+    selectInList({"a.txt", "b.txt", "c.txt", "d.bin"});
+    QWidget other;
+    ModalScript script;
+    script.typeText(QStringLiteral("secret"));
+    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QVERIFY(window_->isBusy());
+    if (windowActive) {
+        window_->activateWindow();
+        QTRY_VERIFY(window_->isActiveWindow());
+    } else {
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(!window_->isActiveWindow());
+    }
+    QVERIFY(window_->isBusy());
+    QTRY_VERIFY(!window_->isBusy());
+    QCOMPARE(window_->lastSummary(), QStringLiteral("4 files locked"));
+    QTRY_COMPARE(window_->browser()->selectedPaths(),
+                 QStringList({pathOf("a.kvr"), pathOf("b.kvr"), pathOf("c.kvr"), pathOf("d.kvr")}));
+    QCOMPARE(notes, windowActive ? QStringList() : QStringList({"Kelvora: 4 files locked"}));
+}
+
+// --- navigation -------------------------------------------------------------
+
+void MainWindowTest::placesPathBarAndNameColumn() {
+    writeFile(pathOf("a-very-long-name-that-does-not-fit-into-the-name-column-of-the-list-at-all.txt"), "x");
+    QVERIFY(QDir(work_->path()).mkdir("sub"));
+    openWindowOn(work_->path());
+    kelvora::app::FileBrowser* browser = window_->browser();
+    QCOMPARE(browser->lstPlaces->item(0)->text(), QStringLiteral("Home"));
+    QCOMPARE(browser->lstPlaces->item(0)->data(Qt::UserRole).toString(), QDir::homePath());
+    QCOMPARE(browser->edtPath->text(), QDir(work_->path()).absolutePath());
+    browser->edtPath->setText(pathOf("sub"));
+    QTest::keyClick(browser->edtPath, Qt::Key_Return);
+    QTRY_COMPARE(browser->currentFolder(), pathOf("sub"));
+    browser->edtPath->setText(pathOf("missing"));  // no such folder: the bar goes back
+    QTest::keyClick(browser->edtPath, Qt::Key_Return);
+    QCOMPARE(browser->edtPath->text(), pathOf("sub"));
+    QCOMPARE(browser->currentFolder(), pathOf("sub"));
+    QTest::mouseClick(browser->lstPlaces->viewport(), Qt::LeftButton, {},
+                      browser->lstPlaces->visualItemRect(browser->lstPlaces->item(0)).center());
+    QTRY_COMPARE(browser->currentFolder(), QDir::homePath());
+    QCOMPARE(window_->lv1->textElideMode(), Qt::ElideMiddle);
+    QCOMPARE(window_->lv1->header()->sectionResizeMode(0), QHeaderView::Stretch);
+    QVERIFY(window_->lv1->header()->sectionSize(0) > window_->lv1->header()->sectionSize(1));
+}
+
+void MainWindowTest::windowRemembersItsPlaceAndFitsTheScreen() {
+    QVERIFY(QDir(work_->path()).mkdir("sub"));
+    openWindowOn(pathOf("sub"));
+    const QByteArray ini = readFile(home_->file("Kelvora.ini"));
+    const QRect available = window_->screen()->availableGeometry();
+    window_->resize(640, 420);
+    QTest::qWait(20);
+    QVERIFY(window_->close());
+    QVERIFY(QFileInfo::exists(home_->file("KelvoraWindow.ini")));
+    QCOMPARE(readFile(home_->file("Kelvora.ini")), ini);  // its keys are not touched
+
+    window_ = std::make_unique<TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_COMPARE(window_->browser()->currentFolder(), pathOf("sub"));
+    QCOMPARE(window_->size(), QSize(640, 420));
+
+    // Remembered from a bigger screen (or a bigger scale): fitted inside.
+    window_->setGeometry(QRect(available.topLeft() + QPoint(300, 200), available.size() * 2));
+    QVERIFY(window_->close());
+    window_ = std::make_unique<TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTRY_VERIFY2(available.contains(window_->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                              .arg(window_->frameGeometry().x())
+                                                                              .arg(window_->frameGeometry().y())
+                                                                              .arg(window_->frameGeometry().width())
+                                                                              .arg(window_->frameGeometry().height())));
+}
+
+// --- direct handling --------------------------------------------------------
+
+void MainWindowTest::doubleClickOnALockedFileUnlocksIt() {
+    writeFile(pathOf("x.txt"), "double");
+    lockWithLibrary({pathOf("x.txt")}, "right");
+    QVERIFY(QFile::remove(pathOf("x.txt")));
+    openWindowOn(work_->path());
+    ModalScript script;
+    QString title;
+    script.typeTextInto(QStringLiteral("right"), &title, nullptr);
+    const QModelIndex index = window_->lv1->model()->index(0, 0, window_->lv1->rootIndex());
+    const QPoint at = window_->lv1->visualRect(index).center();
+    QTest::mouseClick(window_->lv1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(window_->lv1->viewport(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(title, QStringLiteral("Plase input file's password"));
+    QTRY_VERIFY(!window_->isBusy());
+    QCOMPARE(readFile(pathOf("x.txt")), QByteArray("double"));
+}
+
+void MainWindowTest::contextMenuOffersTheCommands() {
+    writeFile(pathOf("a.txt"), "menu");
+    openWindowOn(work_->path());
+    selectInList({"a.txt"});
+    QString opened;
+    window_->folderOpener = [&opened](const QString& folder) { opened = folder; };
+    std::unique_ptr<QMenu> menu(window_->buildListMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) texts << action->text();
+    }
+    QCOMPARE(texts, QStringList({"Lock", "Unlock", "Self Unlock", "Crush", "Open containing folder"}));
+    menu->findChild<QAction*>("menuOpenFolder")->trigger();
+    QCOMPARE(opened, QDir(work_->path()).absolutePath());
+    ModalScript script;
+    script.typeText(QStringLiteral("secret"));
+    menu->findChild<QAction*>("menuLock")->trigger();
+    QVERIFY(script.finished());
+    QTRY_VERIFY(!window_->isBusy());
+    QVERIFY(QFileInfo::exists(pathOf("a.kvr")));
+}
+
+void MainWindowTest::droppedFilesAreLockedOrUnlocked() {
+    writeFile(pathOf("a.txt"), "dropped");
+    openWindowOn(work_->path());
+    const auto drop = [this](const QString& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        const QPoint at = window_->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &dropped);
+    };
+    ModalScript lock;
+    QString lockTitle;
+    lock.typeTextInto(QStringLiteral("secret"), &lockTitle, nullptr);
+    drop(pathOf("a.txt"));
+    QTRY_VERIFY(lock.finished());
+    QCOMPARE(lockTitle, QStringLiteral("Plase set a password"));
+    QTRY_VERIFY(!window_->isBusy());
+    QVERIFY(QFile::remove(pathOf("a.txt")));
+
+    ModalScript unlock;
+    QString unlockTitle;
+    unlock.typeTextInto(QStringLiteral("secret"), &unlockTitle, nullptr);
+    drop(pathOf("a.kvr"));
+    QTRY_VERIFY(unlock.finished());
+    QCOMPARE(unlockTitle, QStringLiteral("Plase input file's password"));
+    QTRY_VERIFY(!window_->isBusy());
+    QCOMPARE(readFile(pathOf("a.txt")), QByteArray("dropped"));
+}
+
+void MainWindowTest::lockOnStartAsksAndLocks() {
+    writeFile(pathOf("a.txt"), "start");
+    window_ = std::make_unique<TfrmMain>();
+    window_->lockOnStart({pathOf("a.txt")});
+    ModalScript script;
+    script.typeText(QStringLiteral("secret"));
+    window_->show();
+    QTRY_VERIFY(script.finished());
+    QTRY_VERIFY(!window_->isBusy());
+    QVERIFY(QFileInfo::exists(pathOf("a.kvr")));
+    QTRY_COMPARE(window_->browser()->currentFolder(), QDir(work_->path()).absolutePath());
+}
+
+// File managers show the entry's action for every file.
+void MainWindowTest::desktopEntryOffersLockWithKelvora() {
+    const QString entry = QString::fromUtf8(
+        readFile(QStringLiteral(KELVORA_SOURCE_DIR "/app/desktop/io.github.kelvora.Kelvora.desktop")));
+    QVERIFY(entry.contains(QStringLiteral("\nActions=lock;\n")));
+    QVERIFY(entry.contains(QStringLiteral("\n[Desktop Action lock]\nName=Lock with Kelvora\n")));
+    QVERIFY(entry.contains(QStringLiteral("\nExec=kelvora --lock %F\n")));
+    QVERIFY(entry.contains(QStringLiteral("application/octet-stream;")));
 }
 
 QTEST_MAIN(MainWindowTest)

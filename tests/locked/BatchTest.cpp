@@ -302,5 +302,19 @@ TEST_F(BatchTest, RunnerRunsOneBatchAtATimeOnItsOwnThread) {
     EXPECT_EQ(runner.collect().outcome, Outcome::Finished);
 }
 
+// A front end hears of the end without polling: onFinished runs once, on the
+// worker thread, when finished() already holds.
+TEST_F(BatchTest, OnFinishedTellsTheEndFromTheWorkerThread) {
+    BatchRunner runner;
+    std::promise<std::pair<bool, std::thread::id>> told;
+    BatchJob j = job({file("a.txt", {})}, LockWorker);
+    j.callbacks.onFinished = [&] { told.set_value({runner.finished(), std::this_thread::get_id()}); };
+    ASSERT_TRUE(runner.start(j));
+    const auto [finishedThen, thread] = told.get_future().get();
+    EXPECT_TRUE(finishedThen);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(runner.collect().outcome, Outcome::Finished);
+}
+
 }  // namespace
 }  // namespace kelvora::locked

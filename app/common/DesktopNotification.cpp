@@ -1,0 +1,25 @@
+#include "app/common/DesktopNotification.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace kelvora::app {
+
+void notifyDesktop(const QString& title, const QString& text) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    // org.freedesktop.Notifications.Notify(app_name, replaces_id, app_icon,
+    // summary, body, actions, hints, expire_timeout), as freedesktop.org's
+    // Desktop Notifications 1.2 defines it.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    call << QStringLiteral("Kelvora") << 0U << QStringLiteral("kelvora") << title << text << QStringList()
+         << QVariantMap() << -1;
+    call.setAutoStartService(false);  // no service running: nothing to show
+    bus.send(call);
+}
+
+}  // namespace kelvora::app
