@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip coreutils time clang-format
+  libisal-dev pigz
 )
 
 missing=()
