@@ -47,9 +47,8 @@ LockedFileTrailer makeTrailer(std::string_view kind, const LockFormat& format, s
 void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize);
 
 // The body of one file, in the steps "Compressing...", "Encrypting..." and
-// "delete Tempfile...". The temporary file (owner-only, in the settings'
-// TempFilePath) is removed on every path, by the destructor at the latest.
-// The source is only ever opened for reading.
+// "delete Tempfile...". Compression and encryption run in one pass with no
+// intermediate file. The source is only ever opened for reading.
 class LockedBodyWriter {
 public:
     LockedBodyWriter(std::filesystem::path source, LockFormat format, std::string password,
@@ -58,26 +57,22 @@ public:
     LockedBodyWriter(const LockedBodyWriter&) = delete;
     LockedBodyWriter& operator=(const LockedBodyWriter&) = delete;
 
-    // "Compressing...": reserves the temporary name and, for Compression 1 to
-    // 3, compresses the source into it. Then "Encrypting...", and opens the
-    // cipher input (the temporary file or the source).
+    // "Compressing..." (or "Encrypting..." at Compression 0).
     void prepare();
-    // Writes the body at out's position: the cipher input encrypted
-    // (EncryptStreamAES, 128-bit key) or copied. Returns the body's size.
+    // Writes the body at out's position (which must be seekable: the
+    // payload's count is written last): the source compressed and/or
+    // encrypted (128-bit key), or copied. Returns the body's size.
     std::int64_t writeBody(Stream& out);
-    // "delete Tempfile...": closes the cipher input and deletes the temporary file.
+    // "delete Tempfile...": kept as the step the user sees; there is no
+    // temporary file any more.
     void removeTemporary();
 
 private:
-    void compressInto(const std::filesystem::path& temporary);
-
     std::filesystem::path source_;
     LockFormat format_;
     std::string password_;
     const config::TSysConfigRec& settings_;
     crypto::ProgressState& progress_;
-    std::filesystem::path temporary_;
-    std::unique_ptr<FileStream> cipherInput_;
 };
 
 // The per-file worker of a lock batch: P becomes "P without extension.kvr"

@@ -3,6 +3,7 @@
 #include "core/crypto/Compression.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
+#include "core/io/BytePipe.h"
 #include "core/io/FileStream.h"
 #include "core/locked/BoundedStream.h"
 #include "core/locked/CopyStream.h"
@@ -10,31 +11,10 @@
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
 
-#include <unistd.h>
-#include <memory>
-#include <random>
+#include <thread>
 
 namespace kelvora::locked {
 namespace {
-
-// An owner-only scratch file in `folder` whose name is removed at once: the
-// decrypted, still compressed content lives only as long as the stream, and
-// nothing is left behind whatever ends the process.
-std::unique_ptr<FileStream> unnamedScratchFile(const std::filesystem::path& folder) {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    for (int attempt = 0;; ++attempt) {
-        const std::filesystem::path path = folder / (".kelvora-" + std::to_string(generator() % 1000000000) + ".part");
-        try {
-            auto stream = std::make_unique<FileStream>(path, FileStream::Mode::CreateExclusive,
-                                                       FileStream::Share::Exclusive, 0600);
-            ::unlink(path.c_str());
-            return stream;
-        } catch (const EFCreateError&) {
-            std::error_code ignored;
-            if (attempt >= 16 || !std::filesystem::exists(path, ignored)) throw;
-        }
-    }
-}
 
 bool isEncrypted(const LockedFileTrailer& trailer) {
     return trailer.Encryption == "1";
@@ -44,31 +24,27 @@ bool isCompressed(const LockedFileTrailer& trailer) {
 }
 
 // The body, decoded into out, in the steps "Decrypting..." and
-// "Decompressing...". Plain content is written once, straight into out;
-// only an encrypted and compressed body needs a scratch file in between.
-void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& out,
-                 const std::filesystem::path& scratchFolder, BatchContext& context) {
+// "Decompressing...". Every form is written once, straight into out.
+void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& out, BatchContext& context) {
     crypto::ProgressState& progress = context.progress();
     const std::int64_t bodySize = locked.size() - static_cast<std::int64_t>(TrailerSize);
-    const std::string& password = context.BatchPassword();
-    std::unique_ptr<FileStream> scratch;
 
     progress.setStepText("Decrypting...");
-    if (isEncrypted(trailer)) {
-        if (isCompressed(trailer)) scratch = unnamedScratchFile(scratchFolder);
-        Stream& plain = scratch ? static_cast<Stream&>(*scratch) : out;
-        crypto::DecryptStreamAES(locked, plain, password, bodySize, crypto::AESKeySize::Bits128, progress);
+    if (isEncrypted(trailer) && isCompressed(trailer)) {
+        decryptAndInflate(locked, bodySize, out, context.BatchPassword(), progress);
+    } else if (isEncrypted(trailer)) {
+        crypto::DecryptStreamAES(locked, out, context.BatchPassword(), bodySize, crypto::AESKeySize::Bits128,
+                                 progress);
+        progress.setStepText("Decompressing...");
+    } else {
+        progress.setStepText("Decompressing...");
+        locked.seek(0);
+        BoundedStream body(locked, bodySize);
+        if (isCompressed(trailer))
+            crypto::DecompressFileStream(body, out, progress);
+        else
+            copyBytes(body, out, bodySize, progress);
     }
-
-    progress.setStepText("Decompressing...");
-    locked.seek(0);
-    BoundedStream body(locked, bodySize);
-    if (isCompressed(trailer)) {
-        crypto::DecompressFileStream(scratch ? static_cast<Stream&>(*scratch) : body, out, progress);
-    } else if (!isEncrypted(trailer)) {
-        copyBytes(body, out, bodySize, progress);
-    }
-
     progress.setStepText("delete Tempfile...");
 }
 
@@ -80,6 +56,30 @@ LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_v
     if (!trailer.isLockedFile()) return LockedFileCheck::FormatError;
     if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
     return LockedFileCheck::Ok;
+}
+
+void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::string_view password,
+                       crypto::ProgressState& progress, crypto::InflateEngine engine) {
+    const std::int64_t plainLength = bodySize >= 8 ? crypto::PayloadPlainLength(locked) : 0;
+    BytePipe plain(plainLength);
+    std::thread decryptor([&] {
+        plain.produce([&](Stream& sink) {
+            crypto::ProgressState quiet;  // a cancel reaches this side through the pipe
+            crypto::DecryptStreamTo(locked, sink, password, bodySize, quiet);
+            progress.setStepText("Decompressing...");
+        });
+    });
+    try {
+        crypto::DecompressFileStream(plain, out, progress, engine);
+    } catch (...) {
+        plain.abandon();
+        decryptor.join();
+        throw;
+    }
+    // Bytes after the end of the zlib stream are never read.
+    plain.abandon();
+    decryptor.join();
+    plain.rethrowProducerError();
 }
 
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
@@ -95,8 +95,8 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, trailer.FileName));
     if (!plan) return;
 
-    FileOutput output(plan->target);
-    restoreBody(locked, trailer, output.stream(), plan->target.parent_path(), context);
+    FileOutput& output = context.createOutput(*plan, locked.size());
+    restoreBody(locked, trailer, output.stream(), context);
     locked.close();
     context.commitOutput(output, *plan);
 }
