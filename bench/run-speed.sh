@@ -171,14 +171,16 @@ bench_unlock() {
   rm -rf "$dir"
 }
 
-# make_files DIR COUNT BYTES: COUNT files of mixed content.
+# make_files DIR COUNT BYTES: COUNT files f0000.dat ... cut from the mixed input.
 make_files() {
   mkdir -p "$1"
-  local i
-  for ((i = 0; i < $2; i++)); do
-    head -c "$3" "$fast/mixed.bin" | tail -c "$(($3 / 2))" >"$1/f$i.dat"
-    random_bytes "$(($3 - $3 / 2))" "$(printf '%02x' $((i % 256)))" >>"$1/f$i.dat"
-  done
+  local total=$(($2 * $3)) mixed_size
+  mixed_size=$(size_of "$fast/mixed.bin")
+  (
+    set +o pipefail
+    while :; do cat "$fast/mixed.bin"; done | tail -c +$((mixed_size / 8)) | head -c "$total" |
+      split -b "$3" -d -a 4 --additional-suffix=.dat - "$1/f"
+  )
 }
 
 files_per_s() { awk -v n="$1" -v s="$2" 'BEGIN{printf "%.0f", n / s}'; }
@@ -195,8 +197,8 @@ bench_batch() {
     "$(files_per_s "$count" "$a_s") files/s vs $(files_per_s "$count" "$b_s") files/s"
   if ((count == 2000)); then
     A=(sh -c "'$cli' lock --overwrite --password-file '$disk/password' --encryption 1 --compression 2 '$dir'/*.dat")
-    B=(sh -c "for part in 0 1 2 3; do '$cli' lock --overwrite --password-file '$disk/password' --encryption 1 \
-      --compression 2 \$(seq -f '$dir/f%g.dat' \$((part * 500)) \$((part * 500 + 499))) || exit 1; done")
+    B=(sh -c "for part in '0[0-4]' '0[5-9]' '1[0-4]' '1[5-9]'; do '$cli' lock --overwrite \
+      --password-file '$disk/password' --encryption 1 --compression 2 '$dir'/f\$part??.dat || exit 1; done")
     prep_b() { rm -f "$dir"/*.kvr; }
     pair
     row "batch 2000 in one command" "$a_s" "$a_k" "4 commands of 500" "$b_s" "$b_k" 1.05

@@ -63,7 +63,8 @@ public:
         std::size_t filled = 0;
         while (filled < out.size() && !ended_) {
             if (next_ == end_ && !sourceEnded_) refill();
-            const InflateStep step = decoder_->step(std::span(buffer_).subspan(next_, end_ - next_), out.subspan(filled));
+            const InflateStep step =
+                decoder_->step(std::span(buffer_).subspan(next_, end_ - next_), out.subspan(filled));
             next_ += step.consumed;
             filled += step.produced;
             ended_ = step.ended;

@@ -25,7 +25,7 @@ namespace kelvora::crypto {
 namespace {
 
 constexpr std::size_t BlockBytes = 128 * 1024;
-constexpr std::size_t WindowBytes = 32 * 1024;  // deflate's largest distance, RFC 1951 section 3.2.5
+constexpr std::size_t WindowBytes = 32 * 1024;   // deflate's largest distance, RFC 1951 section 3.2.5
 constexpr std::size_t StoredPieceBytes = 65535;  // a stored block's LEN is 16 bits
 constexpr std::size_t StoredHeaderBytes = 5;     // BFINAL/BTYPE byte, LEN, NLEN
 
@@ -293,7 +293,8 @@ public:
         submit(true);
         while (!inFlight_.empty())
             writeOldest();
-        const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(adler_ >> 24), static_cast<std::uint8_t>(adler_ >> 16),
+        const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(adler_ >> 24),
+                                         static_cast<std::uint8_t>(adler_ >> 16),
                                          static_cast<std::uint8_t>(adler_ >> 8), static_cast<std::uint8_t>(adler_)};
         dest_.writeExact(trailer);
     }

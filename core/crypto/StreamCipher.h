@@ -51,8 +51,8 @@ public:
     std::size_t read(std::span<std::uint8_t> buffer) override;  // refused: EReadError
     std::int64_t size() override { return plainLength_; }
     std::int64_t position() override { return plainLength_; }
-    void seek(std::int64_t position) override;            // refused unless to position()
-    void setSize(std::int64_t newSize) override;          // refused: EWriteError
+    void seek(std::int64_t position) override;    // refused unless to position()
+    void setSize(std::int64_t newSize) override;  // refused: EWriteError
 
 private:
     void encipherAndWrite(std::size_t length);

@@ -2,8 +2,8 @@
 
 #include "core/crypto/Compression.h"
 #include "core/crypto/StreamCipher.h"
-#include "core/io/Errors.h"
 #include "core/io/BytePipe.h"
+#include "core/io/Errors.h"
 #include "core/io/FileStream.h"
 #include "core/locked/BoundedStream.h"
 #include "core/locked/CopyStream.h"
@@ -33,8 +33,7 @@ void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& o
     if (isEncrypted(trailer) && isCompressed(trailer)) {
         decryptAndInflate(locked, bodySize, out, context.BatchPassword(), progress);
     } else if (isEncrypted(trailer)) {
-        crypto::DecryptStreamAES(locked, out, context.BatchPassword(), bodySize, crypto::AESKeySize::Bits128,
-                                 progress);
+        crypto::DecryptStreamAES(locked, out, context.BatchPassword(), bodySize, crypto::AESKeySize::Bits128, progress);
         progress.setStepText("Decompressing...");
     } else {
         progress.setStepText("Decompressing...");

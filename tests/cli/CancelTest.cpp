@@ -18,10 +18,16 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// Whether a file of the run is in work: a temporary file in TMPDIR or a
-// hidden partial output beside the sources.
-bool workInProgress(const CliSandbox& box) {
-    return !box.leftovers().empty();
+// Whether the process has `file` open: the batch is working on it, and the
+// files before it are done. (Outputs have no name until they are whole, and
+// finished ones may wait for their group's sync, so the folder cannot tell.)
+bool hasOpen(pid_t process, const fs::path& file) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+        std::error_code gone;
+        if (fs::read_symlink(entry.path(), gone) == file) return true;
+    }
+    return false;
 }
 
 TEST(Cancel, SigintStopsTheBatchAndLeavesOnlyWholeFiles) {
@@ -43,7 +49,7 @@ TEST(Cancel, SigintStopsTheBatchAndLeavesOnlyWholeFiles) {
     pid_t child = box.start({"lock", "--compression", "3", "--password-file", pw, "first.txt", "big.bin", "last.txt"});
     // Wait until the first file is done and the big one is being worked on.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(fs::exists(box.work() / "first.kvr") && workInProgress(box))) {
+    while (!hasOpen(child, fs::canonical(box.work() / "big.bin"))) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the batch never reached the big file";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -370,8 +370,8 @@ TEST(Decompression, StreamCutShortIsDamage) {
     const Bytes source = sampleData(200000);
     const Bytes packed = compress(source, CompressionLevel::Max);
     for (const InflateEngine engine : engines) {
-        for (std::size_t keep :
-             {std::size_t{0}, std::size_t{1}, std::size_t{2}, packed.size() / 3, packed.size() - 4, packed.size() - 1}) {
+        for (std::size_t keep : {std::size_t{0}, std::size_t{1}, std::size_t{2}, packed.size() / 3, packed.size() - 4,
+                                 packed.size() - 1}) {
             const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(keep));
             EXPECT_THROW(expand(cut, engine), EDecompressionError) << engineName(engine) << ", kept " << keep;
         }
@@ -384,7 +384,8 @@ TEST(Decompression, StreamsOfSingleThreadedZlibDecodeOnBothEngines) {
         for (const int level : {1, 6, 9}) {
             const Bytes packed = zlibCompress(source, level);
             for (const InflateEngine engine : engines)
-                EXPECT_EQ(expand(packed, engine), source) << engineName(engine) << ", size " << size << ", level " << level;
+                EXPECT_EQ(expand(packed, engine), source)
+                    << engineName(engine) << ", size " << size << ", level " << level;
         }
     }
 }
