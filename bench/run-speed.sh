@@ -6,7 +6,8 @@
 #     and `gzip -1/-6/-9`, and the sizes against gzip's;
 #   - Compression 2 of random data against Compression 0 of the same file;
 #   - unlock of a Compression 2 file against `gzip -dc` and `pigz -dc`;
-#   - batches of 2000 x 4 KiB and 200 x 1 MiB files in files/s, against
+#   - batches (the default settings, Encryption 1 / Compression 0) of
+#     2000 x 4 KiB and 200 x 1 MiB files in files/s, against
 #     `tar | openssl enc` of the same files, and 2000 files in one command
 #     against four commands of 500;
 #   - with BENCH_BIG=1, replacing an existing 4 GiB output against
@@ -69,18 +70,20 @@ make_inputs() {
   )
 }
 
-# once COMMAND...: one timed run; sets $t (seconds) and $k (peak KiB).
+# once COMMAND...: one timed run; sets $t (wall seconds), $c (CPU seconds,
+# user + system: the figure that the machine's other load disturbs least)
+# and $k (peak KiB).
 once() {
   local start end
   start=$(date +%s.%N)
-  /usr/bin/time -f '%M' -o "$disk/peak" "$@" >/dev/null 2>"$disk/err" || {
+  /usr/bin/time -f '%M %U %S' -o "$disk/peak" "$@" >/dev/null 2>"$disk/err" || {
     echo "failed: $*" >&2
     cat "$disk/err" >&2
     exit 1
   }
   end=$(date +%s.%N)
   t=$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.4f", b - a}')
-  k=$(tail -1 "$disk/peak")
+  read -r k c <<<"$(tail -1 "$disk/peak" | awk '{print $1, $2 + $3}')"
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
@@ -90,18 +93,18 @@ maximum() { printf '%s\n' "$@" | sort -g | tail -1; }
 # PREP_A / PREP_B functions before each run) $runs times, alternating which
 # goes first. Sets a_s, a_k, b_s, b_k (median seconds, peak KiB).
 pair() {
-  local i ta=() ka=() tb=() kb=()
+  local i ta=() ka=() ca=() tb=() kb=() cb=()
   for ((i = 0; i < runs; i++)); do
     if ((i % 2 == 0)); then
-      prep_a; once "${A[@]}"; ta+=("$t"); ka+=("$k")
-      prep_b; once "${B[@]}"; tb+=("$t"); kb+=("$k")
+      prep_a; once "${A[@]}"; ta+=("$t"); ka+=("$k"); ca+=("$c")
+      prep_b; once "${B[@]}"; tb+=("$t"); kb+=("$k"); cb+=("$c")
     else
-      prep_b; once "${B[@]}"; tb+=("$t"); kb+=("$k")
-      prep_a; once "${A[@]}"; ta+=("$t"); ka+=("$k")
+      prep_b; once "${B[@]}"; tb+=("$t"); kb+=("$k"); cb+=("$c")
+      prep_a; once "${A[@]}"; ta+=("$t"); ka+=("$k"); ca+=("$c")
     fi
   done
-  a_s=$(median "${ta[@]}") a_k=$(maximum "${ka[@]}")
-  b_s=$(median "${tb[@]}") b_k=$(maximum "${kb[@]}")
+  a_s=$(median "${ta[@]}") a_k=$(maximum "${ka[@]}") a_c=$(median "${ca[@]}")
+  b_s=$(median "${tb[@]}") b_k=$(maximum "${kb[@]}") b_c=$(median "${cb[@]}")
 }
 prep_a() { :; }
 prep_b() { :; }
@@ -114,11 +117,12 @@ row() {
   ratio=$(awk -v a="$2" -v b="$5" 'BEGIN{ if (b > 0) printf "%.2f", a / b; else print "n/a" }')
   if [[ "$7" != "-" ]]; then
     verdict=$(awk -v r="$ratio" -v g="$7" 'BEGIN{ print (r != "n/a" && r + 0 <= g + 0) ? "ok" : "MISSED" }')
-    verdict="(goal <= ${7}x: $verdict)"
+    verdict="(goal ${7}x: $verdict)"
   fi
   local mem
   mem=$(awk -v k="$3" 'BEGIN{ printf "%.1f MiB%s", k / 1024, (k < 65536 ? "" : " OVER 64") }')
-  rows+=("$(printf '%-30s %8.3fs %-14s | %-18s %8.3fs | %6sx %s %s' "$1" "$2" "$mem" "$4" "$5" "$ratio" "$verdict" "${8:-}")")
+  rows+=("$(printf '%-28s %7.3fs %-11s | %-16s %7.3fs | %5sx %-18s | cpu %6.2fs vs %6.2fs | %s' "$1" "$2" "$mem" "$4" "$5" \
+    "$ratio" "$verdict" "$a_c" "$b_c" "${8:-}")")
 }
 
 size_of() { stat -c %s "$1"; }
@@ -189,16 +193,15 @@ bench_batch() {
   local count=$1 bytes=$2 label=$3 dir="$disk/batch-$1"
   make_files "$dir" "$count" "$bytes"
   sync
-  A=(sh -c "'$cli' lock --overwrite --password-file '$disk/password' --encryption 1 --compression 2 '$dir'/*.dat")
+  A=(sh -c "'$cli' lock --overwrite --password-file '$disk/password' --encryption 1 --compression 0 '$dir'/*.dat")
   prep_a() { rm -f "$dir"/*.kvr; }
   B=(sh -c "tar -C '$dir' -cf - . | openssl enc -aes-128-ecb -K $key > '$disk/batch.enc' && sync -f '$disk/batch.enc'")
   pair
   row "batch $label lock" "$a_s" "$a_k" "tar | openssl" "$b_s" "$b_k" - \
     "$(files_per_s "$count" "$a_s") files/s vs $(files_per_s "$count" "$b_s") files/s"
   if ((count == 2000)); then
-    A=(sh -c "'$cli' lock --overwrite --password-file '$disk/password' --encryption 1 --compression 2 '$dir'/*.dat")
     B=(sh -c "for part in '0[0-4]' '0[5-9]' '1[0-4]' '1[5-9]'; do '$cli' lock --overwrite \
-      --password-file '$disk/password' --encryption 1 --compression 2 '$dir'/f\$part??.dat || exit 1; done")
+      --password-file '$disk/password' --encryption 1 --compression 0 '$dir'/f\$part??.dat || exit 1; done")
     prep_b() { rm -f "$dir"/*.kvr; }
     pair
     row "batch 2000 in one command" "$a_s" "$a_k" "4 commands of 500" "$b_s" "$b_k" 1.05
@@ -235,5 +238,5 @@ if [[ "${BENCH_BIG:-0}" == 1 ]]; then bench_replacement; fi
 
 echo
 echo "kelvora-cli against reference tools: ${size_mib} MiB inputs, median of $runs alternating rounds, $(nproc) cores"
-printf '%-30s %24s | %-28s | %s\n' "run" "kelvora (median, peak)" "reference (median)" "time ratio"
+printf '%-28s %20s | %-24s | %s\n' "run" "kelvora (median, peak)" "reference (median)" "wall-time ratio"
 for line in "${rows[@]}"; do echo "$line"; done
