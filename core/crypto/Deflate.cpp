@@ -101,7 +101,11 @@ private:
     }
 
     // Bytes covered by repeats of 8 or more bytes at most 32 KiB back, found
-    // greedily with one candidate per hash of 4 bytes.
+    // greedily with one candidate per hash of 4 bytes. The scan speeds up
+    // while it finds nothing, as LZ4's does (one more byte of stride for every
+    // 64 misses), and falls back to every byte after a hit; a hit is followed
+    // to its end, so repeated content shows at its full size however sparse
+    // the scan was when it got there.
     std::size_t repeatedBytes(std::span<const std::uint8_t> window, std::span<const std::uint8_t> data) {
         // window and data are one contiguous buffer (see Block).
         const std::uint8_t* base = window.data();
@@ -109,6 +113,7 @@ private:
         const std::size_t end = start + data.size();
         table_.assign(std::size_t{1} << HashBits, 0);
         std::size_t repeated = 0;
+        std::size_t misses = 0;
         for (std::size_t i = 0; i + 8 <= end;) {
             const std::uint32_t h = (load32(base + i) * 2654435761u) >> (32 - HashBits);
             const std::size_t candidate = table_[h];
@@ -116,13 +121,14 @@ private:
             if (i >= start && candidate != 0 && i - (candidate - 1) <= WindowBytes &&
                 load64(base + candidate - 1) == load64(base + i)) {
                 std::size_t length = 8;
-                while (i + length < end && length < 258 && base[candidate - 1 + length] == base[i + length])
+                while (i + length < end && base[candidate - 1 + length] == base[i + length])
                     ++length;
                 repeated += length;
                 i += length;
+                misses = 0;
                 continue;
             }
-            ++i;
+            i += 1 + (misses++ >> 6);
         }
         return repeated;
     }
@@ -396,13 +402,38 @@ private:
         }
     }
 
+    // Waits for a block, compressing blocks that no worker has taken yet
+    // meanwhile: the waiting thread is a third pair of hands.
+    void waitFor(const Block& block) {
+        for (;;) {
+            Block* help = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                if (block.done) return;
+                if (pending_.empty()) {
+                    blockDone_.wait(lock, [&] { return block.done; });
+                    return;
+                }
+                help = pending_.front();
+                pending_.pop_front();
+            }
+            std::exception_ptr error;
+            try {
+                if (!localCompressor_) localCompressor_ = std::make_unique<BlockCompressor>(level_);
+                localCompressor_->compress(*help);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard lock(mutex_);
+            help->error = error;
+            help->done = true;
+        }
+    }
+
     void writeOldest() {
         std::unique_ptr<Block> block = std::move(inFlight_.front());
         inFlight_.pop_front();
-        {
-            std::unique_lock lock(mutex_);
-            blockDone_.wait(lock, [&] { return block->done; });
-        }
+        waitFor(*block);
         if (block->error) std::rethrow_exception(block->error);
         if (!headerWritten_) {
             dest_.writeExact(zlibHeader(level_));
