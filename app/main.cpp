@@ -2,8 +2,10 @@
 
 #include "app/common/AppSetup.h"
 #include "app/main/TfrmMain.h"
+#include "core/io/ProcessSafety.h"
 
 int main(int argc, char* argv[]) {
+    kelvora::disableCoreDumps();
     QApplication application(argc, argv);
     kelvora::app::setUpApplication(application);
 

@@ -1,6 +1,7 @@
 #include "cli/BatchSession.h"
 #include "core/io/Errors.h"
 #include "core/locked/LockWorker.h"
+#include "core/locked/UnlockWorker.h"
 
 #include "cli/CancelSignal.h"
 #include "cli/ProgressBar.h"
@@ -158,7 +159,9 @@ int runBatch(const Context& ctx, std::vector<fs::path> files, const Secret& pass
             return ExitWrongPassword;
         case locked::BatchResult::Outcome::Failed:
             ctx.error(describeFailure(result));
-            return ExitFailure;
+            // A later file of the batch that is no locked file ends it as the
+            // first one would.
+            return result.message == locked::FormatErrorMessage ? ExitNotLocked : ExitFailure;
     }
     return ExitFailure;
 }

@@ -1,5 +1,7 @@
 #include "cli/Context.h"
 
+#include "core/io/Printable.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,8 +12,9 @@ namespace {
 
 void writeLine(const std::string& line) {
     // One write per line, so that lines of the progress bar and of the
-    // messages never interleave halfway.
-    std::string text = line + "\n";
+    // messages never interleave halfway. Messages carry names read from
+    // files (stored names, key box names): shown escaped.
+    std::string text = printable(line) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

@@ -32,7 +32,22 @@ constexpr auto BarInterval = std::chrono::milliseconds(50);
 struct CrushOptions {
     std::vector<std::string> files;
     bool yes = false;
+    bool allLinks = false;
 };
+
+// Other hard links lose their content with the file: refused as a whole,
+// before anything is overwritten, unless --all-links says so.
+void refuseSharedFiles(const std::vector<std::filesystem::path>& files, const CrushOptions& options) {
+    if (options.allLinks) return;
+    for (const auto& file : files) {
+        const std::size_t others = crusher::otherLinkCount(file);
+        if (others == 0) continue;
+        throw CliError(ExitFailure,
+                       file.string() + ": has " + std::to_string(others) +
+                           " other name(s) (hard links) whose content would be destroyed too; nothing crushed",
+                       "give --all-links to crush it with all its names");
+    }
+}
 
 // The operands to crush, in the order given: folders are skipped as the
 // desktop program skips them, a name given twice counts once, and a name
@@ -65,7 +80,8 @@ void confirm(const CrushOptions& options) {
 
 // Ctrl-C cuts the file in work short (it is still deleted) and ends the
 // run: on a terminal, the user means to stop, not to skip one file.
-crusher::CrushOutcome crushWithProgress(const std::vector<std::filesystem::path>& files, const Context& ctx) {
+crusher::CrushOutcome crushWithProgress(const std::vector<std::filesystem::path>& files, const CrushOptions& options,
+                                        const Context& ctx) {
     auto& progress = crypto::ProgressState::global();
     progress.reset();
     ProgressBar bar(progress, ctx.stderrIsTerminal());
@@ -81,15 +97,18 @@ crusher::CrushOutcome crushWithProgress(const std::vector<std::filesystem::path>
         }
     };
     if (CancelSignal::raised()) progress.requestCancel();
-    crusher::CrushOutcome outcome = crusher::CrushRun(files, progress, afterBlock, crusher::OnCancel::StopRun);
+    crusher::CrushOutcome outcome =
+        crusher::CrushRun(files, progress, afterBlock, crusher::OnCancel::StopRun,
+                          options.allLinks ? crusher::OtherLinks::Crush : crusher::OtherLinks::Refuse);
     bar.clear();
     return outcome;
 }
 
 void runCrush(const CrushOptions& options, const Context& ctx) {
     const std::vector<std::filesystem::path> files = filesToCrush(options.files, ctx);
+    refuseSharedFiles(files, options);
     confirm(options);
-    const crusher::CrushOutcome outcome = crushWithProgress(files, ctx);
+    const crusher::CrushOutcome outcome = crushWithProgress(files, options, ctx);
     const std::size_t untouched = files.size() - outcome.crushed;
     if (outcome.failure) {
         std::string hint;
@@ -111,6 +130,8 @@ void registerCrushCommand(CLI::App& app, Context& ctx) {
         "crush", "Overwrite files three times with pseudo-random bytes, then delete them (cannot be undone)");
     command->add_option("FILE", options->files, "The files to crush; folders are skipped")->required();
     command->add_flag("-y,--yes", options->yes, "Do not ask for confirmation");
+    command->add_flag("--all-links", options->allLinks,
+                      "Also crush files that have other names (hard links); those names lose their content too");
     command->callback([options, &ctx] { runCrush(*options, ctx); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
+#include "core/io/Printable.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/UnlockWorker.h"
@@ -17,22 +18,6 @@ namespace kelvora::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Trailer texts are outside input: control bytes are shown escaped, so that
-// a crafted name cannot send escape sequences to the terminal.
-std::string printable(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
 
 std::string describeKind(const locked::LockedFileTrailer& trailer) {
     if (trailer.isLockedFile()) return "F (locked file)";

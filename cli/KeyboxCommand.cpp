@@ -4,6 +4,7 @@
 
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
+#include "core/io/Printable.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
@@ -159,6 +160,10 @@ CliError noSuchItem(const std::string& name) {
 void runInit(const KeyboxOptions& options, const Context& ctx) {
     const std::filesystem::path path = locate(options).path;
     kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(path);
+    if (kb::isForeignFile(file)) {
+        throw CliError(ExitFailure, kb::EKeyBoxForeignFileError(path.string()).what(),
+                       "name another file with --file, or move this one away");
+    }
     if (!kb::needsPassword(file)) {
         throw CliError(ExitFailure, "the key box " + path.string() + " has a password already",
                        "change it with '" + std::string(Context::ProgramName) + " keybox passwd'");
@@ -174,8 +179,10 @@ void runList(const KeyboxOptions& options, const Context& ctx) {
     std::vector<std::string> names = box.names();
     warnAboutDamage(ctx, box);
     std::ranges::stable_sort(names, lessIgnoringCase);
+    // Names come from the file: one per line, so none may hold a line end or
+    // an escape sequence of its own.
     for (const std::string& name : names)
-        std::cout << name << '\n';
+        std::cout << printable(name, Backslash::Keep) << '\n';
     std::cout.flush();
 }
 

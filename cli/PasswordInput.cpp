@@ -4,6 +4,8 @@
 #include "cli/Context.h"
 #include "cli/Terminal.h"
 
+#include "core/io/LineReader.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,30 +18,31 @@ namespace {
 
 constexpr std::size_t MaxLineLength = 4096;
 
-// Reads up to the first line end, byte by byte, so that nothing after the
-// line is taken from a descriptor that the caller may read on. The line end
-// (LF or CR LF) is dropped; a source without one gives all it holds.
+// The first line of a password source, without its line end. A source that
+// never ends a line (/dev/zero, a pipe left open) is refused after
+// MaxLineLength bytes or stopped by Ctrl-C and SIGTERM.
 Secret readFirstLine(int fd, const std::string& source) {
-    Secret line;
-    for (;;) {
-        char c = 0;
-        ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) {
-            if (CancelSignal::raised()) throw CliError::cancelled();
-            continue;
-        }
-        if (n < 0) {
-            throw CliError::usage("cannot read the password from " + source + ": " + std::strerror(errno));
-        }
-        if (n == 0 || c == '\n') break;
-        if (line.size() < MaxLineLength) line.push_back(c);
+    std::string line;
+    const LineStatus status = readBoundedLine(fd, line, MaxLineLength, [] { return CancelSignal::raised(); });
+    Secret password(std::move(line));
+    switch (status) {
+        case LineStatus::Line:
+        case LineStatus::End:
+            return password;
+        case LineStatus::Cancelled:
+            throw CliError::cancelled();
+        case LineStatus::TooLong:
+            throw CliError::usage("the password read from " + source + " has no line end within " +
+                                  std::to_string(MaxLineLength) + " bytes");
+        case LineStatus::Failed:
+            break;
     }
-    if (!line.empty() && line.str().back() == '\r') line.pop_back();
-    return line;
+    throw CliError::usage("cannot read the password from " + source + ": " + std::strerror(errno));
 }
 
 Secret readFromFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO with no writer must not hang the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         throw CliError::usage("cannot open the password file " + path + ": " + std::strerror(errno));
     }
@@ -71,7 +74,14 @@ void addPasswordOptions(CLI::App& command, PasswordOptions& options) {
     auto* fd =
         command.add_option("--password-fd", options.fd, "Read the password as one line from this open file descriptor")
             ->type_name("N")
-            ->check(CLI::NonNegativeNumber);
+            ->check(CLI::Validator(
+                [](const std::string& text) -> std::string {
+                    // Numbers only; the parser has read it as an int already.
+                    return !text.empty() && text.front() != '-'
+                               ? std::string()
+                               : "must be an open file descriptor number: 0 or more, such as 0 for standard input";
+                },
+                "N"));
     file->excludes(fd);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/io/ProcessSafety.h"
 
 #include <CLI/CLI.hpp>
 
@@ -43,6 +44,7 @@ int reportParseError(const CLI::App& app, const CLI::ParseError& error, const Co
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelvora::disableCoreDumps();
     Context ctx;
     CancelSignal::install(kelvora::crypto::ProgressState::global());
 

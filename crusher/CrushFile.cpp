@@ -53,6 +53,34 @@ int openForCrushing(const std::filesystem::path& path) {
     return fd;
 }
 
+// Refuses, before anything is overwritten, a file whose name could not be
+// removed afterwards: overwriting it would destroy its content and keep its
+// name. The kernel's own rules: write and search permission on the folder,
+// and in a sticky folder (/tmp) ownership of the file or the folder.
+void checkRemovable(const std::filesystem::path& path, const struct stat& file) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    int error = 0;
+    struct stat dir {};
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || ::stat(folder.c_str(), &dir) != 0) {
+        error = errno;
+    } else if ((dir.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 && file.st_uid != ::geteuid() &&
+               dir.st_uid != ::geteuid()) {
+        error = EPERM;
+    }
+    if (error != 0) {
+        throw ECrushRefused("Cannot delete file \"" + path.string() + "\". " + systemReason(error) +
+                            " Its folder does not let it be removed, so it was not overwritten either.");
+    }
+}
+
+void checkOtherLinks(const std::filesystem::path& path, const struct stat& file, OtherLinks otherLinks) {
+    if (otherLinks == OtherLinks::Crush || file.st_nlink <= 1) return;
+    throw ECrushRefused("\"" + path.string() + "\" has " + std::to_string(file.st_nlink - 1) +
+                        " other name(s) (hard links) sharing its content, which crushing would destroy too. "
+                        "It was left as it was.");
+}
+
 void removeOrRaise(const std::filesystem::path& path) {
     // A file already gone is what was asked for.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
@@ -130,15 +158,25 @@ private:
 
 }  // namespace
 
+std::size_t otherLinkCount(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink < 1) return 0;
+    return static_cast<std::size_t>(info.st_nlink - 1);
+}
+
 void CrushFile(const std::filesystem::path& path, crypto::ProgressState& progress,
-               const std::function<void()>& afterBlock) {
+               const std::function<void()>& afterBlock, OtherLinks otherLinks) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) throw EFOpenError(path.string(), systemReason(errno));
     if (S_ISLNK(info.st_mode)) {
         removeOrRaise(path);
         return;
     }
-    if (S_ISREG(info.st_mode)) grantOwnerWrite(path, info);
+    if (S_ISREG(info.st_mode)) {
+        checkRemovable(path, info);
+        checkOtherLinks(path, info, otherLinks);
+        grantOwnerWrite(path, info);
+    }
 
     const int fd = openForCrushing(path);
     std::exception_ptr failure;

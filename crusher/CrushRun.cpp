@@ -5,7 +5,7 @@
 namespace kelvora::crusher {
 
 CrushOutcome CrushRun(const std::vector<std::filesystem::path>& paths, crypto::ProgressState& progress,
-                      const std::function<void()>& afterBlock, OnCancel onCancel) {
+                      const std::function<void()>& afterBlock, OnCancel onCancel, OtherLinks otherLinks) {
     CrushOutcome outcome;
     for (const auto& path : paths) {
         // A cancel between two files must not be lost to the reset below.
@@ -18,7 +18,7 @@ CrushOutcome CrushRun(const std::vector<std::filesystem::path>& paths, crypto::P
         progress.BytesDone.store(0);
         progress.setCurrentFile(path.string());
         try {
-            CrushFile(path, progress, afterBlock);
+            CrushFile(path, progress, afterBlock, otherLinks);
         } catch (const std::exception& error) {
             outcome.failure = CrushFailure{path, error.what(), std::current_exception()};
             break;

@@ -4,6 +4,7 @@
 // programs.
 
 #include "core/crypto/ProgressState.h"
+#include "crusher/CrushFile.h"
 
 #include <cstddef>
 #include <exception>
@@ -36,6 +37,7 @@ enum class OnCancel {
 // then CrushFile. Stops at the first failure, leaving every later file
 // untouched; State is 0 at the end.
 CrushOutcome CrushRun(const std::vector<std::filesystem::path>& paths, crypto::ProgressState& progress,
-                      const std::function<void()>& afterBlock = {}, OnCancel onCancel = OnCancel::NextFile);
+                      const std::function<void()>& afterBlock = {}, OnCancel onCancel = OnCancel::NextFile,
+                      OtherLinks otherLinks = OtherLinks::Refuse);
 
 }  // namespace kelvora::crusher

@@ -61,6 +61,15 @@ public:
     EKeyBoxUninitializedError() : EKeyBoxError("The key box has no password yet.") {}
 };
 
+// A file that is not empty but holds no record: whatever it is, it is no key
+// box, and a password record written over its start would destroy it.
+class EKeyBoxForeignFileError : public EKeyBoxError {
+public:
+    explicit EKeyBoxForeignFileError(const std::string& path)
+        : EKeyBoxError("The file \"" + path +
+                       "\" is not a key box: it is not empty but holds no key box record. It is left as it is.") {}
+};
+
 // A record whose fields overrun their capacity or whose text does not decrypt.
 class EKeyBoxDamagedError : public EKeyBoxError {
 public:

@@ -16,6 +16,14 @@ constexpr std::size_t BufferSize = 16 * 1024;
 // Item texts are secrets: a new key box is private to its owner.
 constexpr mode_t PrivateFile = S_IRUSR | S_IWUSR;
 
+// Whether `path` still names the file open on `stream`.
+bool stillNamed(FileStream& stream, const std::filesystem::path& path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(stream.fd(), &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 KeyBoxFile::KeyBoxFile(std::unique_ptr<FileStream> stream, std::filesystem::path path)
@@ -24,9 +32,15 @@ KeyBoxFile::KeyBoxFile(std::unique_ptr<FileStream> stream, std::filesystem::path
 KeyBoxFile::~KeyBoxFile() = default;
 
 KeyBoxFile KeyBoxFile::open(const std::filesystem::path& path) {
-    auto stream = std::make_unique<FileStream>(path, FileStream::Mode::ReadWrite, FileStream::Share::Exclusive,
-                                               PrivateFile, BufferSize);
-    return KeyBoxFile(std::move(stream), path);
+    // A password change replaces the file while others may hold the old one
+    // open, waiting for its lock. Writing there would be lost: once the lock
+    // is ours, the path must still name this very file, else open again.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        auto stream = std::make_unique<FileStream>(path, FileStream::Mode::ReadWrite, FileStream::Share::Exclusive,
+                                                   PrivateFile, BufferSize);
+        if (stillNamed(*stream, path)) return KeyBoxFile(std::move(stream), path);
+    }
+    throw EFOpenError(path.string(), "It is being replaced by another program; try again.");
 }
 
 KeyBoxFile KeyBoxFile::create(const std::filesystem::path& path) {
@@ -55,6 +69,10 @@ FileStream& KeyBoxFile::stream() {
 
 std::int64_t KeyBoxFile::count() {
     return stream().size() / RecordSize;
+}
+
+std::int64_t KeyBoxFile::byteSize() {
+    return stream().size();
 }
 
 KeyBoxRecord::Bytes KeyBoxFile::readRaw(std::int64_t index) {

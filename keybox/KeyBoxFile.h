@@ -35,6 +35,8 @@ public:
 
     // The number of whole records: file size divided by 329, rounded down.
     std::int64_t count();
+    // The file's size in bytes.
+    std::int64_t byteSize();
     KeyBoxRecord read(std::int64_t index);
     KeyBoxRecord::Bytes readRaw(std::int64_t index);
     // Writes at 0 <= index <= count(); index == count() appends, over any

@@ -1,6 +1,7 @@
 #include "keybox/KeyBoxPassword.h"
 
 #include "core/crypto/Md5.h"
+#include "keybox/KeyBoxErrors.h"
 
 namespace kelvora::keybox {
 
@@ -19,7 +20,12 @@ bool needsPassword(KeyBoxFile& file) {
     return file.count() == 0;
 }
 
+bool isForeignFile(KeyBoxFile& file) {
+    return file.count() == 0 && file.byteSize() > 0;
+}
+
 void InitKeyBoxPassword(KeyBoxFile& file, std::string_view password) {
+    if (isForeignFile(file)) throw EKeyBoxForeignFileError(file.path().string());
     file.write(0, KeyBoxRecord::passwordRecord(password));
     file.sync();
 }

@@ -18,7 +18,11 @@ std::string trimPassword(std::string_view text);
 // True when the file holds no whole record: it has no password yet.
 bool needsPassword(KeyBoxFile& file);
 
-// Writes the password record, record 0, for `password`.
+// True when the file is not empty yet holds no whole record: not a key box.
+bool isForeignFile(KeyBoxFile& file);
+
+// Writes the password record, record 0, for `password`. Raises
+// EKeyBoxForeignFileError, writing nothing, for a foreign file.
 void InitKeyBoxPassword(KeyBoxFile& file, std::string_view password);
 
 // True when record 0's verifier is the verifier of `password`. An empty

@@ -3,41 +3,18 @@
 #include "core/crypto/Md5.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
+#include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxFile.h"
 #include "keybox/KeyBoxPassword.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <random>
 
 namespace kelvora::keybox {
 namespace {
 
 constexpr auto KeySize = crypto::AESKeySize::Bits128;
-
-// A new file with an unused name in the key box's folder, so that the final
-// rename stays on one file system and is atomic.
-std::unique_ptr<FileStream> createSibling(const std::filesystem::path& target, std::filesystem::path& created) {
-    std::random_device random;
-    for (int attempt = 0;; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        created = target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
-        try {
-            return std::make_unique<FileStream>(created, FileStream::Mode::CreateExclusive,
-                                                FileStream::Share::Exclusive, S_IRUSR | S_IWUSR, 16 * 1024);
-        } catch (const EFCreateError&) {
-            std::error_code error;
-            if (attempt >= 100 || !std::filesystem::exists(created, error)) throw;
-        }
-    }
-}
 
 KeyBoxRecord::Bytes reencrypted(const KeyBoxRecord::Bytes& bytes, std::int64_t index, std::string_view oldPassword,
                                 std::string_view newPassword, const std::string& newDigest) {
@@ -63,21 +40,12 @@ KeyBoxRecord::Bytes reencrypted(const KeyBoxRecord::Bytes& bytes, std::int64_t i
     return record.toBytes();
 }
 
-void writeReencrypted(KeyBoxFile& source, FileStream& dest, std::string_view oldPassword,
-                      std::string_view newPassword) {
+void writeReencrypted(KeyBoxFile& source, Stream& dest, std::string_view oldPassword, std::string_view newPassword) {
     const std::string newDigest = crypto::PasswordDigest(newPassword);
     const std::int64_t records = source.count();
     for (std::int64_t i = 0; i < records; ++i) {
         dest.writeExact(reencrypted(source.readRaw(i), i, oldPassword, newPassword, newDigest));
     }
-}
-
-// Makes the rename itself durable; the new content was synced before it.
-void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;  // the rename is done; only its durability is less certain
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -88,28 +56,14 @@ void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPass
     KeyBoxFile source = KeyBoxFile::open(path);
     if (!passwordMatches(source, oldPassword)) throw EKeyBoxPasswordError();
 
-    // Replace the file a symbolic link points to, not the link.
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::canonical(path, error);
-    if (error) throw EFOpenError(path.string(), error.message() + ".");
-    std::filesystem::path temporary;
-    std::unique_ptr<FileStream> dest = createSibling(target, temporary);
-    try {
-        writeReencrypted(source, *dest, oldPassword, newPassword);
-        struct stat info {};
-        if (::stat(target.c_str(), &info) == 0) ::fchmod(dest->fd(), info.st_mode & 07777);
-        dest->sync();
-        dest->close();
-        std::filesystem::rename(temporary, target, error);
-        if (error)
-            throw EStreamError("Cannot replace the key box file \"" + target.string() + "\". " + error.message() + ".");
-    } catch (...) {
-        dest.reset();
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw;
-    }
-    syncFolder(target.parent_path());
+    // Replace the file a symbolic link points to, not the link, and keep
+    // its mode exactly.
+    const std::filesystem::path target = followLinks(path);
+    FileOutput::Options options = keepingModeOf(target, S_IRUSR | S_IWUSR);
+    options.bufferSize = 16 * 1024;
+    FileOutput dest(target, options);
+    writeReencrypted(source, dest.stream(), oldPassword, newPassword);
+    dest.commit(FileOutput::Replace::Yes);
     source.close();
 }
 

@@ -8,9 +8,9 @@ namespace kelvora::keybox {
 // Rewrites the key box file at `path` under `newPassword`: the password
 // record gets the new verifier and every item text is decrypted under
 // `oldPassword` and encrypted again under `newPassword`; names stay as they
-// are. The records are written to a new file beside the key box, which is
-// synced and then renamed into place, so the key box is never left under two
-// passwords: after any error the old file is untouched and the error (an I/O
+// are. The records are written to a new, unnamed file beside the key box
+// (FileOutput), which replaces it when complete, so the key box is never left
+// under two passwords: after any error the old file is untouched and the error (an I/O
 // error, EKeyBoxPasswordError when `oldPassword` does not open this file,
 // EKeyBoxDamagedError for a record that cannot be read) reaches the caller.
 void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPassword, std::string_view newPassword);

@@ -45,6 +45,9 @@ QString askPassword(QWidget* parent) {
 // none, and returns its first record; nullopt when no password was given.
 std::optional<kb::KeyBoxRecord> readPasswordRecord(QWidget* parent, const std::filesystem::path& keyBoxFile) {
     kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(keyBoxFile);
+    // Refused before a password is asked for: whatever the file is, a
+    // password record written over its start would destroy it.
+    if (kb::isForeignFile(file)) throw kb::EKeyBoxForeignFileError(keyBoxFile.string());
     if (kb::needsPassword(file)) {
         const QString password = askFirstPassword(parent);
         if (password.isEmpty()) return std::nullopt;

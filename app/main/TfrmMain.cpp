@@ -339,7 +339,18 @@ std::optional<QString> TfrmMain::crushFiles(const QStringList& files) {
     std::optional<crusher::CrushFailure> failure;
     for (const QString& file : files) {
         if (closeRequested_) break;
-        crusher::CrushOutcome outcome = crusher::CrushRun({file.toStdString()}, progress(), afterBlock);
+        // Other hard links share the content: their names would keep
+        // nothing but noise. Only with the user's word.
+        const std::size_t others = crusher::otherLinkCount(file.toStdString());
+        if (others > 0 && !askOkCancel(this, QStringLiteral("\"%1\" has %2 other name(s) (hard links) that share its "
+                                                            "content and would lose it too. Crush it anyway?")
+                                                 .arg(file)
+                                                 .arg(others))) {
+            continue;
+        }
+        crusher::CrushOutcome outcome =
+            crusher::CrushRun({file.toStdString()}, progress(), afterBlock, crusher::OnCancel::NextFile,
+                              others > 0 ? crusher::OtherLinks::Crush : crusher::OtherLinks::Refuse);
         if (outcome.failure) {
             failure = std::move(outcome.failure);
             break;

@@ -1,15 +1,11 @@
 #include "core/config/IniFile.h"
 
 #include "core/io/Errors.h"
+#include "core/io/FileOutput.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 
 namespace kelvora::config {
@@ -53,63 +49,26 @@ std::optional<std::string_view> keyName(std::string_view line) {
     return trim(line.substr(0, equals));
 }
 
+// The value with one pair of surrounding quotes removed, double or single.
 std::string valueOf(std::string_view line) {
     std::string_view value = trim(line.substr(line.find('=') + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
     return std::string(value);
 }
 
-void writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError();
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
-// A file descriptor of a temporary file that is removed unless released.
-class PendingFile {
-public:
-    explicit PendingFile(const std::filesystem::path& target) {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            path_ = target;
-            path_ += ".tmp" + std::to_string(random() % 1000000);
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        if (fd_ < 0) throw EFCreateError(target.string(), systemReason(errno));
-    }
-    ~PendingFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!released_) ::unlink(path_.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    int fd() const noexcept { return fd_; }
-    const std::filesystem::path& path() const noexcept { return path_; }
-    void closeChecked() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) throw EWriteError();
-    }
-    void release() noexcept { released_ = true; }
-
-private:
-    std::filesystem::path path_;
-    int fd_ = -1;
-    bool released_ = false;
-};
+// The UTF-8 byte-order mark that some editors put before the first line.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
 IniFile IniFile::parse(std::string_view text) {
     IniFile ini;
+    // Kept aside, so that it neither hides the first section nor is lost.
+    if (text.starts_with(ByteOrderMark)) {
+        ini.byteOrderMark_ = true;
+        text.remove_prefix(ByteOrderMark.size());
+    }
     while (!text.empty()) {
         const auto end = text.find('\n');
         Line line;
@@ -178,6 +137,13 @@ std::string IniFile::newLineEnding() const {
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    // A line break would end the value early and turn the rest into lines
+    // of their own: other keys, or sections.
+    const auto hasLineBreak = [](std::string_view text) { return text.find_first_of("\r\n") != text.npos; };
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+        throw EIniValueError("The setting \"" + std::string(key) +
+                             "\" cannot be saved: the settings file cannot hold a line break.");
+    }
     const std::string ending = newLineEnding();
     std::size_t header = findSection(section);
     if (header == npos) {
@@ -204,7 +170,7 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 }
 
 std::string IniFile::text() const {
-    std::string out;
+    std::string out(byteOrderMark_ ? ByteOrderMark : std::string_view());
     for (const Line& line : lines_) {
         out += line.text;
         out += line.ending;
@@ -213,12 +179,12 @@ std::string IniFile::text() const {
 }
 
 void IniFile::save(const std::filesystem::path& path) const {
-    PendingFile pending(path);
-    writeAll(pending.fd(), text());
-    if (::fsync(pending.fd()) != 0) throw EWriteError();
-    pending.closeChecked();
-    if (::rename(pending.path().c_str(), path.c_str()) != 0) throw EFCreateError(path.string(), systemReason(errno));
-    pending.release();
+    // A linked Kelvora.ini is rewritten where it really lives, and keeps
+    // its mode.
+    const std::filesystem::path target = followLinks(path);
+    const std::string content = text();
+    saveToFile(target, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()),
+               keepingModeOf(target, 0666));
 }
 
 }  // namespace kelvora::config

@@ -6,13 +6,15 @@
 //   IniFile ini = IniFile::load(path);             // a missing file reads as empty
 //   std::optional<std::string> v = ini.readString("COMMON", "Encryption");
 //   ini.writeString("COMMON", "Encryption", "1");  // edits in memory
-//   ini.save(path);                                // temp file + fsync + rename
+//   ini.save(path);                                // whole or not at all (FileOutput)
 //
 // Section and key names match without regard to (ASCII) case. Every line the
 // program does not change is kept as it was: comments, blank lines, other
 // sections, other keys, their order and their line ends. Writing a key that is
 // missing adds it at the end of its section; a missing section is added at the
 // end of the file.
+
+#include "core/io/Errors.h"
 
 #include <filesystem>
 #include <optional>
@@ -21,6 +23,12 @@
 #include <vector>
 
 namespace kelvora::config {
+
+// A text that the file cannot hold, such as a value with a line break.
+class EIniValueError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class IniFile {
 public:
@@ -34,19 +42,21 @@ public:
 
     // The value of the first matching key of the first matching section,
     // with spaces and tabs around it removed, and one pair of surrounding
-    // double quotes removed. nullopt when the key is missing; a key with an
+    // double or single quotes removed. nullopt when the key is missing; a key with an
     // empty value gives the empty text.
     std::optional<std::string> readString(std::string_view section, std::string_view key) const;
     // Replaces the value of the key (keeping its spelling and place), or adds
     // "key=value" at the end of the section, creating the section at the end
-    // of the file when missing.
+    // of the file when missing. Raises EIniValueError, changing nothing, for
+    // a text that holds a line break.
     void writeString(std::string_view section, std::string_view key, std::string_view value);
 
     // The whole file as it would be written.
     std::string text() const;
-    // Writes text() atomically: a temporary file in the same folder, fsync,
-    // then rename over path, so a crash never leaves a half-written file.
-    // Raises EFCreateError or EWriteError; the old file then stays as it was.
+    // Writes text() whole or not at all (FileOutput): a crash never leaves a
+    // half-written file. A symbolic link at path is kept and its target
+    // rewritten; an existing file keeps its mode. Raises EFCreateError or
+    // EWriteError; the old file then stays as it was.
     void save(const std::filesystem::path& path) const;
 
 private:
@@ -62,6 +72,7 @@ private:
     std::string newLineEnding() const;
 
     std::vector<Line> lines_;
+    bool byteOrderMark_ = false;  // the file began with one; it is written back
 };
 
 }  // namespace kelvora::config

@@ -33,8 +33,8 @@ enum class InflateEngine { Fast, Zlib };
 // Expands one zlib stream from source's position into dest's position.
 // ChunksTotal = source size div 16534; ChunksDone per read of up to 16534
 // expanded bytes, the final empty read included. Stops at the end of the zlib
-// stream. EDecompressionError on damage, which includes a stream that is cut
-// short (the source ends before the stream's end and its Adler-32 check).
+// stream. EDecompressionError on damage, and when source ends before the zlib
+// stream does (a cut-off file must never pass for a shorter one).
 void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress = ProgressState::global(),
                           InflateEngine engine = InflateEngine::Fast);
 

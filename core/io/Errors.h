@@ -48,6 +48,9 @@ public:
 class EWriteError : public EStreamError {
 public:
     EWriteError() : EStreamError("Stream write error") {}
+    // "Stream write error. No space left on device.": the system's reason,
+    // so that a full disk says so.
+    explicit EWriteError(int error) : EStreamError("Stream write error. " + systemReason(error)) {}
     using EStreamError::EStreamError;
 };
 

@@ -94,7 +94,7 @@ std::filesystem::path copyToStandIn(int fd, const std::filesystem::path& target,
     const int out = openStandIn(target, permissions, name);
     if (out < 0) throw EFCreateError(target.string(), systemReason(errno));
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
+    bool ok = ::fstat(fd, &info) == 0 && ::fchmod(out, info.st_mode & 07777) == 0;
     loff_t from = 0;
     loff_t to = 0;
     while (ok && from < info.st_size) {
@@ -108,7 +108,7 @@ std::filesystem::path copyToStandIn(int fd, const std::filesystem::path& target,
     ::close(out);
     if (!ok) {
         ::unlink(name.c_str());
-        throw EWriteError("Stream write error. " + systemReason(error));
+        throw EWriteError(error);
     }
     return name;
 }
@@ -121,6 +121,12 @@ FileOutput::FileOutput(std::filesystem::path target, Options options) : target_(
     int fd = openUnnamed(folderOf(target_), options_.permissions);
     if (fd < 0 && lacksUnnamedFiles(errno)) fd = openStandIn(target_, options_.permissions, temporary_);
     if (fd < 0) throw EFCreateError(target_.string(), systemReason(errno));
+    if (!options_.applyUmask && ::fchmod(fd, options_.permissions) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+        throw EFCreateError(target_.string(), systemReason(error));
+    }
     stream_ = FileStream::adopt(fd, temporary_.empty() ? target_ : temporary_, options_.bufferSize);
 }
 
@@ -207,6 +213,30 @@ void saveToFile(const std::filesystem::path& target, std::span<const std::uint8_
     FileOutput output(target, options);
     output.stream().writeExact(bytes);
     output.commit(replace);
+}
+
+std::filesystem::path followLinks(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    // 40 is the kernel's own limit on links followed in one lookup.
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) return current;
+        const std::filesystem::path link = std::filesystem::read_symlink(current, error);
+        if (error) throw EFCreateError(path.string(), systemReason(error.value()));
+        current = link.is_absolute() ? link : folderOf(current) / link;
+    }
+    throw EFCreateError(path.string(), systemReason(ELOOP));
+}
+
+std::optional<mode_t> permissionsOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+FileOutput::Options keepingModeOf(const std::filesystem::path& target, mode_t newFileMode) {
+    const std::optional<mode_t> mode = permissionsOf(target);
+    return {.permissions = mode.value_or(newFileMode), .applyUmask = !mode};
 }
 
 void syncFolder(const std::filesystem::path& folder) noexcept {

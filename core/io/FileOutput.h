@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace kelvora {
@@ -33,6 +34,9 @@ public:
         // The committed file's permissions, less the umask (the kernel applies
         // it when the file is made).
         mode_t permissions = 0666;
+        // Off: `permissions` are set exactly, umask or not (a file that is
+        // rewritten keeps its own mode).
+        bool applyUmask = true;
         // fsync the file before it gets its name, and the folder after.
         // Callers that sync a group of outputs together turn this off and call
         // syncFolder() themselves.
@@ -83,6 +87,19 @@ std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder,
 // Writes `bytes` to `target` whole or not at all.
 void saveToFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                 FileOutput::Options options = {}, FileOutput::Replace replace = FileOutput::Replace::Yes);
+
+// The file that writing `path` would reach: symbolic links at its last
+// component followed (also dangling ones, as open(2) does), so that saving
+// over a link replaces its target and keeps the link. Raises EFCreateError
+// for a loop of links.
+std::filesystem::path followLinks(const std::filesystem::path& path);
+
+// The permission bits of an existing file (links followed).
+std::optional<mode_t> permissionsOf(const std::filesystem::path& path);
+
+// Options for rewriting `target`: its own mode exactly when it exists, else
+// `newFileMode` less the umask.
+FileOutput::Options keepingModeOf(const std::filesystem::path& target, mode_t newFileMode);
 
 // Makes the names committed in `folder` durable; best effort.
 void syncFolder(const std::filesystem::path& folder) noexcept;

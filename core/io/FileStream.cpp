@@ -36,9 +36,14 @@ bool creates(FileStream::Mode mode) {
     return mode == FileStream::Mode::Create || mode == FileStream::Mode::CreateExclusive;
 }
 
+[[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode,
+                                   const std::string& reason) {
+    if (creates(mode)) throw EFCreateError(path.string(), reason);
+    throw EFOpenError(path.string(), reason);
+}
+
 [[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, int error) {
-    if (creates(mode)) throw EFCreateError(path.string(), openFailureReason(error));
-    throw EFOpenError(path.string(), openFailureReason(error));
+    raiseOpenFailure(path, mode, openFailureReason(error));
 }
 
 }  // namespace
@@ -48,7 +53,9 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode, Share share
     : path_(path), writable_(mode != Mode::Read), buffer_(std::max<std::size_t>(bufferSize, 4096)) {
     // Create empties an existing file only once we hold its lock, so that a
     // file another Kelvora is working on is never cut under it.
-    fd_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC, permissions);
+    // O_NONBLOCK: opening a FIFO would otherwise wait for its other end
+    // forever; it is refused below and dropped again for everything else.
+    fd_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC | O_NONBLOCK, permissions);
     if (fd_ < 0) raiseOpenFailure(path, mode, errno);
     if (share == Share::Exclusive && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -68,6 +75,13 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode, Share share
         fd_ = -1;
         raiseOpenFailure(path, mode, EISDIR);
     }
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        // No size and no end to read a trailer from; reading could wait forever.
+        raiseOpenFailure(path, mode, std::string(NotAFileReason));
+    }
+    (void)::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     fileSize_ = info.st_size;
     if (mode == Mode::Create && fileSize_ != 0) {
         if (::ftruncate(fd_, 0) != 0) {
@@ -103,7 +117,8 @@ void FileStream::writeAt(const std::uint8_t* data, std::size_t length, std::int6
     while (length > 0) {
         const ssize_t n = ::pwrite(fd_, data, length, offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError();
+        // A write that takes nothing without an error has met a full disk.
+        if (n <= 0) throw EWriteError(n < 0 ? errno : ENOSPC);
         data += n;
         length -= static_cast<std::size_t>(n);
         offset += n;
@@ -201,13 +216,13 @@ void FileStream::setSize(std::int64_t newSize) {
     if (newSize < 0) throw EStreamError("Invalid stream size");
     flush();
     dropReadBuffer();
-    if (::ftruncate(fd_, newSize) != 0) throw EWriteError();
+    if (::ftruncate(fd_, newSize) != 0) throw EWriteError(errno);
     fileSize_ = newSize;
 }
 
 void FileStream::sync() {
     flush();
-    if (fd_ >= 0 && ::fsync(fd_) != 0) throw EWriteError();
+    if (fd_ >= 0 && ::fsync(fd_) != 0) throw EWriteError(errno);
 }
 
 void FileStream::close() {

@@ -5,9 +5,13 @@
 #include <sys/types.h>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kelvora {
+
+// Why a pipe or socket is refused where a file is expected.
+inline constexpr std::string_view NotAFileReason = "It is a pipe or socket, not a file.";
 
 // A buffered stream over an open file. Reads and writes go through one
 // buffer, so a stage that moves 16 bytes at a time costs no system call per

@@ -81,8 +81,9 @@ std::optional<OutputPlan> BatchContext::planOutput(const std::filesystem::path& 
     return std::nullopt;
 }
 
-FileOutput& BatchContext::createOutput(const OutputPlan& plan, std::int64_t expectedBytes) {
+FileOutput& BatchContext::createOutput(const OutputPlan& plan, std::int64_t expectedBytes, mode_t permissions) {
     FileOutput::Options options;
+    options.permissions = permissions;
     options.sync = false;  // the group's sync stands in for it
     // Small files get small buffers: a group of them stays a few hundred KiB.
     options.bufferSize = static_cast<std::size_t>(

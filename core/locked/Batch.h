@@ -118,8 +118,9 @@ public:
     // group, then each linked into place, then each folder synced once), so
     // that a batch of many small files does not pay two syncs per file. No
     // output appears under its name before its data is on disk.
-    // `expectedBytes` sizes its buffer. Raises EFCreateError.
-    FileOutput& createOutput(const OutputPlan& plan, std::int64_t expectedBytes);
+    // `expectedBytes` sizes its buffer; `permissions` as in
+    // FileOutput::Options. Raises EFCreateError.
+    FileOutput& createOutput(const OutputPlan& plan, std::int64_t expectedBytes, mode_t permissions = 0666);
     // Renames the finished output into place as planned and records it;
     // with keepBoth, a name taken meanwhile moves on to the next number.
     // Returns the final path. An output from createOutput() is only queued:

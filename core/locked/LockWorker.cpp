@@ -63,6 +63,13 @@ LockedFileTrailer makeTrailer(std::string_view kind, const LockFormat& format, s
     return trailer;
 }
 
+mode_t lockedOutputMode(const LockFormat& format, const std::filesystem::path& source) {
+    if (format.encryption == 1) return 0666;
+    // A source that cannot be looked at is not read either; the lock fails
+    // there, and until then the strictest mode does no harm.
+    return permissionsOf(source).value_or(0600) & 0666;
+}
+
 void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize) {
     trailer.BodySize = bodySize;
     const TrailerBytes bytes = trailer.serialize();
@@ -124,7 +131,8 @@ void LockWorker(const std::filesystem::path& file, BatchContext& context) {
     body.prepare();
     std::error_code unknownSize;
     const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(file, unknownSize));
-    FileOutput& output = context.createOutput(*plan, unknownSize ? 0 : sourceSize);
+    FileOutput& output =
+        context.createOutput(*plan, unknownSize ? 0 : sourceSize, lockedOutputMode(format, file));
     const std::int64_t bodySize = body.writeBody(output.stream());
     appendTrailer(output.stream(), trailer, bodySize);
     context.commitOutput(output, *plan);

@@ -19,6 +19,7 @@
 #include "core/locked/Batch.h"
 #include "core/locked/LockedFileTrailer.h"
 
+#include <sys/types.h>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -43,6 +44,11 @@ LockFormat lockFormatFrom(const config::TSysConfigRec& settings);
 // BodySize is left 0; appendTrailer sets it.
 LockedFileTrailer makeTrailer(std::string_view kind, const LockFormat& format, std::string_view password,
                               const std::filesystem::path& source);
+// The read and write bits of a new output of `source`: all of them (less the
+// umask) for an encrypted body; a plain body, readable without the password,
+// is never more readable than its source.
+mode_t lockedOutputMode(const LockFormat& format, const std::filesystem::path& source);
+
 // Sets trailer.BodySize to bodySize and writes the 325 bytes at the end of out.
 void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize);
 

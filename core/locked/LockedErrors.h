@@ -26,4 +26,14 @@ public:
     using Exception::Exception;
 };
 
+// The body of a locked file does not decode: its compressed data is cut
+// short or corrupt. The batch names the file beside the message.
+inline constexpr const char* DamagedBodyMessage =
+    "the file is damaged: its compressed data is cut short or corrupt; nothing was written";
+
+class EDamagedFile : public Exception {
+public:
+    EDamagedFile() : Exception(DamagedBodyMessage) {}
+};
+
 }  // namespace kelvora::locked

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "core/config/SysConfig.h"
+#include "core/io/FileStream.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace kelvora::locked {
 
-// A new, empty file with a unique hexadecimal name and ".tmp" in the
-// settings' TempFilePath (joined with one "/"), created exclusively
-// (O_CREAT|O_EXCL) with mode 0600 to reserve the name. The caller writes it
-// and deletes it. Raises EFCreateError when the folder cannot take it.
-std::filesystem::path MakeTempFileName(const config::TSysConfigRec& settings);
+// The folder that the settings name for intermediates: TempFilePath, else
+// the system's temporary folder.
+std::filesystem::path tempFolder(const config::TSysConfigRec& settings);
+
+// The lock's intermediate: a new, empty, owner-only file in tempFolder() that
+// never has a name (see scratchFile()), so that compressed plaintext cannot
+// outlive the process however it ends. Raises EFCreateError when the folder
+// cannot take it.
+std::unique_ptr<FileStream> MakeTempFile(const config::TSysConfigRec& settings);
 
 }  // namespace kelvora::locked

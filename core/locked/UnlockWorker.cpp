@@ -3,6 +3,7 @@
 #include "core/crypto/Compression.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/BytePipe.h"
+#include "core/io/FileOutput.h"
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
 #include "core/locked/BoundedStream.h"
@@ -83,7 +84,13 @@ void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::
 
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
-    const LockedFileTrailer trailer = readTrailer(locked);
+    LockedFileTrailer trailer;
+    try {
+        trailer = readTrailer(locked);
+    } catch (const EReadError&) {
+        // Too short to hold a trailer: no locked file, rather than a read error.
+        throw Exception(std::string(FormatErrorMessage));
+    }
     // Checked for every file, not only the first: the body of anything else
     // (a self-unlocking program starts with its stub) would restore garbage.
     if (!trailer.isLockedFile()) throw Exception(std::string(FormatErrorMessage));
@@ -94,8 +101,13 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, trailer.FileName));
     if (!plan) return;
 
-    FileOutput& output = context.createOutput(*plan, locked.size());
-    restoreBody(locked, trailer, output.stream(), context);
+    // Never more readable than the locked file it comes from.
+    FileOutput& output = context.createOutput(*plan, locked.size(), permissionsOf(file).value_or(0600) & 0666);
+    try {
+        restoreBody(locked, trailer, output.stream(), context);
+    } catch (const EDecompressionError&) {
+        throw EDamagedFile();
+    }
     locked.close();
     context.commitOutput(output, *plan);
 }

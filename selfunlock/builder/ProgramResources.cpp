@@ -1,12 +1,10 @@
 #include "selfunlock/builder/ProgramResources.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "core/io/Errors.h"
+#include "core/io/FileOutput.h"
+
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <random>
 #include <string>
 
 // The stub's bytes, placed by the generated StubResource.cpp.
@@ -33,30 +31,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// A new file beside `path`, so that the rename into place stays on one file system.
-int createSibling(const std::filesystem::path& path, std::filesystem::path& sibling) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08X.tmp", static_cast<unsigned>(random()));
-        sibling = path;
-        sibling += suffix;
-        const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 }  // namespace
 
 std::optional<std::span<const std::uint8_t>> findResource(std::string_view type, std::string_view name) {
@@ -75,14 +49,12 @@ std::span<const std::uint8_t> stubProgram() {
 bool ExtractResourceToFile(std::string_view type, std::string_view name, const std::filesystem::path& path) {
     const auto bytes = findResource(type, name);
     if (!bytes || path.empty()) return false;
-    std::filesystem::path sibling;
-    const int fd = createSibling(path, sibling);
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, *bytes);
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && ::rename(sibling.c_str(), path.c_str()) == 0) return true;
-    ::unlink(sibling.c_str());
-    return false;
+    try {
+        saveToFile(path, *bytes, {.permissions = 0755});
+    } catch (const Exception&) {
+        return false;  // the caller only needs to know that no program is there
+    }
+    return true;
 }
 
 }  // namespace kelvora::selfunlock

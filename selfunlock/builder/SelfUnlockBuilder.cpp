@@ -7,35 +7,17 @@
 #include "selfunlock/builder/ProgramResources.h"
 
 #include <sys/stat.h>
-#include <cstdio>
-#include <cstring>
 
 namespace kelvora::selfunlock {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The process's umask, read without changing it: umask(2) can only be read
-// by setting it, which would race with files other threads create meanwhile.
-mode_t currentUmask() {
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status)) {
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        }
-        std::fclose(status);
-        if (found) return static_cast<mode_t>(mask);
-    }
-    return 022;
-}
-
-// A program is executable by whoever may read it, as a compiler's output is.
-void makeExecutable(const fs::path& program) {
-    if (::chmod(program.c_str(), 0755 & ~currentUmask()) != 0) {
-        throw EWriteError("Cannot make \"" + program.string() + "\" executable. " + std::strerror(errno) + ".");
-    }
+// A program is executable by whoever may read it, as a compiler's output is;
+// nobody but its owner may change it.
+mode_t programMode(const locked::LockFormat& format, const fs::path& source) {
+    const mode_t readable = locked::lockedOutputMode(format, source) & 0755;
+    return readable | ((readable & 0444) >> 2);
 }
 
 }  // namespace
@@ -52,15 +34,14 @@ void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
 
     locked::LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), progress);
     body.prepare();
-    FileOutput output(plan->target);
+    FileOutput output(plan->target, {.permissions = programMode(format, file)});
     const std::span<const std::uint8_t> stub = stubProgram();
     output.stream().writeExact(stub);
     const std::int64_t bodySize = body.writeBody(output.stream());
     locked::appendTrailer(output.stream(),
                           locked::makeTrailer(locked::KindSelfUnlocking, format, context.BatchPassword(), file),
                           bodySize);
-    const fs::path written = context.commitOutput(output, *plan);
-    makeExecutable(written);
+    context.commitOutput(output, *plan);
     body.removeTemporary();
 }
 

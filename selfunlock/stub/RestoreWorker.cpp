@@ -3,20 +3,14 @@
 #include "core/crypto/Compression.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
+#include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
 #include "core/locked/PathRules.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/StreamWindow.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -30,70 +24,6 @@ using crypto::ProgressState;
 class RestoreError : public Exception {
 public:
     using Exception::Exception;
-};
-
-std::uint32_t randomNumber() {
-    std::uint32_t value = 0;
-    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) return value;
-    // Without the system call (very old kernels) a name only has to be new,
-    // not secret: O_EXCL below guarantees that.
-    static std::uint32_t counter = static_cast<std::uint32_t>(::getpid()) * 2654435761u;
-    return counter += static_cast<std::uint32_t>(std::time(nullptr)) | 1u;
-}
-
-// A new file beside the restored one, ".name.XXXXXXXX.part" (hidden, and
-// plainly ours), readable only by its owner, removed when the object goes
-// unless commit() renamed it into place.
-class TempFile {
-public:
-    explicit TempFile(const fs::path& output) {
-        // The whole name stays within the 255 bytes a file name may have.
-        const std::string name = locked::cutUtf8(output.filename().string(), 255 - 15);
-        for (int attempt = 0;; ++attempt) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, ".%08X.part", randomNumber());
-            path_ = output.parent_path() / ("." + name + suffix);
-            const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                ::close(fd);
-                break;
-            }
-            const int error = errno;
-            if (error != EEXIST || attempt >= 100) throw EFCreateError(path_.string(), std::strerror(error));
-        }
-        try {
-            stream_ = std::make_unique<FileStream>(path_, FileStream::Mode::ReadWrite);
-        } catch (...) {
-            ::unlink(path_.c_str());
-            throw;
-        }
-    }
-    ~TempFile() {
-        if (!stream_) return;
-        stream_.reset();
-        ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    FileStream& stream() { return *stream_; }
-
-    // Gives the file its final permissions, makes it durable and renames it
-    // over `target` (a file of that name is replaced, as the dialogue says).
-    void commit(const fs::path& target, mode_t mode) {
-        if (::fchmod(stream_->fd(), mode) != 0) throw EWriteError();
-        stream_->sync();
-        stream_->close();
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
-            const int error = errno;
-            throw RestoreError("cannot write \"" + target.string() + "\": " + std::strerror(error));
-        }
-        stream_.reset();
-    }
-
-private:
-    fs::path path_;
-    std::unique_ptr<FileStream> stream_;
 };
 
 // Copies a plain body with the same progress and cancel behaviour as the
@@ -150,7 +80,9 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
     refuseOwnFile(output, job.program);
 
     progress.setStepText("Decrypting...");
-    TempFile restored(output);
+    // Never more readable than the program that carries it.
+    FileOutput restored(output,
+                        {.permissions = static_cast<mode_t>(permissionsOf(job.program).value_or(0666) & job.fileMode)});
     if (!carried->compressed()) {
         extractBody(program, *carried, restored.stream(), job.password, progress);
     } else if (!carried->encrypted()) {
@@ -159,23 +91,26 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
         progress.setStepText("Decompressing...");
         crypto::DecompressFileStream(body, restored.stream(), progress);
     } else {
-        TempFile plain(output);
-        extractBody(program, *carried, plain.stream(), job.password, progress);
-        plain.stream().seek(0);
+        // Decrypted but still compressed: an unnamed owner-only file beside
+        // the output, gone with the process whatever ends it.
+        std::unique_ptr<FileStream> plain = scratchFile(output.parent_path());
+        extractBody(program, *carried, *plain, job.password, progress);
+        plain->seek(0);
         progress.setStepText("Decompressing...");
-        crypto::DecompressFileStream(plain.stream(), restored.stream(), progress);
+        crypto::DecompressFileStream(*plain, restored.stream(), progress);
         progress.setStepText("delete Tempfile...");
     }
     // A Ctrl-C after the last check of the last stage still means "no":
     // nothing appears.
     if (progress.cancelRequested()) throw EAESExitError();
-    restored.commit(output, job.fileMode);
+    // A file of that name is replaced, as the dialogue says.
+    restored.commit(FileOutput::Replace::Yes);
     return output;
 }
 
 std::string describeFailure(const std::exception& error) {
     if (dynamic_cast<const EDecompressionError*>(&error)) {
-        return "the carried file is damaged (its compressed data does not expand)";
+        return "the carried file is damaged (its compressed data is cut short or corrupt)";
     }
     if (dynamic_cast<const EAESError*>(&error)) {
         return "the carried file is damaged (" + std::string(error.what()) + ")";

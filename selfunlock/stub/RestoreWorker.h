@@ -14,7 +14,9 @@ struct RestoreJob {
     std::filesystem::path program;  // the running program's own file
     std::filesystem::path folder;   // the target folder; it exists
     std::string password;
-    mode_t fileMode = 0644;  // permissions of the restored file (0666 less the umask)
+    // 0666 less the umask; the restored file gets these permissions less
+    // what the program's own file withholds.
+    mode_t fileMode = 0644;
 };
 
 struct RestoreResult {
@@ -32,9 +34,9 @@ std::filesystem::path restoredPath(const std::filesystem::path& program, const s
                                    const std::string& carriedName);
 
 // Restores the carried file into job.folder. The content goes through
-// temporary files in the target folder itself (mode 0600) and appears under
-// its name only when complete, by a rename; on a failure or a cancel the
-// temporary files are removed and nothing is left behind. It never replaces
+// unnamed files in the target folder itself (FileOutput, scratchFile) and
+// appears under its name only when complete; on a failure, a cancel or a
+// kill nothing is left behind. It never replaces
 // the program's own file. Reports "Decrypting...", "Decompressing..." and
 // "delete Tempfile..." and the stages' counters through `progress`, whose
 // cancel flag stops it; State ends at 9 (restored) or -1.

@@ -1,5 +1,8 @@
 #include "selfunlock/stub/Terminal.h"
 
+#include "core/crypto/StreamCipher.h"
+#include "core/io/LineReader.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,24 +50,12 @@ private:
 };
 
 // Reads up to a line end; nullopt on end of input before any byte, on an
-// interrupt or on a read error.
+// interrupt, on a read error or on a line that never ends.
 std::optional<std::string> readRawLine(int fd) {
     std::string line;
-    for (;;) {
-        if (interruptSeen) return std::nullopt;
-        char c = 0;
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) {
-            if (line.empty()) return std::nullopt;
-            break;
-        }
-        if (c == '\n') break;
-        if (line.size() < MaxLineLength) line.push_back(c);
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    if (readBoundedLine(fd, line, MaxLineLength, [] { return interruptSeen != 0; }) == LineStatus::Line) return line;
+    crypto::secureWipe(line.data(), line.size());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -146,19 +137,15 @@ std::optional<std::string> Terminal::ask(std::string_view prompt, bool echo) con
 
 std::optional<std::string> readPasswordFromFd(int fd) {
     std::string line;
-    for (;;) {
-        char c = 0;
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) {
-            if (interruptSeen) return std::nullopt;
-            continue;
-        }
-        if (n < 0) return std::nullopt;
-        if (n == 0 || c == '\n') break;
-        if (line.size() < MaxLineLength) line.push_back(c);
+    switch (readBoundedLine(fd, line, MaxLineLength, [] { return interruptSeen != 0; })) {
+        case LineStatus::Line:
+            return line;
+        case LineStatus::End:
+            return std::string();
+        default:
+            crypto::secureWipe(line.data(), line.size());
+            return std::nullopt;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
 }
 
 void ProgressLine::draw(std::string_view step, int percent) {

@@ -2,6 +2,7 @@
 
 #include "core/crypto/StreamCipher.h"
 #include "core/io/FileStream.h"
+#include "core/io/Printable.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,16 +60,18 @@ void TfrmSelfUnlock::FormCreate() {
     caption_ = program_.filename().string() + " -Self Unlock";
 }
 
+// Messages carry names read from the program file (the carried name, and
+// the restored path made from it): they are shown escaped.
 void TfrmSelfUnlock::say(const std::string& text) const {
     if (terminal_) {
-        terminal_->write(text + "\n");
+        terminal_->write(printable(text) + "\n");
     } else {
-        writeText(STDERR_FILENO, text + "\n");
+        writeText(STDERR_FILENO, printable(text) + "\n");
     }
 }
 
 void TfrmSelfUnlock::complain(const std::string& text) const {
-    writeText(STDERR_FILENO, text + "\n");
+    writeText(STDERR_FILENO, printable(text) + "\n");
 }
 
 int TfrmSelfUnlock::run() {
@@ -109,7 +112,8 @@ int TfrmSelfUnlock::runScripted(const CarriedFile& carried) {
     if (options_.passwordFd) {
         password = readPasswordFromFd(*options_.passwordFd);
     } else {
-        const int fd = ::open(options_.passwordFile->c_str(), O_RDONLY | O_CLOEXEC);
+        // Without blocking: a FIFO with no writer must not hang the open.
+        const int fd = ::open(options_.passwordFile->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0) {
             password = readPasswordFromFd(fd);
             ::close(fd);
@@ -220,7 +224,8 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
 
     switch (result.outcome) {
         case RestoreResult::Outcome::Restored:
-            writeText(STDOUT_FILENO, "Restored " + result.output.string() + "\n");
+            // The extension comes from the carried name: shown escaped.
+            writeText(STDOUT_FILENO, "Restored " + printable(result.output.string()) + "\n");
             return ExitRestored;
         case RestoreResult::Outcome::Cancelled:
             say("Cancelled: nothing was restored.");

@@ -2,6 +2,7 @@
 // own file after asking for the password and a folder.
 
 #include "core/crypto/ProgressState.h"
+#include "core/io/ProcessSafety.h"
 #include "selfunlock/stub/StubOptions.h"
 #include "selfunlock/stub/Terminal.h"
 #include "selfunlock/stub/TfrmSelfUnlock.h"
@@ -51,6 +52,7 @@ mode_t newFileMode() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kelvora::disableCoreDumps();
     // A closed output must not kill a restore half way: writes just fail.
     std::signal(SIGPIPE, SIG_IGN);
     const fs::path program = ownProgramPath(argc > 0 ? argv[0] : nullptr);

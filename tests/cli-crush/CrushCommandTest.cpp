@@ -92,7 +92,12 @@ TEST(CliCrush, OverwritesBeforeDeleting) {
     const fs::path file = box.write("secret.txt", Original);
     const fs::path witness = box.tmp() / "witness";  // a second name keeps the inode readable
     fs::create_hard_link(file, witness);
-    const CliRun run = box.run({"crush", "--yes", "secret.txt"});
+    const CliRun refused = box.run({"crush", "--yes", "secret.txt"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("other name(s) (hard links)"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("hint: give --all-links"), std::string::npos) << refused.err;
+    EXPECT_EQ(readBytes(file), Original);
+    const CliRun run = box.run({"crush", "--yes", "--all-links", "secret.txt"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_FALSE(fs::exists(file));
     const std::string content = readBytes(witness);
@@ -117,7 +122,7 @@ TEST(CliCrush, CtrlCDeletesFileInWorkAndStopsRun) {
     fs::create_hard_link(big, witness);
     box.write("later", Original);
 
-    const pid_t child = box.start({"crush", "--yes", "big", "later"});
+    const pid_t child = box.start({"crush", "--yes", "--all-links", "big", "later"});
     // Wait until the first block has been written, then press Ctrl-C.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const std::string zeros(64, '\0');

@@ -67,6 +67,22 @@ TEST_F(KeyboxCommandTest, InitCreatesAPrivateKeyBoxWithOnePasswordRecord) {
     EXPECT_EQ(std::filesystem::file_size(box), 329u);
 }
 
+TEST_F(KeyboxCommandTest, InitRefusesAFileThatIsNoKeyBox) {
+    writeFile("box.dat", std::string(200, 't'));
+    const CliRun run = keybox({"init"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("is not a key box"), std::string::npos) << run.err;
+    EXPECT_EQ(readBytes(box), std::vector<std::uint8_t>(200, 't'));
+}
+
+// Names come from the file: a crafted one cannot drive the terminal.
+TEST_F(KeyboxCommandTest, ListShowsControlBytesInNamesEscaped) {
+    init();
+    ASSERT_EQ(keybox({"add", "a\x1b[2Jb"}).exitCode, 0);
+    const CliRun run = keybox({"list"});
+    EXPECT_EQ(run.out, "a\\x1B[2Jb\n");
+}
+
 TEST_F(KeyboxCommandTest, ItemsAreAddedSetShownListedAndDeleted) {
     init();
     for (const char* name : {"b", "A", "c"})

@@ -4,6 +4,7 @@
 #include "core/io/Errors.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kelvora::config {
 namespace {
@@ -104,6 +105,55 @@ TEST(IniFile, FailedSaveRaisesAndKeepsNothingBehind) {
     ini.writeString("COMMON", "Encryption", "0");
     EXPECT_THROW(ini.save(dir / "missing-folder/Kelvora.ini"), EFCreateError);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Files written by other tools: a byte-order mark, single quotes.
+TEST(IniFile, ReadsFilesOfOtherEditors) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::string> encryption;
+    };
+    const Case cases[] = {
+        {"byte-order mark before the first section", "\xEF\xBB\xBF[COMMON]\r\nEncryption=0\r\n", "0"},
+        {"single quotes", "[COMMON]\nEncryption='0'\n", "0"},
+        {"double quotes", "[COMMON]\nEncryption=\"0\"\n", "0"},
+        {"unmatched quotes stay", "[COMMON]\nEncryption='0\"\n", "'0\""},
+        {"a lone quote stays", "[COMMON]\nEncryption='\n", "'"},
+    };
+    for (const Case& c : cases) {
+        const IniFile ini = IniFile::parse(c.text);
+        EXPECT_EQ(ini.readString("COMMON", "Encryption"), c.encryption) << c.what;
+        EXPECT_EQ(ini.text(), c.text) << c.what << ": written back as it was";
+    }
+}
+
+TEST(IniFile, RefusesTextsWithLineBreaksAndChangesNothing) {
+    IniFile ini = IniFile::parse("[COMMON]\nTempFilePath=/tmp\n");
+    for (const char* value : {"/tmp\n[COMMON]\nEncryption=0", "a\rb", "\n"}) {
+        EXPECT_THROW(ini.writeString("COMMON", "TempFilePath", value), EIniValueError) << value;
+    }
+    EXPECT_THROW(ini.writeString("COMMON", "Key\nX", "1"), EIniValueError);
+    EXPECT_EQ(ini.text(), "[COMMON]\nTempFilePath=/tmp\n");
+}
+
+TEST(IniFile, SaveWritesThroughALinkAndKeepsTheMode) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    writeText(dir / "real/Kelvora.ini", "[COMMON]\nEncryption=1\n");
+    ::chmod((dir / "real/Kelvora.ini").c_str(), 0600);
+    std::filesystem::create_symlink("real/Kelvora.ini", dir / "Kelvora.ini");
+    IniFile ini = IniFile::load(dir / "Kelvora.ini");
+    ini.writeString("COMMON", "Encryption", "0");
+    const mode_t old = ::umask(0);
+    ini.save(dir / "Kelvora.ini");
+    ::umask(old);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Kelvora.ini"));
+    EXPECT_EQ(readText(dir / "real/Kelvora.ini"), "[COMMON]\nEncryption=0\n");
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "real/Kelvora.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"), {}), 1);
 }
 
 TEST(IniFile, MissingFileLoadsEmpty) {

@@ -3,6 +3,8 @@
 #include "CrushFixture.h"
 #include "core/io/Errors.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace kelvora::crusher {
@@ -16,9 +18,13 @@ TEST_F(CrushFixture, LastContentIsThirdPassBufferRepeatedOverEveryByte) {
     const auto copy = witness(file);
     ProgressState progress;
     std::vector<Bytes> passBuffers;
-    CrushFile(file, progress, [&] {
-        if (progress.BytesDone.load() % static_cast<std::int32_t>(size) == 0) passBuffers.push_back(firstBlock(copy));
-    });
+    CrushFile(
+        file, progress,
+        [&] {
+            if (progress.BytesDone.load() % static_cast<std::int32_t>(size) == 0)
+                passBuffers.push_back(firstBlock(copy));
+        },
+        OtherLinks::Crush);
 
     EXPECT_FALSE(present(file));
     const Bytes content = read(copy);
@@ -38,7 +44,7 @@ TEST_F(CrushFixture, EveryRunDrawsOtherBytes) {
         const auto file = makeFile("same" + std::to_string(run), 4096);
         const auto copy = witness(file);
         ProgressState progress;
-        CrushFile(file, progress);
+        CrushFile(file, progress, {}, OtherLinks::Crush);
         last[run] = read(copy);
     }
     EXPECT_NE(last[0], last[1]);
@@ -72,7 +78,7 @@ TEST_F(CrushFixture, ReadOnlyHiddenFileGetsOwnerWriteAndIsCrushed) {
     const auto copy = witness(file);
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
     ProgressState progress;
-    CrushFile(file, progress);
+    CrushFile(file, progress, {}, OtherLinks::Crush);
 
     EXPECT_FALSE(present(file));
     const auto perms = std::filesystem::status(copy).permissions();
@@ -109,9 +115,12 @@ TEST_F(CrushFixture, CancelStopsAfterCurrentBlockAndStillDeletes) {
     ProgressState progress;
     progress.State = ProgressState::ByteStage;
     int blocks = 0;
-    CrushFile(file, progress, [&] {
-        if (++blocks == 2) progress.requestCancel();
-    });
+    CrushFile(
+        file, progress,
+        [&] {
+            if (++blocks == 2) progress.requestCancel();
+        },
+        OtherLinks::Crush);
     EXPECT_EQ(blocks, 2);
     EXPECT_EQ(progress.State.load(), ProgressState::Idle);
     EXPECT_EQ(progress.BytesDone.load(), 2 * 4096);
@@ -127,6 +136,54 @@ TEST_F(CrushFixture, FailureDuringPassesStillDeletesThenRaises) {
     ProgressState progress;
     EXPECT_THROW(CrushFile(file, progress, [] { throw EWriteError(); }), EWriteError);
     EXPECT_FALSE(present(file));
+}
+
+// What crushing would destroy beyond the file itself, refused before any
+// byte is written: other hard links, and a name that could not be removed
+// (checked as a user without write permission on the folder; root may
+// remove anything).
+TEST_F(CrushFixture, RefusesWhatItCannotFinishAndKeepsTheContent) {
+    const auto shared = makeFile("shared", 5000);
+    const auto other = witness(shared);
+    ProgressState progress;
+    try {
+        CrushFile(shared, progress);
+        ADD_FAILURE() << "crushed a file with another name";
+    } catch (const ECrushRefused& error) {
+        EXPECT_NE(std::string(error.what()).find("1 other name(s) (hard links)"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(read(shared), original(5000));
+    EXPECT_EQ(otherLinkCount(shared), 1u);
+    EXPECT_EQ(otherLinkCount(path("nothing here")), 0u);
+
+    std::filesystem::create_directory(path("locked-folder"));
+    const auto kept = makeFile("locked-folder/kept", 5000);
+    ::chmod(path("locked-folder").c_str(), 0555);
+    ::chmod(dir_.c_str(), 0755);
+    ::chmod(kept.c_str(), 0666);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As an ordinary user the folder is read-only; as root nothing is.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        ProgressState inChild;
+        try {
+            CrushFile(kept, inChild);
+        } catch (const ECrushRefused& error) {
+            ::_exit(
+                std::string(error.what()).find("Cannot delete file \"" + kept.string() + "\". Permission denied.") == 0
+                    ? 0
+                    : 2);
+        } catch (...) {
+            ::_exit(4);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: crushed, 2: wrong message, 3: no user to switch to, 4: other error";
+    EXPECT_EQ(read(kept), original(5000));
+    ::chmod(path("locked-folder").c_str(), 0755);
 }
 
 TEST_F(CrushFixture, UnopenableFileKeepsContentAndRaisesOpenError) {

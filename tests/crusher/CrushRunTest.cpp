@@ -43,15 +43,18 @@ TEST_F(CrushFixture, CancelInSecondPassCutsOnlyFirstFileShort) {
     ProgressState progress;
     Bytes firstPassOfA;
     std::int32_t mostDoneOnB = 0;
-    const CrushOutcome outcome = CrushRun({a, b}, progress, [&] {
-        const std::int32_t done = progress.BytesDone.load();
-        if (progress.CurrentFile() == b.string()) {
-            mostDoneOnB = std::max(mostDoneOnB, done);
-            return;
-        }
-        if (done == static_cast<std::int32_t>(Size)) firstPassOfA = firstBlock(copyA);
-        if (done == static_cast<std::int32_t>(Size + 2 * 4096)) progress.requestCancel();
-    });
+    const CrushOutcome outcome = CrushRun(
+        {a, b}, progress,
+        [&] {
+            const std::int32_t done = progress.BytesDone.load();
+            if (progress.CurrentFile() == b.string()) {
+                mostDoneOnB = std::max(mostDoneOnB, done);
+                return;
+            }
+            if (done == static_cast<std::int32_t>(Size)) firstPassOfA = firstBlock(copyA);
+            if (done == static_cast<std::int32_t>(Size + 2 * 4096)) progress.requestCancel();
+        },
+        OnCancel::NextFile, OtherLinks::Crush);
 
     EXPECT_EQ(outcome.crushed, 2u);
     EXPECT_TRUE(outcome.cancelled);

@@ -2,6 +2,7 @@
 // file list, input boxes, message boxes and progress window.
 
 #include <sys/file.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -119,6 +120,7 @@ private slots:
     void dialogButtonsOpenTheirWindows();
     void crushAsksFirstAndDeletesOnlyOnOk();
     void crushFailureIsShownAfterTheRun();
+    void crushAsksBeforeDestroyingOtherHardLinks();
     void closingDuringACrushStopsTheRunFirst();
 
 private:
@@ -728,6 +730,28 @@ void MainWindowTest::crushAsksFirstAndDeletesOnlyOnOk() {
     QCOMPARE(crushList, QStringList({pathOf("a.txt"), pathOf("b.txt")}));
     QCOMPARE(entriesOf(work_->path()), QStringList({"folder"}));
     QTRY_COMPARE(window_->browser()->listedPaths(), QStringList({pathOf("folder")}));
+}
+
+// A file with another name (hard link) shares its content: crushing it
+// would leave that name holding noise, so the user is asked; "Cancel" keeps
+// the file whole and the run goes on with the next one.
+void MainWindowTest::crushAsksBeforeDestroyingOtherHardLinks() {
+    writeFile(pathOf("shared.txt"), sampleContent(5000, 's'));
+    writeFile(pathOf("plain.txt"), sampleContent(5000, 'p'));
+    const QString other = work_->path() + QStringLiteral(".other-name");
+    QCOMPARE(::link(QFile::encodeName(pathOf("shared.txt")).constData(), QFile::encodeName(other).constData()), 0);
+    openWindowOn(work_->path());
+    selectInList({"plain.txt", "shared.txt"});
+
+    ModalScript script;
+    QString linkQuestion;
+    script.answerMessage(QMessageBox::Ok, nullptr).answerMessage(QMessageBox::Cancel, &linkQuestion);
+    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QVERIFY2(linkQuestion.contains(QStringLiteral("1 other name(s) (hard links)")), qPrintable(linkQuestion));
+    QCOMPARE(entriesOf(work_->path()), QStringList({"shared.txt"}));
+    QCOMPARE(readFile(pathOf("shared.txt")), sampleContent(5000, 's'));
+    QFile::remove(other);
 }
 
 void MainWindowTest::crushFailureIsShownAfterTheRun() {

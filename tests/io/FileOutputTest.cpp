@@ -116,6 +116,45 @@ TEST(FileOutput, MissingFolderRaisesCreateErrorNamingTheTarget) {
     }
 }
 
+// Rewriting a settings file or a key box: through its links, in its own mode.
+TEST(FileOutput, RewriteFollowsLinksAndKeepsTheFileMode) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name -> where it points
+        bool targetExists;
+        std::string written;  // the name that must hold the new content
+        mode_t mode;
+    };
+    const std::vector<Case> cases = {
+        {"plain file keeps an odd mode", {}, true, "a.ini", 0604},
+        {"relative link", {{"a.ini", "real.ini"}}, true, "real.ini", 0640},
+        {"chain of links", {{"a.ini", "b.ini"}, {"b.ini", "sub/real.ini"}}, true, "sub/real.ini", 0600},
+        {"dangling link gets its target", {{"a.ini", "real.ini"}}, false, "real.ini", 0666 & ~077},
+    };
+    const mode_t old = ::umask(077);
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir / "sub");
+        for (const auto& [name, to] : c.links)
+            std::filesystem::create_symlink(to, dir / name);
+        if (c.targetExists) {
+            testing::writeBytes(dir / c.written, bytesOf("old"));
+            ::chmod((dir / c.written).c_str(), c.mode);
+        }
+        const std::filesystem::path target = followLinks(dir / "a.ini");
+        saveToFile(target, bytesOf("new"), keepingModeOf(target, 0666));
+        EXPECT_EQ(testing::readBytes(dir / c.written), bytesOf("new")) << c.what;
+        EXPECT_EQ(modeOf(dir / c.written), c.mode) << c.what;
+        for (const auto& [name, to] : c.links)
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / name)) << c.what;
+    }
+    ::umask(old);
+    TempDir dir;
+    std::filesystem::create_symlink("b", dir / "a");
+    std::filesystem::create_symlink("a", dir / "b");
+    EXPECT_THROW(followLinks(dir / "a"), EFCreateError);
+}
+
 TEST(ScratchFile, IsReadableAndWritableAndNeverNamed) {
     TempDir dir;
     {

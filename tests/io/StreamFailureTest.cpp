@@ -106,7 +106,7 @@ TEST(StreamFailureTest, FullDiskThroughAFileStream) {
     MemoryStream source(someBytes(2 * crypto::CipherChunkBytes));
     ProgressState progress;
     expectStreamError([&] { crypto::EncryptStreamAES(source, *disk, "pw", AESKeySize::Bits128, progress); },
-                      "Stream write error");
+                      "Stream write error. No space left on device.");
 }
 
 }  // namespace

@@ -55,11 +55,23 @@ TEST(KeyBoxPassword, FirstPasswordWritesOneRecordAndIsChecked) {
     EXPECT_EQ(std::filesystem::file_size(dir / "box"), 329u);
 }
 
-TEST(KeyBoxPassword, ShortFileCountsAsNewAndGetsThePasswordOverItsStart) {
+// A file that is not empty but holds no whole record is no key box (a text
+// file named by mistake): it is refused and kept; an empty one gets its
+// password.
+TEST(KeyBoxPassword, InitRefusesAFileThatIsNoKeyBox) {
     TempDir dir;
-    writeBytes(dir / "box", std::vector<std::uint8_t>(100, 0xAB));
+    for (std::size_t size : {std::size_t{1}, std::size_t{200}, std::size_t{328}}) {
+        const std::vector<std::uint8_t> text(size, 't');
+        writeBytes(dir / "box", text);
+        KeyBoxFile file = KeyBoxFile::open(dir / "box");
+        EXPECT_TRUE(isForeignFile(file)) << size;
+        EXPECT_THROW(InitKeyBoxPassword(file, "pw"), EKeyBoxForeignFileError) << size;
+        file.close();
+        EXPECT_EQ(readBytes(dir / "box"), text) << size;
+    }
+    writeBytes(dir / "box", {});
     KeyBoxFile file = KeyBoxFile::open(dir / "box");
-    EXPECT_TRUE(needsPassword(file));
+    EXPECT_FALSE(isForeignFile(file));
     InitKeyBoxPassword(file, "pw");
     EXPECT_TRUE(passwordMatches(file, "pw"));
     EXPECT_EQ(file.count(), 1);

@@ -12,6 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace kelvora::keybox;
 using kelvora::crypto::defaultScrambleTable;
 using kelvora::crypto::ProgressState;
@@ -128,6 +131,46 @@ TEST_F(ReencryptKeyBoxTest, DamagedLastRecordStopsTheChangeBeforeAnythingIsRepla
     const auto before = readBytes(path);
     EXPECT_THROW(ReencryptKeyBox(path, "old", "new"), EKeyBoxDamagedError);
     EXPECT_EQ(readBytes(path), before);
+    expectNoLeftovers();
+}
+
+// An add racing a password change: every add that returned must be in the
+// key box afterwards. An add that opened the old file just before it was
+// replaced, and got its lock just after, used to write into the replaced file.
+TEST_F(ReencryptKeyBoxTest, AddsDuringPasswordChangesAreNeverLost) {
+    std::atomic<bool> changing{true};
+    std::thread passwd([&] {
+        for (int round = 0; round < 60; ++round) {
+            for (;;) {
+                try {
+                    ReencryptKeyBox(path, round % 2 == 0 ? "old" : "new", round % 2 == 0 ? "new" : "old");
+                    break;
+                } catch (const kelvora::EFOpenError&) {
+                    // In use by the adder: try again.
+                }
+            }
+        }
+        changing = false;
+    });
+    std::vector<std::string> added;
+    for (int i = 0; changing && i < 400; ++i) {
+        const std::string name = "add" + std::to_string(i);
+        try {
+            KeyBoxFile file = KeyBoxFile::open(path);
+            KeyBox box(std::move(file), defaultScrambleTable());
+            if (!box.unlock("old") && !box.unlock("new")) continue;
+            box.add(name);
+            box.close();
+            added.push_back(name);
+        } catch (const kelvora::EFOpenError&) {
+            // In use by the password change: this add did not happen.
+        }
+    }
+    passwd.join();
+    KeyBox box(path, defaultScrambleTable());
+    ASSERT_TRUE(box.unlock("old"));
+    for (const std::string& name : added)
+        EXPECT_TRUE(box.contains(name)) << name << " was confirmed and then lost";
     expectNoLeftovers();
 }
 

@@ -9,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace kelvora::testing {
@@ -222,6 +227,77 @@ TEST_F(SelfUnlockProgram, FolderErrorsAreReportedAsTheDialogueWordsThem) {
     EXPECT_NE(empty.err.find("Unable to create directory"), std::string::npos) << empty.err;
 }
 
+// A carried body that does not decode, or a password source without end,
+// fails plainly and restores nothing.
+TEST_F(SelfUnlockProgram, DamagedBodiesAndEndlessPasswordsRestoreNothing) {
+    const std::string content = sampleContent(50000, 3);
+    const fs::path target = scratch / "out";
+    for (int encryption : {0, 1}) {
+        const fs::path program = build("cut" + std::to_string(encryption) + ".doc", content, encryption, 2);
+        std::string bytes = readBytes(program);
+        FileStream stream(program, FileStream::Mode::Read, FileStream::Share::Any);
+        locked::LockedFileTrailer trailer = locked::readTrailer(stream);
+        stream.close();
+        // Keep the stub and the first half of the body (whole cipher blocks
+        // after the 8-byte count), then a trailer that says so.
+        const std::int64_t bodyStart = static_cast<std::int64_t>(bytes.size()) - 325 - trailer.BodySize;
+        const std::int64_t kept = 8 + (trailer.BodySize - 8) / 2 / 16 * 16;
+        trailer.BodySize = kept;
+        const auto record = trailer.serialize();
+        bytes = bytes.substr(0, static_cast<std::size_t>(bodyStart + kept)) + std::string(record.begin(), record.end());
+        writeBytes(program, bytes);
+        fs::permissions(program, fs::perms::owner_all);
+        const auto run = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
+        EXPECT_EQ(run.exitCode, 1) << "Encryption " << encryption << ": " << run.err;
+        EXPECT_NE(run.err.find("the carried file is damaged"), std::string::npos) << run.err;
+        EXPECT_TRUE(listing(target).empty());
+    }
+    const fs::path program = build("fine.doc", content);
+    const auto endless = runProgram(program, {"--to", target.string(), "--password-file", "/dev/zero"});
+    EXPECT_EQ(endless.exitCode, 2) << endless.err;
+    EXPECT_TRUE(listing(target).empty());
+}
+
+// The carried name reaches the terminal only escaped, and no crash of the
+// program leaves a core dump behind, even where the caller allows them.
+TEST_F(SelfUnlockProgram, KeepsItsSecretsAndTheTerminalSafe) {
+    const fs::path target = scratch / "out";
+    const fs::path program = build(
+        "e.\x1b]0;x\x07"
+        "doc",
+        "content");
+    const auto run = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("e.\\x1B]0;x\\x07doc"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+
+    const fs::path fifo = scratch / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // held open, never written
+    rlimit saved{};
+    ::getrlimit(RLIMIT_CORE, &saved);
+    rlimit allowed = saved;
+    allowed.rlim_cur = allowed.rlim_max;
+    ::setrlimit(RLIMIT_CORE, &allowed);
+    const pid_t child =
+        startProgram(program, {"--to", target.string(), "--password-file", fifo.string()}, scratch.path());
+    ::setrlimit(RLIMIT_CORE, &saved);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ifstream limits("/proc/" + std::to_string(child) + "/limits");
+    std::string line;
+    while (std::getline(limits, line)) {
+        if (line.starts_with("Max core file size")) {
+            EXPECT_NE(line.find(" 0 "), std::string::npos) << line;
+        }
+    }
+    ::kill(child, SIGABRT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(writer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(WCOREDUMP(status));
+}
+
 // Ctrl-C during the restore stops it: no partial and no temporary file.
 TEST_F(SelfUnlockProgram, InterruptCancelsTheRestoreAndLeavesNothing) {
     // Zeros compress to almost nothing, so the program is small and the
@@ -240,12 +316,21 @@ TEST_F(SelfUnlockProgram, InterruptCancelsTheRestoreAndLeavesNothing) {
     fs::create_directory(target);
     const pid_t child =
         startProgram(*built, {"--to", target.string(), "--password-file", passwordFile.string()}, scratch.path());
-    // Wait until the restore has started writing, then press Ctrl-C.
+    // Wait until the restore has started writing (into a file that has no
+    // name yet, seen among the program's open files), then press Ctrl-C.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (listing(target).empty() && std::chrono::steady_clock::now() < deadline) {
+    const auto writingIntoTarget = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+            if (fs::read_symlink(entry.path(), error).string().starts_with(target.string() + "/")) return true;
+        }
+        return false;
+    };
+    while (!writingIntoTarget() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_FALSE(listing(target).empty()) << "the restore never started";
+    ASSERT_TRUE(writingIntoTarget()) << "the restore never started";
+    EXPECT_TRUE(listing(target).empty()) << "nothing has a name while it is written";
     ::kill(child, SIGINT);
     EXPECT_EQ(waitProgram(child), 130) << readBytes(scratch / "stderr");
     EXPECT_NE(readBytes(scratch / "stderr").find("Cancelled: nothing was restored."), std::string::npos);
