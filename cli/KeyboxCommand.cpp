@@ -1,3 +1,4 @@
+#include "cli/CancelSignal.h"
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
 #include "cli/Terminal.h"
@@ -44,9 +45,6 @@ const PasswordPrompt OpenPrompt{"Input Password", "Input  password:"};
 const PasswordPrompt InitPrompt{"Initialize Password", "Input  password:"};
 const PasswordPrompt ChangePrompt{"Initialize KEYBOX password", "Input  password:"};
 const PasswordPrompt OldPasswordPrompt{"Initialize KEYBOX password", "Input old Password:"};
-const PasswordPrompt AgainPrompt{"", "Input password again:"};
-
-constexpr const char* NotSameMessage = "not same!";
 constexpr const char* NoPasswordMessage = "plase input password!";
 constexpr const char* NoOldPasswordMessage = "plase input old password!";
 constexpr const char* OldPasswordErrorMessage = "Old password Error !";
@@ -78,18 +76,10 @@ Secret trimmed(const Secret& typed, const char* emptyMessage) {
     return password;
 }
 
-bool fromTerminal(const PasswordOptions& options) {
-    return options.file.empty() && options.fd < 0;
-}
-
-// A new password: once from a file or descriptor, which cannot mistype it;
-// twice on the terminal, the two entries compared exactly as typed.
-Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
-    if (!fromTerminal(options)) return trimmed(readPassword(options, prompt), NoPasswordMessage);
-    Secret first = readPassword(options, prompt);
-    Secret again = readPassword(options, AgainPrompt);
-    if (first.str() != again.str()) throw CliError::usage(NotSameMessage);
-    return trimmed(first, NoPasswordMessage);
+// A new key box password: the two terminal entries are compared exactly as
+// typed, as the desktop dialog compares them, and the result is trimmed.
+Secret readNewKeyBoxPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
+    return trimmed(readNewPassword(options, prompt), NoPasswordMessage);
 }
 
 // Opens the key box, held locked until the command ends, and checks its
@@ -131,7 +121,11 @@ std::string readTextFromStdin() {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            // Ctrl-C or SIGTERM while a pipe sends nothing: stop waiting.
+            if (CancelSignal::raised()) throw CliError::cancelled();
+            continue;
+        }
         if (n < 0) throw CliError(ExitFailure, std::string("cannot read the text: ") + std::strerror(errno));
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
@@ -168,7 +162,7 @@ void runInit(const KeyboxOptions& options, const Context& ctx) {
         throw CliError(ExitFailure, "the key box " + path.string() + " has a password already",
                        "change it with '" + std::string(Context::ProgramName) + " keybox passwd'");
     }
-    const Secret password = readNewPassword(options.password, InitPrompt);
+    const Secret password = readNewKeyBoxPassword(options.password, InitPrompt);
     kb::InitKeyBoxPassword(file, password.str());
     file.close();
     ctx.note("key box password set: " + path.string());
@@ -242,7 +236,7 @@ void runPasswd(const KeyboxOptions& options, const Context& ctx) {
         if (!kb::passwordMatches(file, old.str())) throw CliError(ExitWrongPassword, OldPasswordErrorMessage);
         PasswordOptions newSource;
         newSource.file = options.newPasswordFile;
-        const Secret fresh = readNewPassword(newSource, ChangePrompt);
+        const Secret fresh = readNewKeyBoxPassword(newSource, ChangePrompt);
         file.close();
         try {
             kb::ReencryptKeyBox(path, old.str(), fresh.str());

@@ -46,7 +46,7 @@ void runLock(Context& ctx, const LockOptions& options) {
         return;
     }
     config::TSysConfigRec settings = settingsForRun(options.format);
-    Secret password = readBatchPassword(options.password, LockPasswordPrompt);
+    Secret password = readNewBatchPassword(options.password, LockPasswordPrompt);
     int result = runBatch(ctx, std::move(files), password, settings, locked::LockWorker, options.conflicts);
     ctx.exitCode = result == ExitSuccess && leftOut ? ExitFailure : result;
 }

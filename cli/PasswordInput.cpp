@@ -65,6 +65,10 @@ Secret readFromTerminal(const PasswordPrompt& prompt) {
     return terminal->readHidden(prompt.title, prompt.prompt);
 }
 
+void checkBatchLength(const Secret& password) {
+    if (password.empty() || password.size() > 16) throw CliError::usage(PasswordLengthMessage);
+}
+
 }  // namespace
 
 void addPasswordOptions(CLI::App& command, PasswordOptions& options) {
@@ -91,10 +95,30 @@ Secret readPassword(const PasswordOptions& options, const PasswordPrompt& prompt
     return readFromTerminal(prompt);
 }
 
+bool asksOnTerminal(const PasswordOptions& options) {
+    return options.file.empty() && options.fd < 0;
+}
+
+Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt,
+                       const std::function<void(const Secret&)>& check) {
+    Secret first = readPassword(options, prompt);
+    if (check) check(first);
+    if (!asksOnTerminal(options)) return first;
+    const Secret again = readPassword(options, AgainPasswordPrompt);
+    if (first.str() != again.str()) {
+        throw CliError::usage(NotSameMessage, "the two passwords typed differ; nothing was written, try again");
+    }
+    return first;
+}
+
 Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
     Secret password = readPassword(options, prompt);
-    if (password.empty() || password.size() > 16) throw CliError::usage(PasswordLengthMessage);
+    checkBatchLength(password);
     return password;
+}
+
+Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
+    return readNewPassword(options, prompt, checkBatchLength);
 }
 
 }  // namespace kelvora::cli

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <string>
 
 namespace kelvora::cli {
@@ -24,6 +25,11 @@ struct PasswordPrompt {
 inline const PasswordPrompt LockPasswordPrompt{"Plase set a password"};
 inline const PasswordPrompt UnlockPasswordPrompt{"Plase input file's password"};
 
+// The second question for a new password, and the answer when the two
+// entries differ: the texts of the desktop program's password dialog.
+inline const PasswordPrompt AgainPasswordPrompt{"", "Input password again:"};
+inline constexpr const char* NotSameMessage = "not same!";
+
 inline constexpr const char* PasswordLengthMessage = "Invoid Length , the length must between 1 and 16";
 
 // Adds --password-file and --password-fd to a command.
@@ -35,8 +41,23 @@ void addPasswordOptions(CLI::App& command, PasswordOptions& options);
 // Ctrl-C. The length is not checked here.
 Secret readPassword(const PasswordOptions& options, const PasswordPrompt& prompt);
 
-// The password of a lock or unlock batch: 1 to 16 bytes, else CliError
-// (exit 2) with the length message.
+// Whether the password is asked on the terminal (no file or descriptor given).
+bool asksOnTerminal(const PasswordOptions& options);
+
+// A password that is about to protect something. A file or a descriptor is
+// read once: a script cannot mistype. On the terminal it is asked twice and
+// the two entries must be the same bytes, else CliError (exit 2) "not same!"
+// before anything is written. `check` (may be empty) runs on the first
+// entry, so that a password of the wrong length is refused at once.
+Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt,
+                       const std::function<void(const Secret&)>& check = {});
+
+// The password of an unlock batch: 1 to 16 bytes, else CliError (exit 2)
+// with the length message.
 Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt);
+
+// The password of a lock or self-unlock batch: as readBatchPassword, asked
+// twice on the terminal (readNewPassword).
+Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt);
 
 }  // namespace kelvora::cli

@@ -25,7 +25,7 @@ void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     config::TSysConfigRec settings = settingsForRun(options.format);
     // The same question as the lock command's: the password protects the
     // carried file in the same way.
-    Secret password = readBatchPassword(options.password, LockPasswordPrompt);
+    Secret password = readNewBatchPassword(options.password, LockPasswordPrompt);
     ctx.exitCode = runBatch(ctx, std::move(files), password, settings, selfunlock::SelfUnlockWorker, options.conflicts);
 }
 

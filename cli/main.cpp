@@ -22,7 +22,7 @@ constexpr const char* ExitCodesFooter =
     "  0    success\n"
     "  1    failure (a file could not be read or written, damaged content, ...)\n"
     "  2    usage error: bad options, no file given, no password source,\n"
-    "       password not 1 to 16 bytes\n"
+    "       password not 1 to 16 bytes, a new password typed differently twice\n"
     "  3    wrong password\n"
     "  4    not a Kelvora locked file\n"
     "  130  cancelled by Ctrl-C or SIGTERM\n"

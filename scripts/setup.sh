@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip coreutils time clang-format
+  dpkg-dev file lintian desktop-file-utils appstream debootstrap man-db bash-completion zsh fish
   libisal-dev pigz
 )
 

@@ -25,3 +25,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
+
+# The Debian package and the desktop data in it pass lintian,
+# desktop-file-validate and appstreamcli (scripts/test-package.sh installs it
+# into a fresh Debian root; it needs the network and is run on its own).
+rm -f build/release/kelvora_*.deb
+cmake --build --preset release --target package
+scripts/check-package.sh build/release/kelvora_*.deb

@@ -9,8 +9,8 @@ namespace kelvora::app {
 void setUpApplication(QApplication& application) {
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setOrganizationName(QStringLiteral("Kelvora"));
-    // Lets the desktop match our windows to the installed kelvora.desktop.
-    QApplication::setDesktopFileName(QStringLiteral("kelvora"));
+    // Lets the desktop match our windows to the installed desktop entry.
+    QApplication::setDesktopFileName(QString::fromLatin1(ApplicationId));
     application.setWindowIcon(applicationIcon());
 }
 

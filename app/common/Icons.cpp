@@ -1,5 +1,7 @@
 #include "app/common/Icons.h"
 
+#include "app/common/AppSetup.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -47,7 +49,7 @@ QIcon toolIcon(ToolIcon which) {
 QIcon applicationIcon() {
     const QString logo = QStringLiteral(":/logo.svg");
     const QIcon own = QFile::exists(logo) ? QIcon(logo) : QIcon(QStringLiteral(":/icons/lock.svg"));
-    return QIcon::fromTheme(QStringLiteral("kelvora"), own);
+    return QIcon::fromTheme(QString::fromLatin1(ApplicationId), own);
 }
 
 }  // namespace kelvora::app

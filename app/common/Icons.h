@@ -11,7 +11,7 @@ enum class ToolIcon { KeyBox, Lock, Unlock, SelfUnlock, Crush, Refresh, Settings
 // else our own drawing, so a toolbar button is never empty.
 QIcon toolIcon(ToolIcon which);
 
-// The program's own icon: the installed "kelvora" theme icon, else the logo
+// The program's own icon: the installed theme icon named ApplicationId, else the logo
 // built into the program.
 QIcon applicationIcon();
 

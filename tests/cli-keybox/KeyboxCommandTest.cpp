@@ -217,4 +217,19 @@ TEST_F(KeyboxCommandTest, InitOnATerminalAsksTwice) {
     EXPECT_EQ(keybox({"list"}).exitCode, 0);
 }
 
+TEST_F(KeyboxCommandTest, PasswdOnATerminalAsksTheNewPasswordTwice) {
+    init();
+    const std::vector<std::string> passwd = {"keybox", "--file", box.string(), "passwd"};
+    const auto before = readBytes(box);
+    const CliRun mismatch = runCliOnTerminal(home.path(), passwd, "secret\nfresh\nfresH\n");
+    EXPECT_EQ(mismatch.exitCode, 2) << mismatch.out;
+    EXPECT_NE(mismatch.out.find("Input password again:"), std::string::npos) << mismatch.out;
+    EXPECT_NE(mismatch.out.find("not same!"), std::string::npos) << mismatch.out;
+    EXPECT_EQ(readBytes(box), before) << "nothing written";
+
+    const CliRun run = runCliOnTerminal(home.path(), passwd, "secret\nfresh\nfresh\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(keybox({"list"}, {}, "new").exitCode, 0);
+}
+
 }  // namespace

@@ -105,22 +105,24 @@ CliRun CliSandbox::run(const std::vector<std::string>& args, const CliInput& inp
 
 namespace {
 
-// Reads what the terminal shows until `until` appears (or, when empty, until
-// the program closes it), for at most 60 seconds.
-void readScreen(int master, std::string& screen, const std::string& until) {
+// Reads what the terminal shows until `until` appears at or after `from`
+// (or, when empty, until the program closes it), for at most 60 seconds.
+// False when the text did not appear.
+bool readScreen(int master, std::string& screen, const std::string& until, std::size_t from) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     char buffer[4096];
     while (std::chrono::steady_clock::now() < deadline) {
-        if (!until.empty() && screen.find(until) != std::string::npos) return;
+        if (!until.empty() && screen.find(until, from) != std::string::npos) return true;
         pollfd waiter{master, POLLIN, 0};
         if (::poll(&waiter, 1, 100) <= 0) continue;
         ssize_t n = ::read(master, buffer, sizeof buffer);
         if (n > 0) {
             screen.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
-            return;  // EIO: the program has closed the terminal
+            break;  // EIO: the program has closed the terminal
         }
     }
+    return until.empty() || screen.find(until, from) != std::string::npos;
 }
 
 bool echoOn(int master) {
@@ -132,6 +134,11 @@ bool echoOn(int master) {
 
 TerminalRun CliSandbox::runOnTerminal(const std::vector<std::string>& args, const std::string& prompt,
                                       const std::string& typed) const {
+    return runOnTerminal(args, std::vector<TerminalStep>{{prompt, typed}});
+}
+
+TerminalRun CliSandbox::runOnTerminal(const std::vector<std::string>& args,
+                                      const std::vector<TerminalStep>& steps) const {
     int master = -1;
     pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (child < 0) throw std::runtime_error("forkpty failed");
@@ -141,16 +148,22 @@ TerminalRun CliSandbox::runOnTerminal(const std::vector<std::string>& args, cons
         execCli(args, work_, home_, tmp_);
     }
     TerminalRun result;
-    readScreen(master, result.screen, prompt);
-    // The prompt is written just before echo goes off; typing earlier would
-    // be flushed away with the pending input, as a password prompt does.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (echoOn(master) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    result.echoAtPrompt = false;
+    std::size_t seen = 0;
+    for (const TerminalStep& step : steps) {
+        // Only a prompt shown after the previous answer counts.
+        if (!readScreen(master, result.screen, step.prompt, seen)) break;
+        seen = result.screen.find(step.prompt, seen) + step.prompt.size();
+        // The prompt is written just before echo goes off; typing earlier would
+        // be flushed away with the pending input, as a password prompt does.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (echoOn(master) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        result.echoAtPrompt = result.echoAtPrompt || echoOn(master);
+        (void)!::write(master, step.typed.data(), step.typed.size());
     }
-    result.echoAtPrompt = echoOn(master);
-    (void)!::write(master, typed.data(), typed.size());
-    readScreen(master, result.screen, "");
+    readScreen(master, result.screen, "", 0);
     result.exitCode = waitExit(child);
     result.echoAfter = echoOn(master);
     ::close(master);

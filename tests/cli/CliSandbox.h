@@ -29,6 +29,12 @@ struct TerminalRun {
     bool echoAfter = false;    // whether echo was on again after the program ended
 };
 
+// One question on the terminal and the answer typed once it has appeared.
+struct TerminalStep {
+    std::string prompt;
+    std::string typed;  // a line, or "\x03" for Ctrl-C
+};
+
 struct CliInput {
     std::string stdinText;
     // Written to a pipe that the child sees as file descriptor 3.
@@ -58,6 +64,9 @@ public:
     // types `typed` (a line, or "\x03" for Ctrl-C) and collects the rest.
     TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::string& prompt,
                               const std::string& typed) const;
+    // The same with several questions, answered in order; echoAtPrompt
+    // tells whether any of them echoed.
+    TerminalRun runOnTerminal(const std::vector<std::string>& args, const std::vector<TerminalStep>& steps) const;
 
     // A password file outside the work folder, holding `content` as given.
     std::string passwordFile(const std::string& content) const;

@@ -4,6 +4,7 @@
 #include "LockedTestSupport.h"
 #include "core/io/Errors.h"
 #include "core/locked/LockWorker.h"
+#include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/UnlockWorker.h"
 
@@ -156,9 +157,11 @@ TEST_F(FormatTest, UnlockRefusesWhatIsNoLockedFileAndLeavesNothing) {
     const Case cases[] = {
         {"prog.run", concat(Bytes(64, 1), testing::handTrailer('E', '0', '0', verifier, "a.txt", 64)),
          std::string(FormatErrorMessage)},
-        {"short.kvr", Bytes(100, 0), "Stream read error"},
+        // Too short for a trailer: no locked file, not a read error.
+        {"short.kvr", Bytes(100, 0), std::string(FormatErrorMessage)},
         {"odd.kvr", concat(Bytes(8 + 17, 0), testing::handTrailer('F', '1', '0', verifier, "a.txt", 25)), ""},
-        {"badzlib.kvr", concat(Bytes(40, 0x55), testing::handTrailer('F', '0', '2', verifier, "a.txt", 40)), ""},
+        {"badzlib.kvr", concat(Bytes(40, 0x55), testing::handTrailer('F', '0', '2', verifier, "a.txt", 40)),
+         DamagedBodyMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

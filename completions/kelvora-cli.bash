@@ -1,0 +1,97 @@
+# bash completion for kelvora-cli                          -*- shell-script -*-
+# Completes the commands, their options and values, locked files (*.kvr) for
+# unlock and info, and any file for the commands that take files. Needs
+# nothing from the bash-completion package, though it is installed where
+# bash-completion loads it on first use.
+
+_kelvora_cli_files() {
+    # The names matching any of the globs given, and folders to walk into;
+    # every file when no glob is given.
+    local IFS=$'\n' glob
+    compopt -o filenames 2>/dev/null || true
+    if (($# == 0)); then
+        COMPREPLY+=($(compgen -f -- "$cur"))
+        return
+    fi
+    for glob; do
+        COMPREPLY+=($(compgen -f -X "!$glob" -- "$cur"))
+    done
+    COMPREPLY+=($(compgen -d -- "$cur"))
+}
+
+_kelvora_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+
+    # The command and, for keybox, its own command: the first words that are
+    # neither options nor option values.
+    local command='' keybox='' i word
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+            --encryption | --compression | --password-file | --password-fd | --file | --new-password-file)
+                ((i++))
+                ;;
+            -*) ;;
+            *)
+                if [[ -z $command ]]; then
+                    command=$word
+                elif [[ $command == keybox && -z $keybox ]]; then
+                    keybox=$word
+                fi
+                ;;
+        esac
+    done
+
+    case $prev in
+        --encryption)
+            COMPREPLY=($(compgen -W '0 1' -- "$cur"))
+            return
+            ;;
+        --compression)
+            COMPREPLY=($(compgen -W '0 1 2 3' -- "$cur"))
+            return
+            ;;
+        --password-file | --file | --new-password-file)
+            _kelvora_cli_files
+            return
+            ;;
+        --password-fd)
+            return
+            ;;
+    esac
+
+    local options
+    case $command in
+        '') options='-h --help --version' ;;
+        lock | self-unlock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename' ;;
+        unlock) options='-h --help --password-file --password-fd --overwrite --rename' ;;
+        info) options='-h --help' ;;
+        crush) options='-h --help -y --yes' ;;
+        keybox)
+            options='-h --help --file --password-file --password-fd'
+            case $keybox in
+                delete) options+=' -y --yes' ;;
+                passwd) options+=' --new-password-file' ;;
+            esac
+            ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+
+    case $command in
+        '') COMPREPLY=($(compgen -W 'lock unlock info self-unlock crush keybox' -- "$cur")) ;;
+        lock | self-unlock | crush) _kelvora_cli_files ;;
+        unlock) _kelvora_cli_files '*.kvr' ;;
+        info) _kelvora_cli_files '*.kvr' '*.run' ;;
+        keybox)
+            if [[ -z $keybox ]]; then
+                COMPREPLY=($(compgen -W 'init list show add set delete passwd' -- "$cur"))
+            fi
+            ;;
+    esac
+}
+
+complete -F _kelvora_cli kelvora-cli
