@@ -131,8 +131,7 @@ void LockWorker(const std::filesystem::path& file, BatchContext& context) {
     body.prepare();
     std::error_code unknownSize;
     const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(file, unknownSize));
-    FileOutput& output =
-        context.createOutput(*plan, unknownSize ? 0 : sourceSize, lockedOutputMode(format, file));
+    FileOutput& output = context.createOutput(*plan, unknownSize ? 0 : sourceSize, lockedOutputMode(format, file));
     const std::int64_t bodySize = body.writeBody(output.stream());
     appendTrailer(output.stream(), trailer, bodySize);
     context.commitOutput(output, *plan);
