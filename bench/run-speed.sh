@@ -138,13 +138,13 @@ bench_lock_levels() {
     local k_s=$a_s k_k=$a_k kvr_size zz_size
     kvr_size=$(size_of "$fast/mixed.kvr")
     zz_size=$(size_of "$src.zz")
-    row "lock C$level (64 MiB mixed)" "$k_s" "$k_k" "pigz -p2 -$z -z" "$b_s" "$b_k" 1.0 \
+    row "lock C$level (${size_mib} MiB mixed)" "$k_s" "$k_k" "pigz -p2 -$z -z" "$b_s" "$b_k" 1.0 \
       "pigz size $(pct "$kvr_size" "$zz_size")x"
     B=(gzip "-$z" -k -f "$src")
     pair
     local gz_size
     gz_size=$(size_of "$src.gz")
-    row "lock C$level (64 MiB mixed)" "$a_s" "$a_k" "gzip -$z" "$b_s" "$b_k" - \
+    row "lock C$level (${size_mib} MiB mixed)" "$a_s" "$a_k" "gzip -$z" "$b_s" "$b_k" - \
       "size $kvr_size vs gzip $gz_size = $(pct "$kvr_size" "$gz_size")x (goal <= 1.01)"
   done
 }
@@ -168,10 +168,10 @@ bench_unlock() {
   B=(sh -c "gzip -dc '$dir/g.gz' > '$dir/g.out'")
   pair
   cmp -s "$src" "$dir/u.bin" || { echo "unlock did not restore the file" >&2; exit 1; }
-  row "unlock C2 (64 MiB mixed)" "$a_s" "$a_k" "gzip -dc" "$b_s" "$b_k" 0.5
+  row "unlock C2 (${size_mib} MiB mixed)" "$a_s" "$a_k" "gzip -dc" "$b_s" "$b_k" 0.5
   B=(sh -c "pigz -dc '$dir/g.gz' > '$dir/g.out'")
   pair
-  row "unlock C2 (64 MiB mixed)" "$a_s" "$a_k" "pigz -dc" "$b_s" "$b_k" -
+  row "unlock C2 (${size_mib} MiB mixed)" "$a_s" "$a_k" "pigz -dc" "$b_s" "$b_k" -
   rm -rf "$dir"
 }
 
