@@ -18,11 +18,17 @@ struct SelfUnlockOptions {
     FormatOptions format;
     PasswordOptions password;
     ConflictOptions conflicts;
+    std::string target = "linux";  // --for
 };
 
 void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     auto files = collectFiles(ctx, options.files);
     config::TSysConfigRec settings = settingsForRun(options.format);
+    settings.SelfUnlockTarget = options.target;
+    if (!selfunlock::stubProgram(selfunlock::stubTargetFrom(settings))) {
+        throw CliError(ExitFailure, "this kelvora-cli was built without the Windows self-unlocking program",
+                       "build Kelvora with mingw-w64 installed (scripts/setup.sh), or use --for linux");
+    }
     // The same question as the lock command's: the password protects the
     // carried file in the same way.
     Secret password = readNewBatchPassword(options.password, LockPasswordPrompt);
@@ -35,12 +41,16 @@ void registerSelfUnlockCommand(CLI::App& app, Context& ctx) {
     auto options = std::make_shared<SelfUnlockOptions>();
     auto* command = app.add_subcommand(
         "self-unlock",
-        "Make self-unlocking programs: each FILE becomes FILE-without-extension.run beside it, a program that "
-        "restores FILE on any x86_64 Linux machine after asking for the password; the source stays unchanged");
+        "Make self-unlocking programs: each FILE becomes FILE-without-extension.run (or .exe with --for windows) "
+        "beside it, a program that restores FILE on any x86_64 Linux (or Windows) machine after asking for the "
+        "password; the source stays unchanged");
     command->add_option("FILE", options->files, "Files to pack, in this order (folders are skipped)")->required();
     addFormatOptions(*command, options->format);
     addPasswordOptions(*command, options->password);
     addConflictOptions(*command, options->conflicts, "program");
+    command->add_option("--for", options->target, "The system the programs run on: linux (.run) or windows (.exe)")
+        ->check(CLI::IsMember({"linux", "windows"}))
+        ->default_str("linux");
     command->callback([&ctx, options] { runSelfUnlock(ctx, *options); });
 }
 

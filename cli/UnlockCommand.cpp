@@ -54,7 +54,9 @@ void runUnlock(Context& ctx, const UnlockOptions& options) {
 void registerUnlockCommand(CLI::App& app, Context& ctx) {
     auto options = std::make_shared<UnlockOptions>();
     auto* command = app.add_subcommand(
-        "unlock", "Unlock locked files: each NAME.kvr is restored beside it as NAME plus the stored file's extension");
+        "unlock",
+        "Unlock locked files and self-unlocking programs: each NAME.kvr, NAME.run or NAME.exe is restored beside it "
+        "as NAME plus the stored file's extension");
     command->add_option("FILE", options->files, "Locked files to restore, in this order (folders are skipped)")
         ->required();
     addPasswordOptions(*command, options->password);

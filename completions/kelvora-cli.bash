@@ -1,6 +1,6 @@
 # bash completion for kelvora-cli                          -*- shell-script -*-
-# Completes the commands, their options and values, locked files (*.kvr) for
-# unlock and info, and any file for the commands that take files. Needs
+# Completes the commands, their options and values, locked files (*.kvr) and
+# self-unlocking programs (*.run, *.exe) for unlock and info, and any file for the commands that take files. Needs
 # nothing from the bash-completion package, though it is installed where
 # bash-completion loads it on first use.
 
@@ -29,7 +29,7 @@ _kelvora_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --encryption | --compression | --password-file | --password-fd | --file | --new-password-file)
+            --encryption | --compression | --password-file | --password-fd | --file | --new-password-file | --for)
                 ((i++))
                 ;;
             -*) ;;
@@ -52,6 +52,10 @@ _kelvora_cli() {
             COMPREPLY=($(compgen -W '0 1 2 3' -- "$cur"))
             return
             ;;
+        --for)
+            COMPREPLY=($(compgen -W 'linux windows' -- "$cur"))
+            return
+            ;;
         --password-file | --file | --new-password-file)
             _kelvora_cli_files
             return
@@ -64,7 +68,8 @@ _kelvora_cli() {
     local options
     case $command in
         '') options='-h --help --version' ;;
-        lock | self-unlock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename' ;;
+        lock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename' ;;
+        self-unlock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename --for' ;;
         unlock) options='-h --help --password-file --password-fd --overwrite --rename' ;;
         info) options='-h --help' ;;
         crush) options='-h --help -y --yes' ;;
@@ -84,8 +89,7 @@ _kelvora_cli() {
     case $command in
         '') COMPREPLY=($(compgen -W 'lock unlock info self-unlock crush keybox' -- "$cur")) ;;
         lock | self-unlock | crush) _kelvora_cli_files ;;
-        unlock) _kelvora_cli_files '*.kvr' ;;
-        info) _kelvora_cli_files '*.kvr' '*.run' ;;
+        unlock | info) _kelvora_cli_files '*.kvr' '*.run' '*.exe' ;;
         keybox)
             if [[ -z $keybox ]]; then
                 COMPREPLY=($(compgen -W 'init list show add set delete passwd' -- "$cur"))

@@ -10,9 +10,7 @@ function __kelvora_cli_locked_files
     for path in $token*
         if test -d $path
             echo $path/
-        else if string match -q -- '*.kvr' $path; or begin
-                string match -q -- '*.run' $path; and __fish_seen_subcommand_from info
-            end
+        else if string match -q -r -- '\.(kvr|run|exe)$' $path
             echo $path
         end
     end
@@ -40,6 +38,7 @@ complete -c kelvora-cli -n "__fish_seen_subcommand_from lock self-unlock unlock 
 complete -c kelvora-cli -n "__fish_seen_subcommand_from lock self-unlock unlock" -l overwrite -d 'Replace an existing output file'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from lock self-unlock unlock" -l rename -d 'Keep an existing output file, write "name (2).ext"'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from crush delete" -s y -l yes -d 'Do not ask for confirmation'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from self-unlock" -l for -x -a 'linux windows' -d 'The system the programs run on'
 
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -l file -r -F -d 'The key box file'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -a "$keybox_commands"

@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openssl gzip coreutils time clang-format
   dpkg-dev file lintian desktop-file-utils appstream debootstrap man-db bash-completion zsh fish
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  xvfb xdotool zenity openbox imagemagick
   libisal-dev pigz
 )
 

@@ -9,6 +9,7 @@
 #include "keybox/KeyBoxFile.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -181,6 +182,19 @@ QWidget* TfrmSeting::createCommonPage() {
     otherLayout->addWidget(btnResetPwd);
     otherLayout->addStretch(1);
 
+    grpSelfUnlock = new QGroupBox(QStringLiteral("Self-unlocking programs"), page);
+    grpSelfUnlock->setObjectName(QStringLiteral("grpSelfUnlock"));
+    auto* targetLabel = new QLabel(QStringLiteral("Make programs for:"), grpSelfUnlock);
+    cboSelfUnlockTarget = new QComboBox(grpSelfUnlock);
+    cboSelfUnlockTarget->setObjectName(QStringLiteral("cboSelfUnlockTarget"));
+    cboSelfUnlockTarget->addItem(QStringLiteral("Linux (.run)"), QStringLiteral("linux"));
+    cboSelfUnlockTarget->addItem(QStringLiteral("Windows (.exe)"), QStringLiteral("windows"));
+    targetLabel->setBuddy(cboSelfUnlockTarget);
+    auto* selfUnlockLayout = new QHBoxLayout(grpSelfUnlock);
+    selfUnlockLayout->addWidget(targetLabel);
+    selfUnlockLayout->addWidget(cboSelfUnlockTarget);
+    selfUnlockLayout->addStretch(1);
+
     auto* choices = new QHBoxLayout;
     choices->addWidget(grpEncode, 1);
     choices->addWidget(grpCompress, 2);
@@ -189,6 +203,7 @@ QWidget* TfrmSeting::createCommonPage() {
     pageLayout->addWidget(grpPath);
     pageLayout->addWidget(grpPwd);
     pageLayout->addWidget(grpFileOper);
+    pageLayout->addWidget(grpSelfUnlock);
     pageLayout->addStretch(1);
     return page;
 }
@@ -231,6 +246,7 @@ void TfrmSeting::FormCreate() {
     edtTempPath->setText(fromBytes(tempFolder.empty() ? config::systemTempFolder() : tempFolder));
 
     chkDelFile->setChecked(wholeNumber(storedValue(ini, "IsDelFile", "999")) == 1);
+    cboSelfUnlockTarget->setCurrentIndex(storedValue(ini, "SelfUnlockTarget", "linux") == "windows" ? 1 : 0);
 
     const std::string keyBoxFile = storedValue(ini, "KeyBoxFile", "");
     edtKeyBoxFile->setText(fromBytes(keyBoxFile.empty() ? config::defaultKeyBoxFile().string() : keyBoxFile));
@@ -259,6 +275,7 @@ void TfrmSeting::btnOkClick() {
     settings.TempFilePath = QFile::encodeName(tempFolder).toStdString();
 
     settings.IsDelFile = chkDelFile->isChecked() ? "1" : "0";
+    settings.SelfUnlockTarget = cboSelfUnlockTarget->currentData().toString().toStdString();
 
     QString keyBoxFile = edtKeyBoxFile->text();
     if (keyBoxFile.isEmpty()) keyBoxFile = fromBytes(config::defaultKeyBoxFile().string());

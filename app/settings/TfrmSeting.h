@@ -4,6 +4,7 @@
 #include <QString>
 
 class QCheckBox;
+class QComboBox;
 class QFileDialog;
 class QGroupBox;
 class QLineEdit;
@@ -50,6 +51,9 @@ public:
     QGroupBox* grpFileOper;
     QCheckBox* chkDelFile;
     QPushButton* btnResetPwd;
+    // The system self-unlocking programs are made for ("SelfUnlockTarget").
+    QGroupBox* grpSelfUnlock;
+    QComboBox* cboSelfUnlockTarget;
     QPushButton* btnOk;
     QPushButton* btnCancel;
     // One open-file dialog, shared by the key box "Browse..." and "Backup...".

@@ -98,6 +98,8 @@ TSysConfigRec readSysConfig(const std::filesystem::path& iniPath) {
     config.IsDelFile = ini.readString(Section, "IsDelFile").value_or("0");
     config.KeyBoxFile = ini.readString(Section, "KeyBoxFile").value_or(std::string());
     if (!isFile(config.KeyBoxFile)) config.KeyBoxFile = defaultKeyBoxFile().string();
+    config.SelfUnlockTarget =
+        ini.readString(Section, "SelfUnlockTarget").value_or("") == "windows" ? "windows" : "linux";
     const auto table = crypto::parseScrambleTable(ini.readString(Section, "ScrambleTable").value_or(std::string()));
     config.ScrambleTable = table ? *table : crypto::defaultScrambleTable();
     return config;
@@ -120,6 +122,7 @@ void WriteSysConfig(const TSysConfigRec& settings, const std::filesystem::path& 
     ini.writeString(Section, "TempFilePath", settings.TempFilePath);
     ini.writeString(Section, "IsDelFile", settings.IsDelFile);
     ini.writeString(Section, "KeyBoxFile", settings.KeyBoxFile);
+    ini.writeString(Section, "SelfUnlockTarget", settings.SelfUnlockTarget);
     ini.save(iniPath);
 }
 

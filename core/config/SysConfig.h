@@ -22,6 +22,10 @@ struct TSysConfigRec {
     std::string TempFilePath;  // an existing folder, else systemTempFolder()
     std::string IsDelFile;     // "0" when missing
     std::string KeyBoxFile;    // an existing file, else defaultKeyBoxFile()
+    // The "SelfUnlockTarget" setting: the system self-unlocking programs are
+    // made for, "linux" (.run) or "windows" (.exe); "linux" when missing or
+    // anything else.
+    std::string SelfUnlockTarget = "linux";
     // The "ScrambleTable" setting: 16 hexadecimal digits; absent or malformed
     // gives crypto::defaultScrambleTable().
     crypto::ScrambleTable ScrambleTable = crypto::defaultScrambleTable();
@@ -36,9 +40,9 @@ void LoadSysConfig();
 // The same loading rules, for a given file, without touching SysConfig.
 TSysConfigRec readSysConfig(const std::filesystem::path& iniPath);
 
-// Writes "Encryption", "Compression", "TempFilePath", "IsDelFile" and
-// "KeyBoxFile" of `settings` into section "COMMON" of iniPath, in that order,
-// keeping every other line. Atomic; raises EFCreateError or EWriteError.
+// Writes "Encryption", "Compression", "TempFilePath", "IsDelFile",
+// "KeyBoxFile" and "SelfUnlockTarget" of `settings` into section "COMMON" of
+// iniPath, in that order, keeping every other line. Atomic; raises EFCreateError or EWriteError.
 void WriteSysConfig(const TSysConfigRec& settings, const std::filesystem::path& iniPath);
 void WriteSysConfig(const TSysConfigRec& settings);  // to configFilePath()
 

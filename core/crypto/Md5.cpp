@@ -1,5 +1,7 @@
 #include "core/crypto/Md5.h"
 
+#include "core/crypto/WipeMemory.h"
+
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -43,7 +45,7 @@ public:
     Md5(const Md5&) = delete;
     Md5& operator=(const Md5&) = delete;
     // The block may hold password bytes.
-    ~Md5() { ::explicit_bzero(block_, sizeof block_); }
+    ~Md5() { wipeMemory(block_, sizeof block_); }
 
     void update(std::span<const std::uint8_t> data) noexcept {
         for (std::uint8_t byte : data) {
@@ -154,8 +156,8 @@ std::string PasswordDigest(std::string_view password) {
     doubled.reserve(2 * inner.size());
     doubled.append(inner).append(inner);
     std::string verifier = Md5Hex(doubled);
-    ::explicit_bzero(inner.data(), inner.size());
-    ::explicit_bzero(doubled.data(), doubled.size());
+    wipeMemory(inner.data(), inner.size());
+    wipeMemory(doubled.data(), doubled.size());
     return verifier;
 }
 

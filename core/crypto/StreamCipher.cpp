@@ -5,10 +5,10 @@
 #include "core/io/Errors.h"
 #include "core/io/MemoryStream.h"
 
-#include <string.h>  // explicit_bzero
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include "core/crypto/WipeMemory.h"
 
 namespace kelvora::crypto {
 namespace {
@@ -467,7 +467,7 @@ std::vector<std::uint8_t> HexToBytes(std::string_view hex) {
 }
 
 void secureWipe(void* data, std::size_t length) noexcept {
-    if (data != nullptr && length > 0) explicit_bzero(data, length);
+    if (data != nullptr && length > 0) wipeMemory(data, length);
 }
 
 }  // namespace kelvora::crypto

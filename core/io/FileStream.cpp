@@ -1,103 +1,25 @@
 #include "core/io/FileStream.h"
 
 #include "core/io/Errors.h"
+#include "core/io/OsFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace kelvora {
-namespace {
-
-std::string openFailureReason(int error) {
-    if (error == EWOULDBLOCK) return "The file is in use by another program.";
-    return systemReason(error);
-}
-
-int openFlags(FileStream::Mode mode) {
-    switch (mode) {
-        case FileStream::Mode::Read:
-            return O_RDONLY;
-        case FileStream::Mode::ReadWrite:
-            return O_RDWR;
-        case FileStream::Mode::Create:
-            return O_RDWR | O_CREAT;
-        case FileStream::Mode::CreateExclusive:
-            return O_RDWR | O_CREAT | O_EXCL;
-    }
-    return O_RDONLY;
-}
-
-bool creates(FileStream::Mode mode) {
-    return mode == FileStream::Mode::Create || mode == FileStream::Mode::CreateExclusive;
-}
-
-[[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode,
-                                   const std::string& reason) {
-    if (creates(mode)) throw EFCreateError(path.string(), reason);
-    throw EFOpenError(path.string(), reason);
-}
-
-[[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, int error) {
-    raiseOpenFailure(path, mode, openFailureReason(error));
-}
-
-}  // namespace
 
 FileStream::FileStream(const std::filesystem::path& path, Mode mode, Share share, mode_t permissions,
                        std::size_t bufferSize)
     : path_(path), writable_(mode != Mode::Read), buffer_(std::max<std::size_t>(bufferSize, 4096)) {
-    // Create empties an existing file only once we hold its lock, so that a
-    // file another Kelvora is working on is never cut under it.
-    // O_NONBLOCK: opening a FIFO would otherwise wait for its other end
-    // forever; it is refused below and dropped again for everything else.
-    fd_ = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC | O_NONBLOCK, permissions);
-    if (fd_ < 0) raiseOpenFailure(path, mode, errno);
-    if (share == Share::Exclusive && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        fd_ = -1;
-        raiseOpenFailure(path, mode, error);
-    }
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        fd_ = -1;
-        raiseOpenFailure(path, mode, error);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        raiseOpenFailure(path, mode, EISDIR);
-    }
-    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        // No size and no end to read a trailer from; reading could wait forever.
-        raiseOpenFailure(path, mode, std::string(NotAFileReason));
-    }
-    (void)::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    fileSize_ = info.st_size;
-    if (mode == Mode::Create && fileSize_ != 0) {
-        if (::ftruncate(fd_, 0) != 0) {
-            const int error = errno;
-            ::close(fd_);
-            fd_ = -1;
-            raiseOpenFailure(path, mode, error);
-        }
-        fileSize_ = 0;
-    }
+    const osfile::Opened opened = osfile::open(path, mode, share, permissions);
+    fd_ = opened.fd;
+    fileSize_ = opened.size;
 }
 
 FileStream::FileStream(int fd, const std::filesystem::path& path, std::size_t bufferSize)
     : path_(path), fd_(fd), writable_(true), buffer_(std::max<std::size_t>(bufferSize, 4096)) {
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0) fileSize_ = info.st_size;
+    fileSize_ = osfile::size(fd_);
 }
 
 std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::filesystem::path& path, std::size_t bufferSize) {
@@ -110,13 +32,12 @@ FileStream::~FileStream() {
     } catch (const Exception&) {
         // A destructor cannot report; callers that care call close() first.
     }
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) osfile::close(fd_);
 }
 
 void FileStream::writeAt(const std::uint8_t* data, std::size_t length, std::int64_t offset) {
     while (length > 0) {
-        const ssize_t n = ::pwrite(fd_, data, length, offset);
-        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t n = osfile::writeAt(fd_, data, length, offset);
         // A write that takes nothing without an error has met a full disk.
         if (n <= 0) throw EWriteError(n < 0 ? errno : ENOSPC);
         data += n;
@@ -154,16 +75,14 @@ std::size_t FileStream::read(std::span<std::uint8_t> out) {
         const std::size_t wanted = out.size() - done;
         if (wanted >= buffer_.size()) {
             // Large reads go straight into the caller's memory.
-            const ssize_t n = ::pread(fd_, out.data() + done, wanted, position_);
-            if (n < 0 && errno == EINTR) continue;
+            const std::int64_t n = osfile::readAt(fd_, out.data() + done, wanted, position_);
             if (n < 0) throw EReadError();
             if (n == 0) break;
             done += static_cast<std::size_t>(n);
             position_ += n;
             continue;
         }
-        const ssize_t n = ::pread(fd_, buffer_.data(), buffer_.size(), position_);
-        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t n = osfile::readAt(fd_, buffer_.data(), buffer_.size(), position_);
         if (n < 0) throw EReadError();
         bufferStart_ = position_;
         bufferLength_ = static_cast<std::size_t>(n);
@@ -216,13 +135,13 @@ void FileStream::setSize(std::int64_t newSize) {
     if (newSize < 0) throw EStreamError("Invalid stream size");
     flush();
     dropReadBuffer();
-    if (::ftruncate(fd_, newSize) != 0) throw EWriteError(errno);
+    if (!osfile::truncate(fd_, newSize)) throw EWriteError(errno);
     fileSize_ = newSize;
 }
 
 void FileStream::sync() {
     flush();
-    if (fd_ >= 0 && ::fsync(fd_) != 0) throw EWriteError(errno);
+    if (fd_ >= 0 && !osfile::sync(fd_)) throw EWriteError(errno);
 }
 
 void FileStream::close() {
@@ -230,11 +149,11 @@ void FileStream::close() {
     try {
         flush();
     } catch (...) {
-        ::close(fd_);
+        osfile::close(fd_);
         fd_ = -1;
         throw;
     }
-    ::close(fd_);
+    osfile::close(fd_);
     fd_ = -1;
 }
 

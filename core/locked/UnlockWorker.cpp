@@ -6,12 +6,13 @@
 #include "core/io/Errors.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
-#include "core/locked/BoundedStream.h"
+#include "core/io/StreamWindow.h"
 #include "core/locked/CopyStream.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
 
+#include <optional>
 #include <thread>
 
 namespace kelvora::locked {
@@ -24,22 +25,39 @@ bool isCompressed(const LockedFileTrailer& trailer) {
     return trailer.Compression != "0";
 }
 
-// The body, decoded into out, in the steps "Decrypting..." and
-// "Decompressing...". Every form is written once, straight into out.
-void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& out, BatchContext& context) {
+struct BodyPlace {
+    std::int64_t offset;
+    std::int64_t length;
+};
+
+// Where the body lies: a locked file's fills everything before the trailer; a
+// self-unlocking program's ends at its trailer and is BodySize long (the stub
+// is in front of it). nullopt for anything else, a BodySize that does not fit
+// the file included.
+std::optional<BodyPlace> bodyPlace(const LockedFileTrailer& trailer, std::int64_t fileSize) {
+    const std::int64_t room = fileSize - static_cast<std::int64_t>(TrailerSize);
+    if (room < 0) return std::nullopt;
+    if (trailer.isLockedFile()) return BodyPlace{0, room};
+    if (!trailer.isSelfUnlocking() || trailer.BodySize < 0 || trailer.BodySize > room) return std::nullopt;
+    return BodyPlace{room - trailer.BodySize, trailer.BodySize};
+}
+
+// The body (a window holding exactly its bytes), decoded into out, in the
+// steps "Decrypting..." and "Decompressing...". Every form is written once,
+// straight into out.
+void restoreBody(Stream& body, const LockedFileTrailer& trailer, Stream& out, BatchContext& context) {
     crypto::ProgressState& progress = context.progress();
-    const std::int64_t bodySize = locked.size() - static_cast<std::int64_t>(TrailerSize);
+    const std::int64_t bodySize = body.size();
 
     progress.setStepText("Decrypting...");
     if (isEncrypted(trailer) && isCompressed(trailer)) {
-        decryptAndInflate(locked, bodySize, out, context.BatchPassword(), progress);
+        decryptAndInflate(body, bodySize, out, context.BatchPassword(), progress);
     } else if (isEncrypted(trailer)) {
-        crypto::DecryptStreamAES(locked, out, context.BatchPassword(), bodySize, crypto::AESKeySize::Bits128, progress);
+        crypto::DecryptStreamAES(body, out, context.BatchPassword(), bodySize, crypto::AESKeySize::Bits128, progress);
         progress.setStepText("Decompressing...");
     } else {
         progress.setStepText("Decompressing...");
-        locked.seek(0);
-        BoundedStream body(locked, bodySize);
+        body.seek(0);
         if (isCompressed(trailer))
             crypto::DecompressFileStream(body, out, progress);
         else
@@ -53,7 +71,7 @@ void restoreBody(FileStream& locked, const LockedFileTrailer& trailer, Stream& o
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password) {
     FileStream stream(file, FileStream::Mode::Read);
     const LockedFileTrailer trailer = readTrailer(stream);
-    if (!trailer.isLockedFile()) return LockedFileCheck::FormatError;
+    if (!bodyPlace(trailer, stream.size())) return LockedFileCheck::FormatError;
     if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
     return LockedFileCheck::Ok;
 }
@@ -92,8 +110,9 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
         throw Exception(std::string(FormatErrorMessage));
     }
     // Checked for every file, not only the first: the body of anything else
-    // (a self-unlocking program starts with its stub) would restore garbage.
-    if (!trailer.isLockedFile()) throw Exception(std::string(FormatErrorMessage));
+    // would restore garbage.
+    const std::optional<BodyPlace> place = bodyPlace(trailer, locked.size());
+    if (!place) throw Exception(std::string(FormatErrorMessage));
     if (!trailer.passwordMatches(context.BatchPassword())) {
         locked.close();
         context.passwordError(file);
@@ -102,9 +121,10 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     if (!plan) return;
 
     // Never more readable than the locked file it comes from.
-    FileOutput& output = context.createOutput(*plan, locked.size(), permissionsOf(file).value_or(0600) & 0666);
+    FileOutput& output = context.createOutput(*plan, place->length, permissionsOf(file).value_or(0600) & 0666);
+    StreamWindow body(locked, place->offset, place->length);
     try {
-        restoreBody(locked, trailer, output.stream(), context);
+        restoreBody(body, trailer, output.stream(), context);
     } catch (const EDecompressionError&) {
         throw EDamagedFile();
     }

@@ -19,18 +19,20 @@ enum class LockedFileCheck { Ok, FormatError, PasswordError };
 
 // The check both front ends run on the user-interface thread before an
 // unlock batch: reads the file's trailer and tells a format error (no magic
-// "Kelvora:1.1" or kind other than "F"), a password error, or Ok. Raises the
-// stream error when the file cannot be opened (EFOpenError) or is shorter
-// than 325 bytes (EReadError).
+// "Kelvora:1.1", a kind other than "F" and "E", or a self-unlocking
+// program's BodySize that does not fit the file), a password error, or Ok.
+// Raises the stream error when the file cannot be opened (EFOpenError) or is
+// shorter than 325 bytes (EReadError).
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password);
 
 // The per-file worker of an unlock batch: the locked file P is restored to
 // "P without extension" + the extension of the stored name, written whole or
-// not at all; P is only read. Every file is checked again: one that is no
-// locked file (kind "E" included) fails the batch with FormatErrorMessage as
-// the message; a wrong password ends the batch through
-// BatchContext::passwordError. Decrypted content only ever streams into the
-// output's own unnamed file; nothing is written in between.
+// not at all; P is only read. A self-unlocking program (kind "E") restores
+// the file it carries under the same rule. Every file is checked again: one
+// that is neither fails the batch with FormatErrorMessage as the message; a
+// wrong password ends the batch through BatchContext::passwordError.
+// Decrypted content only ever streams into the output's own unnamed file;
+// nothing is written in between.
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context);
 
 // An encrypted and compressed body (the first bodySize bytes of locked)

@@ -10,6 +10,10 @@
 // The stub's bytes, placed by the generated StubResource.cpp.
 extern "C" const std::uint8_t kelvora_stub_program_begin[];
 extern "C" const std::uint8_t kelvora_stub_program_end[];
+#ifdef KELVORA_HAVE_WINDOWS_STUB
+extern "C" const std::uint8_t kelvora_windows_stub_program_begin[];
+extern "C" const std::uint8_t kelvora_windows_stub_program_end[];
+#endif
 
 namespace kelvora::selfunlock {
 namespace {
@@ -23,6 +27,9 @@ struct Resource {
 
 const Resource Resources[] = {
     {StubResourceType, StubResourceName, kelvora_stub_program_begin, kelvora_stub_program_end},
+#ifdef KELVORA_HAVE_WINDOWS_STUB
+    {StubResourceType, WindowsStubResourceName, kelvora_windows_stub_program_begin, kelvora_windows_stub_program_end},
+#endif
 };
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -42,8 +49,8 @@ std::optional<std::span<const std::uint8_t>> findResource(std::string_view type,
     return std::nullopt;
 }
 
-std::span<const std::uint8_t> stubProgram() {
-    return *findResource(StubResourceType, StubResourceName);
+std::optional<std::span<const std::uint8_t>> stubProgram(StubTarget target) {
+    return findResource(StubResourceType, target == StubTarget::Windows ? WindowsStubResourceName : StubResourceName);
 }
 
 bool ExtractResourceToFile(std::string_view type, std::string_view name, const std::filesystem::path& path) {

@@ -22,21 +22,27 @@ mode_t programMode(const locked::LockFormat& format, const fs::path& source) {
 
 }  // namespace
 
-fs::path selfUnlockOutputPath(const fs::path& source) {
-    return fs::path(locked::withoutExtension(source.string()) + ".run");
+fs::path selfUnlockOutputPath(const fs::path& source, StubTarget target) {
+    return fs::path(locked::withoutExtension(source.string()) + (target == StubTarget::Windows ? ".exe" : ".run"));
+}
+
+StubTarget stubTargetFrom(const config::TSysConfigRec& settings) {
+    return settings.SelfUnlockTarget == "windows" ? StubTarget::Windows : StubTarget::Linux;
 }
 
 void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
     crypto::ProgressState& progress = context.progress();
     const locked::LockFormat format = locked::lockFormatFrom(context.settings());
-    const std::optional<locked::OutputPlan> plan = context.planOutput(file, selfUnlockOutputPath(file));
+    const StubTarget target = stubTargetFrom(context.settings());
+    const std::optional<std::span<const std::uint8_t>> stub = stubProgram(target);
+    if (!stub) throw Exception("This Kelvora was built without the Windows self-unlocking program.");
+    const std::optional<locked::OutputPlan> plan = context.planOutput(file, selfUnlockOutputPath(file, target));
     if (!plan) return;
 
     locked::LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), progress);
     body.prepare();
     FileOutput output(plan->target, {.permissions = programMode(format, file)});
-    const std::span<const std::uint8_t> stub = stubProgram();
-    output.stream().writeExact(stub);
+    output.stream().writeExact(*stub);
     const std::int64_t bodySize = body.writeBody(output.stream());
     locked::appendTrailer(output.stream(),
                           locked::makeTrailer(locked::KindSelfUnlocking, format, context.BatchPassword(), file),

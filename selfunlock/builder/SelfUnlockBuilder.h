@@ -7,14 +7,14 @@
 // the umask), whole or not at all; the source is only read.
 //
 // Front ends run SelfUnlockWorker on the shared batch runner exactly like
-// the lock command:
+// the lock command; the settings' SelfUnlockTarget picks the stub:
 //
 //   auto& runner = locked::BatchRunner::global();
 //   if (runner.busy()) return;                      // one batch at a time
 //   locked::BatchJob job;
 //   job.WorkList = paths;                           // files only, in order
 //   job.BatchPassword = password;                   // 1 to 16 bytes
-//   job.settings = config::SysConfig;               // Encryption, Compression, TempFilePath
+//   job.settings = config::SysConfig;               // also SelfUnlockTarget
 //   job.worker = selfunlock::SelfUnlockWorker;
 //   job.callbacks.onConflict = ...;                 // "report.run" exists already
 //   runner.start(std::move(job));
@@ -23,16 +23,20 @@
 //
 // BatchResult::outputs lists the programs written.
 
+#include "core/config/SysConfig.h"
 #include "core/locked/Batch.h"
+#include "selfunlock/builder/ProgramResources.h"
 
 #include <filesystem>
 
 namespace kelvora::selfunlock {
 
-// The program beside source: source without its extension + ".run", for
-// example /d/plan.doc -> /d/plan.run, /d/backup.tar.gz -> /d/backup.tar.run,
-// /d/README -> /d/README.run.
-std::filesystem::path selfUnlockOutputPath(const std::filesystem::path& source);
+// The program beside source: source without its extension + ".run" (Linux)
+// or ".exe" (Windows), for example /d/plan.doc -> /d/plan.run,
+// /d/backup.tar.gz -> /d/backup.tar.run, /d/README -> /d/README.run.
+std::filesystem::path selfUnlockOutputPath(const std::filesystem::path& source, StubTarget target = StubTarget::Linux);
+// The target named by the "SelfUnlockTarget" setting ("windows" or else Linux).
+StubTarget stubTargetFrom(const config::TSysConfigRec& settings);
 
 // The per-file worker of a self-unlock batch. Raises what the lock worker
 // raises: EOutputIsSource when the source is itself a ".run" file (the file

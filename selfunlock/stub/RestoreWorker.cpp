@@ -5,9 +5,10 @@
 #include "core/io/Errors.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
+#include "core/io/OsFile.h"
+#include "core/io/StreamWindow.h"
 #include "core/locked/PathRules.h"
 #include "selfunlock/stub/CarriedFile.h"
-#include "selfunlock/stub/StreamWindow.h"
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -27,7 +28,7 @@ public:
 };
 
 // Copies a plain body with the same progress and cancel behaviour as the
-// cipher stage, so that Ctrl-C also stops a large unencrypted restore.
+// cipher stage, so that a cancel also stops a large unencrypted restore.
 void copyWithProgress(Stream& source, Stream& dest, ProgressState& progress) {
     const std::int64_t total = source.size();
     const crypto::ProgressScale scale(total);
@@ -48,9 +49,8 @@ void copyWithProgress(Stream& source, Stream& dest, ProgressState& progress) {
 }
 
 // Writes the plain bytes of the body (decrypted when the trailer says so) to dest.
-void extractBody(Stream& program, const CarriedFile& carried, Stream& dest, const std::string& password,
+void extractBody(Stream& body, const CarriedFile& carried, Stream& dest, const std::string& password,
                  ProgressState& progress) {
-    StreamWindow body(program, carried.bodyOffset, carried.trailer.BodySize);
     if (!carried.encrypted()) {
         copyWithProgress(body, dest, progress);
         return;
@@ -61,13 +61,64 @@ void extractBody(Stream& program, const CarriedFile& carried, Stream& dest, cons
     crypto::DecryptBodyAES(body, dest, password, carried.trailer.BodySize, progress);
 }
 
+// The body of the first format ("Kelvora:1.1"): decrypted when Encryption
+// says so, expanded when Compression does. Only an encrypted and compressed
+// body needs a scratch file between the two stages.
+void restoreBodyV1(Stream& program, const CarriedFile& carried, Stream& out, const std::string& password,
+                   const fs::path& scratchFolder, ProgressState& progress) {
+    StreamWindow body(program, carried.bodyOffset, carried.trailer.BodySize);
+    progress.setStepText("Decrypting...");
+    if (!carried.compressed()) {
+        extractBody(body, carried, out, password, progress);
+    } else if (!carried.encrypted()) {
+        // A plain zlib body expands straight out of the program file.
+        progress.setStepText("Decompressing...");
+        crypto::DecompressFileStream(body, out, progress);
+    } else {
+        const std::unique_ptr<FileStream> plain = scratchFile(scratchFolder);
+        extractBody(body, carried, *plain, password, progress);
+        plain->seek(0);
+        progress.setStepText("Decompressing...");
+        crypto::DecompressFileStream(*plain, out, progress);
+        progress.setStepText("delete Tempfile...");
+    }
+}
+
+// Decodes the carried body into out. Every body format a program can carry
+// is told apart here, by its trailer.
+void restoreBody(Stream& program, const CarriedFile& carried, Stream& out, const std::string& password,
+                 const fs::path& scratchFolder, ProgressState& progress) {
+    restoreBodyV1(program, carried, out, password, scratchFolder, progress);
+}
+
 void refuseOwnFile(const fs::path& output, const fs::path& program) {
-    struct stat outputInfo {};
-    struct stat programInfo {};
-    if (::stat(output.c_str(), &outputInfo) != 0 || ::stat(program.c_str(), &programInfo) != 0) return;
-    if (outputInfo.st_dev == programInfo.st_dev && outputInfo.st_ino == programInfo.st_ino) {
+    if (osfile::sameFile(output, program)) {
         throw RestoreError("the restored file would replace this program itself (" + output.string() +
                            "); choose another folder");
+    }
+}
+
+// Gives the finished output its name as job.existing says; returns that name.
+fs::path commitOutput(FileOutput& output, const fs::path& target, ExistingFile existing) {
+    if (existing == ExistingFile::Replace) {
+        output.commit(FileOutput::Replace::Yes);
+        return target;
+    }
+    try {
+        output.commit(FileOutput::Replace::No);
+        return target;
+    } catch (const ETargetExists&) {
+        if (existing == ExistingFile::Refuse)
+            throw RestoreError("\"" + target.string() + "\" exists already; it was left as it is");
+    }
+    for (int number = 2;; ++number) {
+        const fs::path numbered = locked::numberedName(target, number);
+        try {
+            output.commitAs(numbered, FileOutput::Replace::No);
+            return numbered;
+        } catch (const ETargetExists&) {
+            if (number >= 9999) throw RestoreError("no free name beside \"" + target.string() + "\"");
+        }
     }
 }
 
@@ -79,33 +130,14 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
     if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
     refuseOwnFile(output, job.program);
 
-    progress.setStepText("Decrypting...");
     // Never more readable than the program that carries it.
     FileOutput restored(output,
                         {.permissions = static_cast<mode_t>(permissionsOf(job.program).value_or(0666) & job.fileMode)});
-    if (!carried->compressed()) {
-        extractBody(program, *carried, restored.stream(), job.password, progress);
-    } else if (!carried->encrypted()) {
-        // A plain zlib body expands straight out of the program file.
-        StreamWindow body(program, carried->bodyOffset, carried->trailer.BodySize);
-        progress.setStepText("Decompressing...");
-        crypto::DecompressFileStream(body, restored.stream(), progress);
-    } else {
-        // Decrypted but still compressed: an unnamed owner-only file beside
-        // the output, gone with the process whatever ends it.
-        std::unique_ptr<FileStream> plain = scratchFile(output.parent_path());
-        extractBody(program, *carried, *plain, job.password, progress);
-        plain->seek(0);
-        progress.setStepText("Decompressing...");
-        crypto::DecompressFileStream(*plain, restored.stream(), progress);
-        progress.setStepText("delete Tempfile...");
-    }
-    // A Ctrl-C after the last check of the last stage still means "no":
+    restoreBody(program, *carried, restored.stream(), job.password, job.folder, progress);
+    // A cancel after the last check of the last stage still means "no":
     // nothing appears.
     if (progress.cancelRequested()) throw EAESExitError();
-    // A file of that name is replaced, as the dialogue says.
-    restored.commit(FileOutput::Replace::Yes);
-    return output;
+    return commitOutput(restored, output, job.existing);
 }
 
 std::string describeFailure(const std::exception& error) {
@@ -125,6 +157,17 @@ std::string describeFailure(const std::exception& error) {
 
 fs::path restoredPath(const fs::path& program, const fs::path& folder, const std::string& carriedName) {
     return locked::unlockedOutputPath(folder / program.filename(), carriedName);
+}
+
+std::optional<fs::path> plannedOutput(const fs::path& program, const fs::path& folder) {
+    try {
+        FileStream stream(program, FileStream::Mode::Read, FileStream::Share::Any);
+        const std::optional<CarriedFile> carried = readCarriedFile(stream);
+        if (!carried) return std::nullopt;
+        return restoredPath(program, folder, carried->trailer.FileName);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }
 
 RestoreResult RestoreWorker(const RestoreJob& job, ProgressState& progress) {

@@ -4,9 +4,18 @@
 
 #include <sys/types.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kelvora::selfunlock {
+
+// What to do when a file of the output name exists already. The dialogues
+// ask the user before the restore starts; scripts say it with --overwrite.
+enum class ExistingFile {
+    Refuse,    // fail, leave the existing file as it is
+    Replace,   // write over it
+    KeepBoth,  // restore as "name (2).ext" (the next free number)
+};
 
 // What the dialogue hands to the worker; set before the worker starts and
 // only read by it.
@@ -15,8 +24,9 @@ struct RestoreJob {
     std::filesystem::path folder;   // the target folder; it exists
     std::string password;
     // 0666 less the umask; the restored file gets these permissions less
-    // what the program's own file withholds.
+    // what the program's own file withholds. POSIX only.
     mode_t fileMode = 0644;
+    ExistingFile existing = ExistingFile::Refuse;
 };
 
 struct RestoreResult {
@@ -33,13 +43,21 @@ struct RestoreResult {
 std::filesystem::path restoredPath(const std::filesystem::path& program, const std::filesystem::path& folder,
                                    const std::string& carriedName);
 
-// Restores the carried file into job.folder. The content goes through
-// unnamed files in the target folder itself (FileOutput, scratchFile) and
-// appears under its name only when complete; on a failure, a cancel or a
-// kill nothing is left behind. It never replaces
-// the program's own file. Reports "Decrypting...", "Decompressing..." and
-// "delete Tempfile..." and the stages' counters through `progress`, whose
-// cancel flag stops it; State ends at 9 (restored) or -1.
+// The path a restore of `program` into `folder` would write, read from the
+// program's trailer; nullopt when the program carries no file or cannot be
+// read. The dialogues use it to ask about an existing file before starting.
+std::optional<std::filesystem::path> plannedOutput(const std::filesystem::path& program,
+                                                   const std::filesystem::path& folder);
+
+// Restores the carried file into job.folder, the one entry point for every
+// body format a program may carry. The content is written through FileOutput
+// (nameless, or a hidden temporary file, until complete) and an encrypted,
+// compressed body passes through a nameless scratch file in the target
+// folder; on a failure, a cancel or a kill nothing is left behind. It never replaces
+// the program's own file, and an existing file only as job.existing says.
+// Reports "Decrypting...", "Decompressing..." and "delete Tempfile..." and the
+// stages' counters through `progress`, whose cancel flag stops it; State ends
+// at 9 (restored) or -1.
 RestoreResult RestoreWorker(const RestoreJob& job, crypto::ProgressState& progress);
 
 }  // namespace kelvora::selfunlock

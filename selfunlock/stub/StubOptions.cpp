@@ -30,6 +30,11 @@ StubOptions parseStubOptions(const std::vector<std::string>& arguments) {
             options.help = true;
             continue;
         }
+        if (name == "--overwrite" || name == "--in-terminal") {
+            if (value) throw UsageError{name + " takes no value"};
+            (name == "--overwrite" ? options.overwrite : options.inTerminal) = true;
+            continue;
+        }
         if (name != "--to" && name != "--password-file" && name != "--password-fd") {
             throw UsageError{"unknown argument '" + arguments[i] + "'"};
         }
@@ -53,20 +58,26 @@ StubOptions parseStubOptions(const std::vector<std::string>& arguments) {
 
 std::string stubUsage(const std::string& programName) {
     return "Usage: " + programName +
-           " [--to DIR] [--password-file FILE | --password-fd N]\n"
+           " [--to DIR] [--password-file FILE | --password-fd N] [--overwrite]\n"
            "\n"
            "Restores the file that this program carries. Without options it asks\n"
-           "for the password and the target folder on the terminal.\n"
+           "for the password and the target folder: on the terminal, or, started\n"
+           "without one, in the desktop's dialog boxes (zenity or kdialog) or in a\n"
+           "terminal window.\n"
            "\n"
            "  --to DIR              restore into DIR, created when missing; without it\n"
            "                        the dialogue asks, and a script restores into the\n"
            "                        program's own folder\n"
            "  --password-file FILE  read the password from the first line of FILE\n"
            "  --password-fd N       read the password from file descriptor N (0: stdin)\n"
+           "  --overwrite           with a password option: replace an existing file of\n"
+           "                        the restored file's name (without it the restore\n"
+           "                        stops and the file is kept)\n"
            "  --help                show this help\n"
            "\n"
            "The restored file is named after this program, with the extension of the\n"
-           "file it carries; a file of that name is replaced.\n"
+           "file it carries. When a file of that name exists, the dialogue asks\n"
+           "whether to replace it or keep both (the new one as \"name (2).ext\").\n"
            "\n"
            "Exit codes:\n"
            "  0    restored\n"

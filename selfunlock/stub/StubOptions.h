@@ -13,6 +13,8 @@ struct StubOptions {
     std::optional<std::string> targetFolder;  // --to DIR
     std::optional<std::string> passwordFile;  // --password-file FILE
     std::optional<int> passwordFd;            // --password-fd N
+    bool overwrite = false;                   // --overwrite: a script may replace an existing file
+    bool inTerminal = false;                  // --in-terminal: started in a terminal window it opened
     bool help = false;
 
     // Scripts give the password; the dialogue asks for it.

@@ -2,7 +2,9 @@
 
 #include "core/crypto/StreamCipher.h"
 #include "core/io/FileStream.h"
+#include "core/io/OsFile.h"
 #include "core/io/Printable.h"
+#include "core/locked/PathRules.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,7 +65,9 @@ void TfrmSelfUnlock::FormCreate() {
 // Messages carry names read from the program file (the carried name, and
 // the restored path made from it): they are shown escaped.
 void TfrmSelfUnlock::say(const std::string& text) const {
-    if (terminal_) {
+    if (tool_) {
+        tool_->showError(printable(text));
+    } else if (terminal_) {
         terminal_->write(printable(text) + "\n");
     } else {
         writeText(STDERR_FILENO, printable(text) + "\n");
@@ -72,6 +76,29 @@ void TfrmSelfUnlock::say(const std::string& text) const {
 
 void TfrmSelfUnlock::complain(const std::string& text) const {
     writeText(STDERR_FILENO, printable(text) + "\n");
+}
+
+std::optional<ExistingFile> TfrmSelfUnlock::decideExisting(const std::string& folder) const {
+    std::error_code ignored;
+    const std::optional<fs::path> output = plannedOutput(program_, fs::absolute(folder, ignored));
+    if (!output || !fs::exists(fs::symlink_status(*output, ignored))) return ExistingFile::Refuse;
+    // The program's own file is never replaced, whatever the answer: the
+    // restore refuses it with its own message.
+    if (osfile::sameFile(*output, program_)) return ExistingFile::Refuse;
+    if (!options_.interactive()) {
+        if (options_.overwrite) return ExistingFile::Replace;
+        complain("\"" + output->string() + "\" exists already; nothing was restored.");
+        complain("hint: give --overwrite to replace it");
+        return std::nullopt;
+    }
+    if (tool_) {
+        return tool_->askReplace(*output, locked::numberedName(*output, 2)) ? ExistingFile::Replace
+                                                                            : ExistingFile::KeepBoth;
+    }
+    const std::optional<std::string> answer =
+        terminal_->ask("\"" + output->string() + "\" exists already. Replace it? (no: keep both) [y/N] ", true);
+    if (answer && (*answer == "y" || *answer == "Y" || *answer == "yes")) return ExistingFile::Replace;
+    return ExistingFile::KeepBoth;
 }
 
 int TfrmSelfUnlock::run() {
@@ -102,8 +129,8 @@ bool TfrmSelfUnlock::prepareFolder(const std::string& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (!error && fs::is_directory(folder, error)) return true;
-    say("Input a error directory!");
-    say("  " + folder + (error ? ": " + error.message() : ": not a folder"));
+    // One message, so that a dialog tool shows one box.
+    say("Input a error directory!\n  " + folder + (error ? ": " + error.message() : ": not a folder"));
     return false;
 }
 
@@ -133,16 +160,14 @@ int TfrmSelfUnlock::runScripted(const CarriedFile& carried) {
     }
     const std::string folder = options_.targetFolder.value_or(edtPath_);
     if (!prepareFolder(folder)) return ExitFailure;
-    return btnRunClick(folder, *password, ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+    const std::optional<ExistingFile> existing = decideExisting(folder);
+    if (!existing) return ExitFailure;
+    return btnRunClick(folder, *password, *existing, ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
 }
 
 int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
     terminal_ = Terminal::open();
-    if (!terminal_) {
-        complain("there is no terminal to ask for the password on");
-        complain("hint: give it with --password-file FILE or --password-fd N (see --help)");
-        return ExitUsage;
-    }
+    if (!terminal_) return runWithoutTerminal(carried);
     terminal_->write(caption_ + "\n");
     std::string password;
     PasswordWiper wiper{password};
@@ -175,7 +200,10 @@ int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
             askFolder = true;
             continue;
         }
-        return btnRunClick(folder, password, terminal_->outFd());
+        const ExistingFile existing = *decideExisting(folder);
+        const int code = btnRunClick(folder, password, existing, terminal_->outFd());
+        holdWindow();
+        return code;
     }
     // End of input (Ctrl-D) or Ctrl-C at a prompt: the user closed the dialogue.
     terminal_->write("\n");
@@ -183,8 +211,67 @@ int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
     return ExitCancelled;
 }
 
-void TfrmSelfUnlock::Timer1Timer(ProgressLine* line) {
-    if (!line) return;
+void TfrmSelfUnlock::holdWindow() const {
+    // A terminal window this program opened closes when it ends: keep the
+    // result on the screen until the user has read it.
+    if (options_.inTerminal && terminal_) (void)terminal_->ask("Press Enter to close this window.", true);
+}
+
+int TfrmSelfUnlock::runWithoutTerminal(const CarriedFile& carried) {
+    const std::string hint = "hint: give the password with --password-file FILE or --password-fd N (see --help)";
+    if (options_.inTerminal || !hasGraphicalSession()) {
+        complain("there is no terminal to ask for the password on");
+        complain(hint);
+        return ExitUsage;
+    }
+    if (std::optional<DialogTool> tool = DialogTool::find(caption_)) {
+        tool_ = std::move(tool);
+        return runDesktopDialogue(carried);
+    }
+    std::vector<std::string> arguments;
+    if (options_.targetFolder) arguments = {"--to", *options_.targetFolder};
+    if (const std::optional<int> code = runInTerminalWindow(program_, arguments)) return *code;
+    reportNoDialogue(caption_,
+                     "cannot ask for the password: there is no terminal, and neither a dialog tool (zenity, "
+                     "kdialog) nor a terminal program is installed. Run this program in a terminal.");
+    complain(hint);
+    return ExitUsage;
+}
+
+int TfrmSelfUnlock::runDesktopDialogue(const CarriedFile& carried) {
+    std::string password;
+    PasswordWiper wiper{password};
+    std::string folder = options_.targetFolder.value_or(edtPath_);
+    bool askFolder = !options_.targetFolder;
+    for (;;) {
+        std::optional<std::string> typed = tool_->askPassword();
+        if (!typed) break;
+        crypto::secureWipe(password.data(), password.size());
+        password = std::move(*typed);
+        if (askFolder) {
+            const std::optional<std::string> chosen = tool_->askFolder(folder);
+            if (!chosen) break;
+            folder = *chosen;
+        }
+        // As on the terminal: the password is checked before any folder is made.
+        if (!passwordMatches(carried, password)) {
+            say("Password Error!");
+            askFolder = false;
+            continue;
+        }
+        if (!prepareFolder(folder)) {
+            if (options_.targetFolder) return ExitFailure;
+            askFolder = true;
+            continue;
+        }
+        return btnRunClick(folder, password, *decideExisting(folder), -1);
+    }
+    complain("Cancelled: nothing was restored.");
+    return ExitCancelled;
+}
+
+void TfrmSelfUnlock::Timer1Timer(ProgressLine* line, DialogTool::Progress* dialog) {
+    if (!line && !dialog) return;
     const std::int32_t state = progress_.State.load();
     int percent = 0;
     if (state == crypto::ProgressState::ChunkStage) {
@@ -194,14 +281,17 @@ void TfrmSelfUnlock::Timer1Timer(ProgressLine* line) {
     } else {
         return;
     }
-    line->draw(progress_.StepText(), percent);
+    const std::string step = progress_.StepText();
+    if (line) line->draw(step, percent);
+    if (dialog) dialog->update(step, percent);
 }
 
-int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& password, int progressFd) {
+int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& password, ExistingFile existing,
+                                int progressFd) {
     progress_.reset();
     std::error_code ignored;
     const fs::path absoluteFolder = fs::absolute(folder, ignored);
-    RestoreJob job{program_, absoluteFolder.empty() ? fs::path(folder) : absoluteFolder, password, fileMode_};
+    RestoreJob job{program_, absoluteFolder.empty() ? fs::path(folder) : absoluteFolder, password, fileMode_, existing};
     PasswordWiper wiper{job.password};
     RestoreResult result;
     std::atomic<bool> finished{false};
@@ -212,20 +302,26 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
 
     std::optional<ProgressLine> line;
     if (progressFd >= 0) line.emplace(progressFd);
+    std::optional<DialogTool::Progress> dialog;
+    if (tool_) dialog.emplace(*tool_);
     while (!finished.load()) {
         // A Ctrl-C that came just before the reset above still cancels.
-        if (InterruptGuard::interrupted()) progress_.requestCancel();
-        Timer1Timer(line ? &*line : nullptr);
+        if (InterruptGuard::interrupted() || (dialog && dialog->cancelled())) progress_.requestCancel();
+        Timer1Timer(line ? &*line : nullptr, dialog ? &*dialog : nullptr);
         timespec pause{0, PollIntervalNs};
         ::nanosleep(&pause, nullptr);
     }
     worker.join();
     if (line) line->clear();
+    dialog.reset();
 
     switch (result.outcome) {
         case RestoreResult::Outcome::Restored:
             // The extension comes from the carried name: shown escaped.
             writeText(STDOUT_FILENO, "Restored " + printable(result.output.string()) + "\n");
+            if (tool_) tool_->showInfo("Restored " + printable(result.output.string()));
+            if (terminal_ && options_.inTerminal)
+                terminal_->write("Restored " + printable(result.output.string()) + "\n");
             return ExitRestored;
         case RestoreResult::Outcome::Cancelled:
             say("Cancelled: nothing was restored.");
@@ -235,6 +331,8 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
     }
     complain("Restore failed: " + result.reason);
     complain("Nothing was restored.");
+    if (tool_) tool_->showError("Restore failed: " + result.reason + "\nNothing was restored.");
+    if (terminal_ && options_.inTerminal) terminal_->write("Restore failed: " + result.reason + "\n");
     return ExitFailure;
 }
 

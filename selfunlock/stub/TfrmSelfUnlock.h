@@ -2,6 +2,7 @@
 
 #include "core/crypto/ProgressState.h"
 #include "selfunlock/stub/CarriedFile.h"
+#include "selfunlock/stub/DesktopDialog.h"
 #include "selfunlock/stub/RestoreWorker.h"
 #include "selfunlock/stub/StubOptions.h"
 #include "selfunlock/stub/Terminal.h"
@@ -30,6 +31,9 @@ enum StubExitCode : int {
 // that stays open, it ends by saying where the file went or why nothing was
 // restored, and its exit code tells a script the same. Restores run one at a
 // time: the dialogue waits for the worker before it reads anything again.
+// Started without a terminal in a desktop session, it holds the same dialogue
+// in the desktop's dialog tool, or in a terminal window (DesktopDialog.h).
+// An existing file of the output name is never replaced without a "yes".
 class TfrmSelfUnlock {
 public:
     TfrmSelfUnlock(StubOptions options, std::filesystem::path program, mode_t fileMode,
@@ -42,15 +46,24 @@ public:
 private:
     void FormCreate();
     int runDialogue(const CarriedFile& carried);
+    // The dialogue without a terminal: dialog boxes, a terminal window, or a
+    // message that neither is there.
+    int runWithoutTerminal(const CarriedFile& carried);
+    int runDesktopDialogue(const CarriedFile& carried);
     int runScripted(const CarriedFile& carried);
+    // What to do with an existing file of the output name in `folder`: asked
+    // in the dialogues (default: keep both), --overwrite for scripts.
+    std::optional<ExistingFile> decideExisting(const std::string& folder) const;
     // Creates the folder with its missing parents; false (and the message
     // shown) when that fails.
     bool prepareFolder(const std::string& folder);
     bool passwordMatches(const CarriedFile& carried, const std::string& password) const;
     // Starts the worker, shows its progress until it ends and reports the result.
-    int btnRunClick(const std::string& folder, const std::string& password, int progressFd);
-    // Redraws the progress line from the worker's progress, if there is a line.
-    void Timer1Timer(ProgressLine* line);
+    int btnRunClick(const std::string& folder, const std::string& password, ExistingFile existing, int progressFd);
+    // Redraws the progress line and the progress dialog from the worker's progress.
+    void Timer1Timer(ProgressLine* line, DialogTool::Progress* dialog);
+    // In a terminal window this program opened: waits for Enter before it closes.
+    void holdWindow() const;
     void say(const std::string& text) const;
     void complain(const std::string& text) const;
 
@@ -61,6 +74,7 @@ private:
     std::string caption_;
     std::string edtPath_;  // the folder offered: the program's own
     std::optional<Terminal> terminal_;
+    std::optional<DialogTool> tool_;  // the dialog boxes, in a desktop session without a terminal
 };
 
 }  // namespace kelvora::selfunlock

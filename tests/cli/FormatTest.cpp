@@ -159,7 +159,9 @@ TEST(Format, UnlockRefusesWrongPasswordsAndFilesThatAreNotLocked) {
     const std::string format = "File format error, is not Kelvora V1.1 files!";
     std::string locked = lockedFile("secret", Password, 1, 0, "s.txt");
     std::string plainLocked = lockedFile("secret", Password, 0, 0, "s.txt");
+    // A self-unlocking program whose BodySize reaches before the start of the file.
     std::string selfUnlocking = std::string(1000, '\x7f') + lockedFile("secret", Password, 1, 0, "s.txt", 'E');
+    selfUnlocking.back() = '\x7f';
     std::string badMagic = locked;
     badMagic[locked.size() - 325 + 41] = 'k';  // "kelvora:1.1"
     const std::vector<Row> rows = {
@@ -167,7 +169,7 @@ TEST(Format, UnlockRefusesWrongPasswordsAndFilesThatAreNotLocked) {
         {"wrong password, body not encrypted", plainLocked, "not the password", 3, wrongPassword},
         {"ordinary file", std::string(400, 'x'), Password, 4, format},
         {"shorter than a trailer", std::string(100, 'x'), Password, 4, format},
-        {"self-unlocking program", selfUnlocking, Password, 4, format},
+        {"self-unlocking program with a damaged trailer", selfUnlocking, Password, 4, format},
         {"magic in another case", badMagic, Password, 4, format},
     };
     for (const Row& row : rows) {

@@ -106,18 +106,25 @@ TEST_F(SysConfigTest, WrittenSettingsLoadBackAndOtherLinesStay) {
     settings.TempFilePath = temp.path().string();
     settings.IsDelFile = "1";
     settings.KeyBoxFile = (home / "box.dat").string();
+    settings.SelfUnlockTarget = "windows";
     WriteSysConfig(settings);
 
     EXPECT_EQ(readText(home / "Kelvora.ini"),
               "; mine\n[COMMON]\nScrambleTable=0123456789abcdef\nencryption=0\nCompression=3\n"
               "TempFilePath=" +
-                  settings.TempFilePath + "\nIsDelFile=1\nKeyBoxFile=" + settings.KeyBoxFile + "\n[Other]\nk=v\n");
+                  settings.TempFilePath + "\nIsDelFile=1\nKeyBoxFile=" + settings.KeyBoxFile +
+                  "\nSelfUnlockTarget=windows\n[Other]\nk=v\n");
     LoadSysConfig();
     EXPECT_EQ(SysConfig.Encryption, "0");
     EXPECT_EQ(SysConfig.Compression, "3");
     EXPECT_EQ(SysConfig.TempFilePath, settings.TempFilePath);
     EXPECT_EQ(SysConfig.IsDelFile, "1");
     EXPECT_EQ(SysConfig.KeyBoxFile, settings.KeyBoxFile);
+    EXPECT_EQ(SysConfig.SelfUnlockTarget, "windows");
+    // Anything but "windows" makes programs for Linux.
+    for (const char* value : {"linux", "Windows", "", "mac"})
+        EXPECT_EQ(loadWith(std::string("[COMMON]\nSelfUnlockTarget=") + value + "\n").SelfUnlockTarget, "linux")
+            << value;
 }
 
 TEST(KelvoraHome, ExplicitHomeWinsAndEndsInSlash) {

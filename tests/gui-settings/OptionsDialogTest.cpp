@@ -3,6 +3,7 @@
 // a key box password change, and the "Settings" command that applies it.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -180,6 +181,7 @@ private slots:
     void okWritesTheChosenValues_data();
     void okWritesTheChosenValues();
     void okWritesTheFiveKeysInOrderAndKeepsOtherLines();
+    void okWritesTheSelfUnlockTarget();
     void okRefusesAMissingTemporaryFolderUntilReset();
     void browseSuppliesTheTemporaryFolder();
     void okRefusesAKeyBoxFileThatDoesNotExist();
@@ -387,7 +389,24 @@ void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
     fresh.show();
     QCOMPARE(pressOk(fresh), QString());
     QCOMPARE(commonKeys(readBytes(iniPath())),
-             QStringList({"Encryption", "Compression", "TempFilePath", "IsDelFile", "KeyBoxFile"}));
+             QStringList({"Encryption", "Compression", "TempFilePath", "IsDelFile", "KeyBoxFile", "SelfUnlockTarget"}));
+}
+
+void OptionsDialogTest::okWritesTheSelfUnlockTarget() {
+    writeBytes(keyBoxPath(), QByteArray());
+    writeBytes(iniPath(), "[COMMON]\nKeyBoxFile=" + keyBoxPath().toUtf8() + "\nSelfUnlockTarget=windows\nMine=1\n");
+    for (const auto& [shown, chosen] : {std::pair{"windows", "linux"}, {"linux", "windows"}}) {
+        TfrmSeting dialog;
+        dialog.show();
+        auto* target = dialog.findChild<QComboBox*>(QStringLiteral("cboSelfUnlockTarget"));
+        QVERIFY(target);
+        QCOMPARE(target->currentData().toString(), QString::fromLatin1(shown));
+        target->setCurrentIndex(target->findData(QString::fromLatin1(chosen)));
+        QCOMPARE(pressOk(dialog), QString());
+        const QByteArray ini = readBytes(iniPath());
+        QCOMPARE(commonValue(ini, "SelfUnlockTarget"), QString::fromLatin1(chosen));
+        QCOMPARE(commonValue(ini, "Mine"), QStringLiteral("1"));
+    }
 }
 
 void OptionsDialogTest::okRefusesAMissingTemporaryFolderUntilReset() {

@@ -116,6 +116,7 @@ private slots:
     void cancelEndsTheBatchAndRemovesThePartialOutput();
     void closingDuringABatchAsksAndCancelsFirst();
     void selfUnlockMakesAProgramOfEachSelectedFile();
+    void selfUnlockMakesWindowsProgramsWhenTheSettingsSaySo();
     void dialogButtonsOpenTheirWindows_data();
     void dialogButtonsOpenTheirWindows();
     void crushAsksFirstAndDeletesOnlyOnOk();
@@ -667,6 +668,27 @@ void MainWindowTest::selfUnlockMakesAProgramOfEachSelectedFile() {
     const QFileInfo program(pathOf("plan.run"));
     QVERIFY(program.isExecutable());
     QVERIFY(program.size() > 20000);
+}
+
+void MainWindowTest::selfUnlockMakesWindowsProgramsWhenTheSettingsSaySo() {
+    writeFile(home_->file("Kelvora.ini"),
+              "[COMMON]\nTempFilePath=" + tempFolder_.toUtf8() + "\nSelfUnlockTarget=windows\n");
+    writeFile(pathOf("plan.doc"), sampleContent(20000, 'w'));
+    openWindowOn(work_->path());
+    selectInList({"plan.doc"});
+
+    ModalScript script;
+    QString title;
+    QString prompt;
+    script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
+    QTest::mouseClick(window_->btnSelfUnlock, Qt::LeftButton);
+    QVERIFY(script.finished());
+    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("plan.exe")));
+    QCOMPARE(entriesOf(work_->path()), QStringList({"plan.doc", "plan.exe"}));
+    QFile program(pathOf("plan.exe"));
+    QVERIFY(program.open(QIODevice::ReadOnly));
+    QCOMPARE(program.read(2), QByteArray("MZ"));  // a Windows program
 }
 
 void MainWindowTest::dialogButtonsOpenTheirWindows_data() {

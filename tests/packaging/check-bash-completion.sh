@@ -80,7 +80,8 @@ touch a.kvr 'with space.kvr' b.txt c.run
 expect "kelvora-cli lock --compression " 0 1 2 3
 expect "kelvora-cli self-unlock --encryption " 0 1
 expect "kelvora-cli lock --compression 3 " a.kvr b.txt c.run sub 'with space.kvr'
-expect "kelvora-cli unlock " a.kvr sub 'with space.kvr'
+expect "kelvora-cli unlock " a.kvr c.run sub 'with space.kvr'
+expect "kelvora-cli self-unlock --for " linux windows
 expect "kelvora-cli unlock --rename w" 'with space.kvr'
 expect "kelvora-cli info " a.kvr c.run sub 'with space.kvr'
 expect "kelvora-cli crush b" b.txt

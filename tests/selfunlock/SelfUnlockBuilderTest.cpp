@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using selfunlock::selfUnlockOutputPath;
 
 std::string stubBytes() {
-    const auto stub = selfunlock::stubProgram();
+    const auto stub = *selfunlock::stubProgram();
     return std::string(reinterpret_cast<const char*>(stub.data()), stub.size());
 }
 

@@ -123,3 +123,70 @@ TEST(SelfUnlockCommand, RefusesWhatItCannotDoAndLosesNothing) {
 
 }  // namespace
 }  // namespace kelvora::testing
+
+namespace kelvora::testing {
+namespace {
+
+// kelvora-cli unlock opens self-unlocking programs for both systems: the
+// carried file comes back beside the program, named after it.
+TEST(SelfUnlockCommand, UnlockRestoresTheFileAProgramCarries) {
+    for (const char* target : {"linux", "windows"}) {
+        SCOPED_TRACE(target);
+        CliSandbox box;
+        const std::string content = mixedContent(30000, 3);
+        box.write("plan.doc", content);
+        const std::string passwordFile = box.passwordFile(Password);
+        ASSERT_EQ(
+            box.run({"self-unlock", "--for", target, "--compression", "2", "--password-file", passwordFile, "plan.doc"})
+                .exitCode,
+            0);
+        const std::string program = std::string("plan.") + (target == std::string("linux") ? "run" : "exe");
+        // A Windows program starts with the "MZ" of every Windows executable.
+        if (target == std::string("windows")) {
+            EXPECT_EQ(box.read(program).substr(0, 2), "MZ");
+        }
+        fs::create_directories(box.work() / "sent");
+        fs::rename(box.work() / program, box.work() / "sent" / ("report" + program.substr(4)));
+
+        const auto run = box.run({"unlock", "--password-file", passwordFile, "sent/report" + program.substr(4)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(box.read("sent/report.doc"), content);
+
+        const auto wrong = box.run({"unlock", "--password-file", box.passwordFile("not it"),
+                                    "sent/report" + program.substr(4), "--overwrite"});
+        EXPECT_EQ(wrong.exitCode, 3) << wrong.err;
+    }
+}
+
+// A program whose trailer is damaged is refused as not a locked file, before
+// anything is written.
+TEST(SelfUnlockCommand, UnlockRefusesAProgramWithADamagedTrailer) {
+    const struct {
+        const char* what;
+        std::size_t offsetFromEnd;  // of the byte changed
+        char value;
+    } cases[] = {
+        {"magic", 325 - 41, 'X'},      // first byte of "Kelvora:1.1"
+        {"kind", 325 - 1, 'Q'},        // "E" becomes "Q"
+        {"body size", 8 - 7, '\x7f'},  // top byte of BodySize: far beyond the file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CliSandbox box;
+        box.write("plan.doc", "carried");
+        const std::string passwordFile = box.passwordFile(Password);
+        ASSERT_EQ(box.run({"self-unlock", "--password-file", passwordFile, "plan.doc"}).exitCode, 0);
+        fs::remove(box.work() / "plan.doc");
+        std::string bytes = box.read("plan.run");
+        bytes[bytes.size() - c.offsetFromEnd] = c.value;
+        box.write("plan.run", bytes);
+
+        const auto run = box.run({"unlock", "--password-file", passwordFile, "plan.run"});
+        EXPECT_EQ(run.exitCode, 4) << run.err;
+        EXPECT_NE(run.err.find("is not a locked file"), std::string::npos) << run.err;
+        EXPECT_EQ(box.listing(), std::vector<std::string>{"plan.run"});
+    }
+}
+
+}  // namespace
+}  // namespace kelvora::testing

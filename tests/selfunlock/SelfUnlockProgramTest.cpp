@@ -112,12 +112,21 @@ TEST_F(SelfUnlockProgram, NamesTheRestoredFileAfterTheProgram) {
     }
 }
 
-TEST_F(SelfUnlockProgram, ReplacesAnExistingFileOfTheRestoredName) {
+TEST_F(SelfUnlockProgram, ReplacesAnExistingFileOfTheRestoredNameOnlyWithOverwrite) {
     const fs::path program = build("notes.txt", "the carried notes");
     const fs::path target = scratch / "out";
     fs::create_directory(target);
-    writeBytes(target / "notes.txt", "an older file of the same name, longer than the new one");
-    const auto run = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
+    const std::string older = "an older file of the same name, longer than the new one";
+    writeBytes(target / "notes.txt", older);
+    const std::vector<std::string> args{"--to", target.string(), "--password-file", passwordFile.string()};
+    const auto refused = runProgram(program, args);
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_EQ(readBytes(target / "notes.txt"), older);
+    EXPECT_EQ(listing(target), std::vector<std::string>{"notes.txt"});
+
+    std::vector<std::string> overwrite = args;
+    overwrite.push_back("--overwrite");
+    const auto run = runProgram(program, overwrite);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(readBytes(target / "notes.txt"), "the carried notes");
 }

@@ -139,6 +139,50 @@ TEST_F(StubDialogue, AsksForAnotherFolderWhenOneCannotBeMade) {
     EXPECT_EQ(readBytes(scratch / "typed target" / "report.doc"), content);
 }
 
+// An existing file of the output name is never replaced without a "y"; the
+// default keeps both. Scripts need --overwrite.
+TEST_F(StubDialogue, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+    const fs::path folder = program.parent_path();
+    const struct {
+        std::string answer;
+        std::vector<std::string> listing;
+        const char* restoredName;
+    } cases[] = {
+        {"\n", {"report (2).doc", "report.doc", "report.run"}, "report (2).doc"},
+        {"n\n", {"report (2).doc", "report.doc", "report.run"}, "report (2).doc"},
+        {"y\n", {"report.doc", "report.run"}, "report.doc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("answer " + c.answer);
+        fs::remove(folder / "report (2).doc");
+        writeBytes(folder / "report.doc", "the recipient's edited copy");
+        PtySession session(program);
+        ASSERT_TRUE(session.waitFor("Input Password: "));
+        session.type("hunter2\n");
+        ASSERT_TRUE(session.waitFor("Select a Directory: ["));
+        session.type("\n");
+        ASSERT_TRUE(session.waitFor("\"" + (folder / "report.doc").string() + "\" exists already. Replace it?"));
+        session.type(c.answer);
+        EXPECT_EQ(session.finish(), 0) << session.shown();
+        EXPECT_EQ(listing(folder), c.listing);
+        EXPECT_EQ(readBytes(folder / c.restoredName), content);
+        if (c.restoredName != std::string("report.doc")) {
+            EXPECT_EQ(readBytes(folder / "report.doc"), "the recipient's edited copy");
+        }
+    }
+
+    writeBytes(folder / "report.doc", "the recipient's edited copy");
+    const std::string passwordFile = (scratch / "pw").string();
+    writeBytes(passwordFile, "hunter2\n");
+    const ProgramRun refused = runProgram(program, {"--password-file", passwordFile});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("exists already; nothing was restored."), std::string::npos) << refused.err;
+    EXPECT_EQ(readBytes(folder / "report.doc"), "the recipient's edited copy");
+    const ProgramRun replaced = runProgram(program, {"--password-file", passwordFile, "--overwrite"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(readBytes(folder / "report.doc"), content);
+}
+
 TEST_F(StubDialogue, CtrlCAtThePromptCancelsWithoutRestoring) {
     PtySession session(program);
     ASSERT_TRUE(session.started());

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-namespace kelvora::selfunlock {
+namespace kelvora {
 
 // A read-only view of `length` bytes of another stream starting at `offset`,
-// so that the body inside the program file can be read as a stream of its own
-// and never past its end into the trailer.
+// so that the body inside a self-unlocking program can be read as a stream of
+// its own and never past its end into the trailer.
 class StreamWindow final : public Stream {
 public:
     StreamWindow(Stream& base, std::int64_t offset, std::int64_t length)
@@ -28,4 +28,4 @@ private:
     std::int64_t position_ = 0;
 };
 
-}  // namespace kelvora::selfunlock
+}  // namespace kelvora

@@ -1,10 +1,10 @@
-#include "selfunlock/stub/StreamWindow.h"
+#include "core/io/StreamWindow.h"
 
 #include "core/io/Errors.h"
 
 #include <algorithm>
 
-namespace kelvora::selfunlock {
+namespace kelvora {
 
 std::size_t StreamWindow::read(std::span<std::uint8_t> buffer) {
     const std::int64_t left = length_ - position_;
@@ -30,4 +30,4 @@ void StreamWindow::setSize(std::int64_t) {
     throw EWriteError();
 }
 
-}  // namespace kelvora::selfunlock
+}  // namespace kelvora

@@ -1,0 +1,350 @@
+#include "selfunlock/winstub/SelfUnlockWindow.h"
+
+#include "core/crypto/StreamCipher.h"
+#include "core/locked/PathRules.h"
+#include "selfunlock/stub/RestoreWorker.h"
+#include "selfunlock/winstub/WinText.h"
+
+#include <windows.h>
+// windows.h first: the shell and control headers need its types.
+#include <commctrl.h>
+#include <shlobj.h>
+#include <algorithm>
+#include <string>
+
+namespace kelvora::selfunlock {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int ClientWidth = 402;
+constexpr int ClientHeight = 215;
+constexpr int ProgressHeight = 133;
+constexpr UINT_PTR Timer1 = 1;
+constexpr int MaxPasswordLength = 16;
+
+enum ControlId : int { IdPassword = 101, IdPath, IdBrowse, IdRun, IdCancel, IdStep, IdBar };
+
+// The folder of the program without a trailing "\", a drive root keeping its own.
+std::wstring folderOf(const fs::path& program) {
+    fs::path folder = program.parent_path();
+    std::wstring text = folder.wstring();
+    if (text.size() > 3 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
+    if (text.size() == 2 && text[1] == L':') text += L'\\';
+    return text;
+}
+
+std::wstring textOf(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+int percentOf(std::int32_t done, std::int32_t total) {
+    if (total <= 0) return 0;
+    return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(done) * 100 / total, 0, 100));
+}
+
+class Form {
+public:
+    Form(fs::path program, const std::optional<CarriedFile>& carried, std::wstring folder,
+         crypto::ProgressState& progress)
+        : program_(std::move(program)), carried_(carried), folder_(std::move(folder)), progress_(progress) {}
+
+    int run(HINSTANCE instance);
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static DWORD WINAPI workerMain(void* self);
+
+    void FormCreate(HWND window);
+    void btnBrowseClick();
+    void btnRunClick();
+    void Timer1Timer();
+    void showProgressWindow();
+    HWND addControl(HWND parent, const wchar_t* type, const wchar_t* text, DWORD style, int x, int y, int width,
+                    int height, int id);
+    void message(const std::wstring& text, UINT icon) const {
+        MessageBoxW(window_, text.c_str(), caption_.c_str(), MB_OK | icon);
+    }
+
+    fs::path program_;
+    std::optional<CarriedFile> carried_;
+    std::wstring folder_;  // offered in "Select a Directory:"
+    crypto::ProgressState& progress_;
+    HINSTANCE instance_ = nullptr;
+    HWND window_ = nullptr;
+    HWND edtPwd_ = nullptr;
+    HWND edtPath_ = nullptr;
+    HWND btnRun_ = nullptr;
+    HWND frmProcess_ = nullptr;
+    HWND lblStep_ = nullptr;
+    HWND bar_ = nullptr;
+    HFONT font_ = nullptr;
+    std::wstring caption_;
+    HANDLE worker_ = nullptr;
+    RestoreJob job_;
+    RestoreResult result_;
+    int exitCode_ = 1;
+};
+
+HWND Form::addControl(HWND parent, const wchar_t* type, const wchar_t* text, DWORD style, int x, int y, int width,
+                      int height, int id) {
+    HWND control = CreateWindowExW(0, type, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, width, height,
+                                   parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    return control;
+}
+
+void Form::FormCreate(HWND window) {
+    window_ = window;
+    caption_ = program_.filename().wstring() + L" -Self Unlock";
+    SetWindowTextW(window_, caption_.c_str());
+    addControl(window_, L"STATIC", L"Input Password:", 0, 24, 34, 120, 20, 0);
+    edtPwd_ = addControl(window_, L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 150, 30, 228, 24,
+                         IdPassword);
+    SendMessageW(edtPwd_, EM_SETPASSWORDCHAR, L'*', 0);
+    SendMessageW(edtPwd_, EM_LIMITTEXT, MaxPasswordLength, 0);
+    addControl(window_, L"STATIC", L"Select a Directory:", 0, 24, 84, 120, 20, 0);
+    edtPath_ = addControl(window_, L"EDIT", folder_.c_str(), WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 150, 80, 148, 24,
+                          IdPath);
+    addControl(window_, L"BUTTON", L"Browse...", WS_TABSTOP | BS_PUSHBUTTON, 304, 79, 74, 26, IdBrowse);
+    btnRun_ = addControl(window_, L"BUTTON", L"Unlock", WS_TABSTOP | BS_DEFPUSHBUTTON, (ClientWidth - 90) / 2, 145, 90,
+                         30, IdRun);
+    SetFocus(edtPwd_);
+    SetTimer(window_, Timer1, 10, nullptr);
+}
+
+void Form::btnBrowseClick() {
+    BROWSEINFOW info{};
+    info.hwndOwner = window_;
+    info.pidlRoot = nullptr;  // the desktop
+    info.lpszTitle = L"Select a target directory";
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen) return;
+    wchar_t path[MAX_PATH + 1] = {};
+    if (SHGetPathFromIDListW(chosen, path)) SetWindowTextW(edtPath_, path);
+    CoTaskMemFree(chosen);
+}
+
+void Form::btnRunClick() {
+    if (worker_) return;  // one restore at a time
+    progress_.reset();
+    std::wstring wide = textOf(edtPwd_);
+    std::string password = narrow(wide);
+    crypto::secureWipe(wide.data(), wide.size() * sizeof(wchar_t));
+    // The password is checked before any folder is made, so that a mistyped
+    // password leaves no new empty folders behind.
+    const bool matches = carried_ && carried_->trailer.passwordMatches(password);
+    if (!matches) {
+        crypto::secureWipe(password.data(), password.size());
+        message(L"Password Error!", MB_ICONERROR);
+        return;
+    }
+    const std::wstring folderText = textOf(edtPath_);
+    if (folderText.empty()) {
+        crypto::secureWipe(password.data(), password.size());
+        message(L"Unable to create directory", MB_ICONERROR);
+        return;
+    }
+    const fs::path folder = absolutePath(fs::path(folderText));
+    if (!makeFolders(folder)) {
+        crypto::secureWipe(password.data(), password.size());
+        message(L"Input a error directory!", MB_ICONERROR);
+        return;
+    }
+
+    ExistingFile existing = ExistingFile::Refuse;
+    const std::optional<fs::path> output = plannedOutput(program_, folder);
+    if (output && pathExists(*output)) {
+        const std::wstring question = L"\"" + output->wstring() +
+                                      L"\" exists already.\n\nReplace it?\n\nYes: replace it.\nNo: keep both, "
+                                      L"the restored file is saved as \"" +
+                                      locked::numberedName(*output, 2).filename().wstring() + L"\".";
+        const int answer =
+            MessageBoxW(window_, question.c_str(), caption_.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+        if (answer == IDCANCEL) {
+            crypto::secureWipe(password.data(), password.size());
+            return;
+        }
+        existing = answer == IDYES ? ExistingFile::Replace : ExistingFile::KeepBoth;
+    }
+
+    crypto::secureWipe(job_.password.data(), job_.password.size());
+    job_ = RestoreJob{program_, folder, std::move(password), 0644, existing};
+    result_ = RestoreResult{};
+    worker_ = CreateThread(nullptr, 0, workerMain, this, 0, nullptr);
+    if (!worker_) {
+        message(L"Cannot start the restore.", MB_ICONERROR);
+        return;
+    }
+    showProgressWindow();
+}
+
+DWORD WINAPI Form::workerMain(void* self) {
+    auto* form = static_cast<Form*>(self);
+    form->result_ = RestoreWorker(form->job_, form->progress_);
+    return 0;
+}
+
+void Form::showProgressWindow() {
+    frmProcess_ = CreateWindowExW(0, L"KelvoraProgress", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 0,
+                                  (ClientHeight - ProgressHeight) / 2, ClientWidth, ProgressHeight, window_, nullptr,
+                                  instance_, this);
+    lblStep_ = addControl(frmProcess_, L"STATIC", L"", 0, 20, 18, ClientWidth - 40, 20, IdStep);
+    bar_ = addControl(frmProcess_, PROGRESS_CLASSW, L"", 0, 20, 46, ClientWidth - 40, 22, IdBar);
+    SendMessageW(bar_, PBM_SETRANGE32, 0, 100);
+    addControl(frmProcess_, L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, (ClientWidth - 90) / 2, 84, 90, 28,
+               IdCancel);
+    EnableWindow(btnRun_, FALSE);
+    BringWindowToTop(frmProcess_);
+}
+
+void Form::Timer1Timer() {
+    if (!worker_) return;
+    const std::int32_t state = progress_.State.load();
+    int percent = -1;
+    if (state == crypto::ProgressState::ChunkStage)
+        percent = percentOf(progress_.ChunksDone.load(), progress_.ChunksTotal.load());
+    else if (state == crypto::ProgressState::ByteStage)
+        percent = percentOf(progress_.BytesDone.load(), progress_.BytesTotal.load());
+    if (percent >= 0) SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    const std::wstring step = widen(progress_.StepText());
+    if (textOf(lblStep_) != step) SetWindowTextW(lblStep_, step.c_str());
+
+    if (WaitForSingleObject(worker_, 0) == WAIT_TIMEOUT) return;
+    CloseHandle(worker_);
+    worker_ = nullptr;
+    crypto::secureWipe(job_.password.data(), job_.password.size());
+    DestroyWindow(frmProcess_);
+    frmProcess_ = nullptr;
+    EnableWindow(btnRun_, TRUE);
+    switch (result_.outcome) {
+        case RestoreResult::Outcome::Restored:
+            exitCode_ = 0;
+            message(L"Restored " + result_.output.wstring(), MB_ICONINFORMATION);
+            break;
+        case RestoreResult::Outcome::Cancelled:
+            message(L"Cancelled: nothing was restored.", MB_ICONINFORMATION);
+            break;
+        case RestoreResult::Outcome::Failed:
+            message(L"Restore failed: " + widen(result_.reason) + L"\nNothing was restored.", MB_ICONERROR);
+            break;
+    }
+}
+
+LRESULT CALLBACK Form::progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_COMMAND && LOWORD(wParam) == IdCancel && form) {
+        form->progress_.requestCancel();
+        return 0;
+    }
+    if (message == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+        case WM_CREATE:
+            form->FormCreate(window);
+            return 0;
+        case DM_GETDEFID:
+            return MAKELRESULT(IdRun, DC_HASDEFID);
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IdBrowse) form->btnBrowseClick();
+            if (LOWORD(wParam) == IdRun || LOWORD(wParam) == IDOK) form->btnRunClick();
+            return 0;
+        case WM_TIMER:
+            form->Timer1Timer();
+            return 0;
+        case WM_CLOSE:
+            if (form->worker_) {
+                // Closing during a restore cancels it; nothing is left behind.
+                form->progress_.requestCancel();
+                WaitForSingleObject(form->worker_, INFINITE);
+                CloseHandle(form->worker_);
+                form->worker_ = nullptr;
+            }
+            DestroyWindow(window);
+            return 0;
+        case WM_DESTROY:
+            KillTimer(window, Timer1);
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+int Form::run(HINSTANCE instance) {
+    instance_ = instance;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+
+    WNDCLASSW formClass{};
+    formClass.lpfnWndProc = windowProc;
+    formClass.hInstance = instance;
+    formClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    formClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    formClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    formClass.lpszClassName = L"TfrmSelfUnlock";
+    RegisterClassW(&formClass);
+    WNDCLASSW progressClass = formClass;
+    progressClass.lpfnWndProc = progressProc;
+    progressClass.hIcon = nullptr;
+    progressClass.lpszClassName = L"KelvoraProgress";
+    RegisterClassW(&progressClass);
+
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT frame{0, 0, ClientWidth, ClientHeight};
+    AdjustWindowRect(&frame, style, FALSE);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    HWND window = CreateWindowExW(0, L"TfrmSelfUnlock", L"Self Unlock", style, left, top, width, height, nullptr,
+                                  nullptr, instance, this);
+    if (!window) return 1;
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // Tab moves between the controls and Enter presses "Unlock".
+        if (IsDialogMessageW(window, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    DeleteObject(font_);
+    crypto::secureWipe(job_.password.data(), job_.password.size());
+    return exitCode_;
+}
+
+}  // namespace
+
+int runSelfUnlockWindow(const fs::path& program, const std::optional<CarriedFile>& carried,
+                        const std::optional<fs::path>& folder, crypto::ProgressState& progress) {
+    Form form(program, carried, folder ? folder->wstring() : folderOf(program), progress);
+    return form.run(GetModuleHandleW(nullptr));
+}
+
+}  // namespace kelvora::selfunlock

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/crypto/ProgressState.h"
+#include "selfunlock/stub/CarriedFile.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace kelvora::selfunlock {
+
+// The self-unlocking program's window on Windows, TfrmSelfUnlock: the caption
+// "report.exe -Self Unlock", "Input Password:" (at most 16 characters, shown
+// as "*"), "Select a Directory:" with "Browse..." (the system's folder
+// picker), and "Unlock" centred below them. Unlock checks the password first
+// (a wrong one creates no folder), then makes the folder, asks before an
+// existing file is replaced, and restores on a worker thread while a progress
+// window with the step text, a bar and "Cancel" covers the form. The result
+// is shown in a message box; the window stays open for another run.
+// `folder` (from --to) replaces the program's own folder as the one offered.
+// Returns the exit code: 0 when the last run restored the file.
+int runSelfUnlockWindow(const std::filesystem::path& program, const std::optional<CarriedFile>& carried,
+                        const std::optional<std::filesystem::path>& folder, crypto::ProgressState& progress);
+
+}  // namespace kelvora::selfunlock

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The Windows program run as a script runs it: for every Encryption and
+# Compression, kelvora-cli self-unlock --for windows makes NAME.exe, and
+# NAME.exe --to DIR --password-file F restores the file byte for byte under
+# Wine. Also: a wrong password (exit 3, no folder made), an existing file
+# (kept unless --overwrite), and what the program needs from Windows.
+source "$(dirname "$0")/wine_common.sh"
+: "${WINDOWS_STUB:?}" "${OBJDUMP:?}"
+new_work
+cd "$work"
+
+# No DLL beyond those every Windows has; and small.
+dlls=$("$OBJDUMP" -p "$WINDOWS_STUB" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+for dll in $dlls; do
+  case "$dll" in
+    kernel32.dll | user32.dll | gdi32.dll | shell32.dll | comctl32.dll | ole32.dll | msvcrt.dll | advapi32.dll) ;;
+    *) fail "the Windows program needs $dll (all: $dlls)" ;;
+  esac
+done
+size=$(stat -c %s "$WINDOWS_STUB")
+((size <= 1048576)) || fail "the Windows program is $size bytes, more than 1 MiB"
+
+printf 'pa55 word\n' >pw
+printf 'wrong\n' >bad
+# Compressible text and incompressible bytes, more than one buffer of each.
+{ for i in $(seq 1 20000); do echo "line $i of the report"; done; head -c 300000 /dev/urandom; } >source.doc
+: >empty.txt
+
+run_exe() { # program, arguments...: exit code of the program under Wine
+  local code=0
+  "$WINE" "$@" >"$work/out" 2>"$work/err" || code=$?
+  echo "$code"
+}
+
+for e in 0 1; do
+  for c in 0 1 2 3; do
+    sources=(source.doc)
+    # An empty file in both plain and fully coded form.
+    [[ "$e$c" == 00 || "$e$c" == 11 ]] && sources+=(empty.txt)
+    for source in "${sources[@]}"; do
+      name="${source%.*}-e$e-c$c"
+      cp "$source" "$name.${source##*.}"
+      "$KELVORA_CLI" self-unlock --for windows --encryption "$e" --compression "$c" --password-file pw \
+        "$name.${source##*.}" >/dev/null || fail "self-unlock --for windows failed for $name"
+      [[ -f "$name.exe" ]] || fail "no $name.exe"
+      cmp -s -n "$size" "$name.exe" "$WINDOWS_STUB" || fail "$name.exe does not start with the Windows program"
+      out="$work/out-$name"
+      code=$(run_exe "$name.exe" --to "$(winpath "$out")" --password-file "$(winpath "$work/pw")")
+      [[ "$code" == 0 ]] || fail "$name.exe exited with $code: $(cat "$work/err")"
+      cmp "$source" "$out/${name}.${source##*.}" || fail "$name.exe restored other bytes"
+      [[ -z "$(find "$out" -mindepth 1 ! -name "${name}.${source##*.}")" ]] ||
+        fail "$name.exe left files behind: $(ls -A "$out")"
+    done
+  done
+done
+
+# A wrong password: exit 3, and the target folder is not even created.
+code=$(run_exe source-e1-c2.exe --to "$(winpath "$work/never")" --password-file "$(winpath "$work/bad")")
+[[ "$code" == 3 ]] || fail "a wrong password gave exit $code, not 3"
+grep -q "Password Error!" "$work/err" || fail "no \"Password Error!\" for a wrong password"
+[[ ! -e "$work/never" ]] || fail "a wrong password created the target folder"
+
+# An existing file of the output name is kept unless --overwrite says otherwise.
+mkdir -p kept
+echo "my edited copy" >kept/source-e1-c2.doc
+code=$(run_exe source-e1-c2.exe --to "$(winpath "$work/kept")" --password-file "$(winpath "$work/pw")")
+[[ "$code" == 1 ]] || fail "an existing file gave exit $code, not 1"
+[[ "$(cat kept/source-e1-c2.doc)" == "my edited copy" ]] || fail "the existing file was replaced"
+code=$(run_exe source-e1-c2.exe --overwrite --to "$(winpath "$work/kept")" --password-file "$(winpath "$work/pw")")
+[[ "$code" == 0 ]] || fail "--overwrite gave exit $code"
+cmp source.doc kept/source-e1-c2.doc || fail "--overwrite did not replace the file"
+
+# kelvora-cli opens the Windows program as it opens a locked file.
+mkdir -p cli && cp source-e1-c3.exe cli/report.exe
+"$KELVORA_CLI" unlock --password-file pw cli/report.exe >/dev/null || fail "kelvora-cli unlock report.exe failed"
+cmp source.doc cli/report.doc || fail "kelvora-cli unlock report.exe restored other bytes"
+echo "ok: 10 programs restored byte for byte; the Windows program is $size bytes and needs $dlls"
