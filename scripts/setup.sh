@@ -15,6 +15,7 @@ packages=(
   clang-14 libclang-rt-14-dev libfuzzer-14-dev e2fsprogs mount
   libsodium-dev libgcrypt20-dev
   x11-apps
+  libisal-dev pigz
 )
 
 missing=()

@@ -16,7 +16,8 @@ enum class CompressionLevel { Fastest = 1, Default = 2, Max = 3 };
 inline constexpr std::size_t CompressChunkSize = 16534;
 
 // Writes the zlib stream of source (from its position to its end) to dest
-// from dest's position. State 1, ChunksTotal = those bytes div 16534,
+// from dest's position, deflated in 128 KiB blocks on every core (one
+// standard stream; blocks that would not shrink are stored). State 1, ChunksTotal = those bytes div 16534,
 // ChunksDone per piece; EAESExitError on cancel after a whole piece (the last,
 // shorter piece is not followed by a check). The zlib stream is finished on
 // every path, so a cancelled run leaves a complete stream of the data fed so
@@ -25,11 +26,16 @@ inline constexpr std::size_t CompressChunkSize = 16534;
 void CompressFileStream(Stream& source, Stream& dest, CompressionLevel level,
                         ProgressState& progress = ProgressState::global());
 
+// Which inflate decodes: Fast is isa-l where the build has it (several times
+// zlib's speed, same results), else zlib; Zlib is zlib, the reference.
+enum class InflateEngine { Fast, Zlib };
+
 // Expands one zlib stream from source's position into dest's position.
-// ChunksTotal = compressed size div 16534; ChunksDone per read of up to 16534
+// ChunksTotal = source size div 16534; ChunksDone per read of up to 16534
 // expanded bytes, the final empty read included. Stops at the end of the zlib
 // stream. EDecompressionError on damage, and when source ends before the zlib
 // stream does (a cut-off file must never pass for a shorter one).
-void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress = ProgressState::global());
+void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress = ProgressState::global(),
+                          InflateEngine engine = InflateEngine::Fast);
 
 }  // namespace kelvora::crypto

@@ -227,6 +227,28 @@ std::int64_t readStoredLength(Stream& source) {
     return load64le(bytes.data());
 }
 
+// Passes on the first `limit` bytes written to it and drops the rest: the
+// zero padding of the last block.
+class LimitedWriter final : public Stream {
+public:
+    LimitedWriter(Stream& inner, std::int64_t limit) : inner_(inner), room_(limit) {}
+    std::size_t write(std::span<const std::uint8_t> data) override {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(room_, static_cast<std::int64_t>(data.size())));
+        inner_.writeExact(data.first(n));
+        room_ -= static_cast<std::int64_t>(n);
+        return data.size();
+    }
+    std::size_t read(std::span<std::uint8_t>) override { throw EReadError(); }
+    std::int64_t size() override { return inner_.size(); }
+    std::int64_t position() override { return inner_.position(); }
+    void seek(std::int64_t) override { throw EWriteError(); }
+    void setSize(std::int64_t) override { throw EWriteError(); }
+
+private:
+    Stream& inner_;
+    std::int64_t room_;
+};
+
 // Deciphers c bytes at source's position into dest at its position P, then
 // cuts dest to P + L and moves it back to P.
 void decryptPayload(Stream& source, Stream& dest, std::string_view password, std::int64_t storedLength,
@@ -247,6 +269,77 @@ std::int64_t cipherBytesBefore(std::int64_t dataLength) noexcept {
 }
 
 }  // namespace
+
+EncryptingWriter::EncryptingWriter(Stream& dest, std::string_view password)
+    : dest_(dest), start_(dest.position()), path_(bestAesPath()), buffer_(ChunkBytes) {
+    std::vector<std::uint8_t> key = KeyFromPassword(password, AESKeySize::Bits128);
+    WipeOnExit wipeKey(key);
+    AESKey128 raw;
+    std::copy(key.begin(), key.end(), raw.begin());
+    schedule_ = ExpandKeyForEncryption(raw);
+    secureWipe(raw.data(), raw.size());
+    const std::array<std::uint8_t, 8> placeholder{};
+    dest_.writeExact(placeholder);
+}
+
+EncryptingWriter::~EncryptingWriter() {
+    secureWipe(&schedule_, sizeof schedule_);
+    secureWipe(buffer_.data(), buffer_.size());
+}
+
+std::size_t EncryptingWriter::write(std::span<const std::uint8_t> data) {
+    if (finished_) throw EWriteError();
+    const std::size_t total = data.size();
+    while (!data.empty()) {
+        const std::size_t n = std::min(buffer_.size() - buffered_, data.size());
+        std::memcpy(buffer_.data() + buffered_, data.data(), n);
+        buffered_ += n;
+        data = data.subspan(n);
+        if (buffered_ == buffer_.size()) encipherAndWrite(buffered_);
+    }
+    plainLength_ += static_cast<std::int64_t>(total);
+    return total;
+}
+
+void EncryptingWriter::encipherAndWrite(std::size_t length) {
+    // Whole blocks only; a partial block stays for the next write or finish().
+    const std::size_t whole = length & ~static_cast<std::size_t>(BlockSize - 1);
+    encryptBlocks(schedule_, buffer_.data(), buffer_.data(), whole / BlockSize, path_);
+    dest_.writeExact(std::span<const std::uint8_t>(buffer_.data(), whole));
+    std::memmove(buffer_.data(), buffer_.data() + whole, length - whole);
+    buffered_ = length - whole;
+}
+
+std::int64_t EncryptingWriter::finish() {
+    if (finished_) return plainLength_;
+    finished_ = true;
+    if (buffered_ % BlockSize != 0) {
+        const std::size_t padded = (buffered_ + BlockSize - 1) & ~static_cast<std::size_t>(BlockSize - 1);
+        std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(buffered_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(padded), 0);
+        buffered_ = padded;
+    }
+    encipherAndWrite(buffered_);
+    const std::int64_t end = dest_.position();
+    std::array<std::uint8_t, 8> count{};
+    store64le(count.data(), plainLength_);
+    dest_.seek(start_);
+    dest_.writeExact(count);
+    dest_.seek(end);
+    return plainLength_;
+}
+
+std::size_t EncryptingWriter::read(std::span<std::uint8_t>) {
+    throw EReadError();
+}
+
+void EncryptingWriter::seek(std::int64_t position) {
+    if (position != plainLength_) throw EWriteError();
+}
+
+void EncryptingWriter::setSize(std::int64_t) {
+    throw EWriteError();
+}
 
 std::vector<std::uint8_t> KeyFromPassword(std::string_view password, AESKeySize keySize) {
     std::size_t length = 0;
@@ -297,6 +390,23 @@ void DecryptStreamAES(Stream& source, Stream& dest, std::string_view password, s
     const std::int64_t storedLength = readStoredLength(source);
     const std::int64_t cipherLength = std::min(cipherBytesBefore(dataLength), source.size() - 8);
     decryptPayload(source, dest, password, storedLength, cipherLength, keySize, progress);
+}
+
+void DecryptStreamTo(Stream& source, Stream& sink, std::string_view password, std::int64_t dataLength,
+                     ProgressState& progress) {
+    source.seek(0);
+    const std::int64_t storedLength = readStoredLength(source);
+    const std::int64_t cipherLength = std::min(cipherBytesBefore(dataLength), source.size() - 8);
+    checkStoredLength(storedLength, cipherLength);
+    std::vector<std::uint8_t> key = KeyFromPassword(password, AESKeySize::Bits128);
+    WipeOnExit wipeKey(key);
+    LimitedWriter plain(sink, storedLength);
+    if (cipherLength > 0) decryptExact(source, cipherLength, key, plain, &progress);
+}
+
+std::int64_t PayloadPlainLength(Stream& source) {
+    source.seek(0);
+    return readStoredLength(source);
 }
 
 void DecryptBodyAES(Stream& source, Stream& dest, std::string_view password, std::int64_t dataLength,

@@ -4,6 +4,7 @@
 // EncryptedPayload form (8-byte little-endian plain length, then AES-ECB
 // blocks, the last one zero-filled) and its hexadecimal text form.
 
+#include "core/crypto/Aes.h"
 #include "core/crypto/ProgressState.h"
 #include "core/io/Stream.h"
 
@@ -32,12 +33,55 @@ std::vector<std::uint8_t> KeyFromPassword(std::string_view password, AESKeySize 
 void EncryptStreamAES(Stream& source, Stream& dest, std::string_view password, AESKeySize keySize,
                       ProgressState& progress = ProgressState::global());
 
+// Write-only stream that enciphers what is written into it as the payload
+// of EncryptStreamAES (128-bit key) at dest's position, for content whose
+// length is not known in advance: the 8-byte count is written first as a
+// placeholder and filled in by finish(), so dest must be seekable. Nothing
+// here reports progress; the stage feeding it does.
+class EncryptingWriter final : public Stream {
+public:
+    EncryptingWriter(Stream& dest, std::string_view password);
+    ~EncryptingWriter() override;
+
+    std::size_t write(std::span<const std::uint8_t> data) override;
+    // Pads and writes the last block, writes the count at the start and
+    // leaves dest at the payload's end. Returns the count of plain bytes.
+    std::int64_t finish();
+
+    std::size_t read(std::span<std::uint8_t> buffer) override;  // refused: EReadError
+    std::int64_t size() override { return plainLength_; }
+    std::int64_t position() override { return plainLength_; }
+    void seek(std::int64_t position) override;    // refused unless to position()
+    void setSize(std::int64_t newSize) override;  // refused: EWriteError
+
+private:
+    void encipherAndWrite(std::size_t length);
+
+    Stream& dest_;
+    std::int64_t start_;
+    ExpandedKey128 schedule_;
+    AesPath path_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t buffered_ = 0;
+    std::int64_t plainLength_ = 0;
+    bool finished_ = false;
+};
+
 // Reads the payload from the start of source, the ciphertext limited to
 // dataLength - 8 bytes and to the end of source, writes the plain bytes at
 // dest's position P, sets dest's size to P + L and moves dest back to P.
 // A stored L that does not fit the ciphertext raises EAESError.
 void DecryptStreamAES(Stream& source, Stream& dest, std::string_view password, std::int64_t dataLength,
                       AESKeySize keySize, ProgressState& progress = ProgressState::global());
+
+// The pipeline form: the payload from the start of source as above, its
+// plain bytes written to sink in order, exactly as many as the count says
+// (sink is neither cut nor moved back, so it may be a pipe).
+void DecryptStreamTo(Stream& source, Stream& sink, std::string_view password, std::int64_t dataLength,
+                     ProgressState& progress);
+// The count of plain bytes a payload declares (its first 8 bytes, read from
+// the start of source).
+std::int64_t PayloadPlainLength(Stream& source);
 
 // The self-unlocking program's form: the payload starts at source's current
 // position and its ciphertext is exactly dataLength - 8 bytes, so a source

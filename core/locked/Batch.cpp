@@ -5,22 +5,20 @@
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 namespace kelvora::locked {
 namespace {
 
-bool nameTaken(const std::filesystem::path& path) {
-    std::error_code error;
-    // symlink_status: a dangling link still holds the name.
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
-
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
+// A group is committed when it holds this many files or bytes, so that the
+// outputs waiting for their sync stay few (one descriptor and a small buffer
+// each) and a large file is synced and linked on its own at once.
+constexpr std::size_t GroupFiles = 128;
+constexpr std::int64_t GroupBytes = 16 << 20;
 
 std::filesystem::path normalised(const std::filesystem::path& path) {
     std::error_code error;
@@ -28,12 +26,23 @@ std::filesystem::path normalised(const std::filesystem::path& path) {
     return (error ? path : absolute).lexically_normal();
 }
 
+bool nameTaken(const std::filesystem::path& path) {
+    struct stat info {};
+    // lstat: a dangling link still holds the name.
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 bool BatchContext::takenByThisBatch(const std::filesystem::path& path) const {
-    const std::filesystem::path wanted = normalised(path);
-    return std::any_of(result_.outputs.begin(), result_.outputs.end(),
-                       [&](const std::filesystem::path& output) { return normalised(output) == wanted; });
+    return produced_.count(normalised(path).string()) != 0;
 }
 
 std::filesystem::path BatchContext::firstFreeNumberedName(const std::filesystem::path& path) const {
@@ -45,12 +54,15 @@ std::filesystem::path BatchContext::firstFreeNumberedName(const std::filesystem:
 
 std::optional<OutputPlan> BatchContext::planOutput(const std::filesystem::path& source,
                                                    const std::filesystem::path& desired) {
-    if (sameFile(source, desired)) {
+    // One lstat settles the common case of a free name; only a taken one can
+    // be the source itself.
+    const bool exists = nameTaken(desired);
+    if (exists && sameFile(source, desired)) {
         throw EOutputIsSource("Cannot write \"" + desired.string() +
                               "\": it is the file being read, which is left as it is.");
     }
     const bool produced = takenByThisBatch(desired);
-    if (!produced && !nameTaken(desired)) return OutputPlan{desired};
+    if (!produced && !exists) return OutputPlan{desired};
 
     const OutputConflict conflict{source, desired, produced};
     ConflictDecision decision =
@@ -69,7 +81,20 @@ std::optional<OutputPlan> BatchContext::planOutput(const std::filesystem::path& 
     return std::nullopt;
 }
 
-std::filesystem::path BatchContext::commitOutput(FileOutput& output, const OutputPlan& plan) {
+FileOutput& BatchContext::createOutput(const OutputPlan& plan, std::int64_t expectedBytes, mode_t permissions) {
+    FileOutput::Options options;
+    options.permissions = permissions;
+    options.sync = false;  // the group's sync stands in for it
+    // Small files get small buffers: a group of them stays a few hundred KiB.
+    options.bufferSize = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(expectedBytes + 4096, 16 * 1024, FileStream::DefaultBufferSize));
+    auto output = std::make_unique<FileOutput>(plan.target, options);
+    FileOutput& created = *output;
+    pending_.push_back(Pending{std::move(output), plan, currentSource_});
+    return created;
+}
+
+std::filesystem::path BatchContext::linkIntoPlace(FileOutput& output, const OutputPlan& plan) {
     std::filesystem::path target = plan.target;
     for (;;) {
         try {
@@ -81,8 +106,61 @@ std::filesystem::path BatchContext::commitOutput(FileOutput& output, const Outpu
             target = firstFreeNumberedName(target);
         }
     }
+    produced_.insert(normalised(target).string());
     result_.outputs.push_back(target);
     return target;
+}
+
+std::filesystem::path BatchContext::commitOutput(FileOutput& output, const OutputPlan& plan) {
+    const auto queued = std::find_if(pending_.begin(), pending_.end(),
+                                     [&](const Pending& entry) { return entry.output.get() == &output; });
+    if (queued == pending_.end()) return linkIntoPlace(output, plan);
+
+    queued->plan = plan;
+    queued->finished = true;
+    produced_.insert(normalised(plan.target).string());
+    pendingBytes_ += output.stream().size();
+    if (pending_.size() >= GroupFiles || pendingBytes_ >= GroupBytes) commitPending();
+    return plan.target;
+}
+
+void BatchContext::dropUnfinished() noexcept {
+    std::erase_if(pending_, [](const Pending& entry) { return !entry.finished; });
+}
+
+void BatchContext::commitPending() {
+    dropUnfinished();
+    if (pending_.empty()) return;
+    std::vector<Pending> group = std::move(pending_);
+    pending_.clear();
+    pendingBytes_ = 0;
+
+    // Data first: one file is fsynced; a group is written out and then synced
+    // with one syncfs per file system, which commits the journal once
+    // instead of once per file.
+    if (group.size() == 1) {
+        group.front().output->stream().sync();
+    } else {
+        std::vector<dev_t> devices;
+        for (Pending& entry : group) {
+            FileStream& stream = entry.output->stream();
+            stream.flush();
+            struct stat info {};
+            if (::fstat(stream.fd(), &info) != 0) throw EWriteError("Stream write error. " + systemReason(errno));
+            if (std::find(devices.begin(), devices.end(), info.st_dev) != devices.end()) continue;
+            devices.push_back(info.st_dev);
+            if (::syncfs(stream.fd()) != 0) throw EWriteError("Stream write error. " + systemReason(errno));
+        }
+    }
+    // Then the names, and each folder's entries once.
+    std::vector<std::filesystem::path> folders;
+    for (Pending& entry : group) {
+        const std::filesystem::path target = linkIntoPlace(*entry.output, entry.plan);
+        std::filesystem::path folder = target.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+    for (const std::filesystem::path& folder : folders)
+        syncFolder(folder);
 }
 
 void BatchContext::passwordError(const std::filesystem::path& file) {
@@ -101,13 +179,10 @@ BatchResult BatchRunner::run(const BatchJob& job) {
         result.message = std::move(message);
         progress.State.store(crypto::ProgressState::Failed);
     };
-    for (const std::filesystem::path& file : job.WorkList) {
-        progress.setCurrentFile(file.string());
+    const auto runOne = [&](const std::filesystem::path& file, const auto& work) {
         try {
-            // A cancel pressed between two files stops before the next begins.
-            if (progress.cancelRequested()) throw EAESExitError();
-            job.worker(file, context);
-            progress.State.store(crypto::ProgressState::FileDone);
+            work();
+            return;
         } catch (const EAESExitError&) {
             endBatch(BatchResult::Outcome::Cancelled, file, std::string());
         } catch (const EBatchPasswordError& e) {
@@ -117,7 +192,29 @@ BatchResult BatchRunner::run(const BatchJob& job) {
         } catch (...) {
             endBatch(BatchResult::Outcome::Failed, file, "Unknown error");
         }
+        // The failed file's own output goes; finished ones wait for their group.
+        context.dropUnfinished();
+    };
+    for (const std::filesystem::path& file : job.WorkList) {
+        progress.setCurrentFile(file.string());
+        context.currentSource_ = file;
+        runOne(file, [&] {
+            // A cancel pressed between two files stops before the next begins.
+            if (progress.cancelRequested()) throw EAESExitError();
+            job.worker(file, context);
+            progress.State.store(crypto::ProgressState::FileDone);
+        });
         if (result.outcome != BatchResult::Outcome::Finished) break;
+    }
+    // Files finished before a failure or a cancel stay, as they always have.
+    if (result.outcome == BatchResult::Outcome::Finished) {
+        runOne(context.currentSource_, [&] { context.commitPending(); });
+    } else {
+        try {
+            context.commitPending();
+        } catch (const std::exception&) {
+            // The batch has already ended for its own reason, the one reported.
+        }
     }
     return std::move(result);
 }

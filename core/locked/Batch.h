@@ -37,10 +37,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace kelvora::locked {
@@ -114,10 +116,24 @@ public:
     // desired exists or an earlier file of this batch produced it. Returns
     // nullopt for Skip (recorded in the result's skipped list).
     std::optional<OutputPlan> planOutput(const std::filesystem::path& source, const std::filesystem::path& desired);
+    // A new output for a plan, owned by the batch: its commitOutput() joins
+    // a group whose files are made durable together (one sync for the
+    // group, then each linked into place, then each folder synced once), so
+    // that a batch of many small files does not pay two syncs per file. No
+    // output appears under its name before its data is on disk.
+    // `expectedBytes` sizes its buffer; `permissions` as in
+    // FileOutput::Options. Raises EFCreateError.
+    FileOutput& createOutput(const OutputPlan& plan, std::int64_t expectedBytes, mode_t permissions = 0666);
     // Renames the finished output into place as planned and records it;
     // with keepBoth, a name taken meanwhile moves on to the next number.
-    // Returns the final path.
+    // Returns the final path. An output from createOutput() is only queued:
+    // it is committed with its group, at the latest when the batch ends, and
+    // the path returned is the planned one (a "name (n)" retry at commit
+    // time shows in the result's outputs).
     std::filesystem::path commitOutput(FileOutput& output, const OutputPlan& plan);
+    // Commits the queued group now. Called by the runner after every
+    // worker's run; a front end never needs it.
+    void commitPending();
 
     // Shows "Password Error! [" + file + "]" through onPasswordError, waits
     // for it, then ends the batch (raises EBatchPasswordError).
@@ -127,11 +143,28 @@ public:
     BatchResult& result() noexcept { return result_; }
 
 private:
+    friend class BatchRunner;
+
+    struct Pending {
+        std::unique_ptr<FileOutput> output;
+        OutputPlan plan;
+        std::filesystem::path source;
+        bool finished = false;  // handed to commitOutput()
+    };
+
     bool takenByThisBatch(const std::filesystem::path& path) const;
     std::filesystem::path firstFreeNumberedName(const std::filesystem::path& path) const;
+    std::filesystem::path linkIntoPlace(FileOutput& output, const OutputPlan& plan);
+    void dropUnfinished() noexcept;
 
     const BatchJob& job_;
     BatchResult result_;
+    // Every output of this batch so far, committed or queued, as absolute
+    // normal paths: a name lookup costs the same at the 2000th file as at the first.
+    std::unordered_set<std::string> produced_;
+    std::vector<Pending> pending_;
+    std::int64_t pendingBytes_ = 0;
+    std::filesystem::path currentSource_;  // set by the runner for each file
 };
 
 class BatchRunner {

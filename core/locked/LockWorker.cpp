@@ -89,37 +89,39 @@ LockedBodyWriter::LockedBodyWriter(std::filesystem::path source, LockFormat form
       progress_(progress) {}
 
 LockedBodyWriter::~LockedBodyWriter() {
-    cipherInput_.reset();
     crypto::secureWipe(password_.data(), password_.size());
 }
 
 void LockedBodyWriter::prepare() {
-    progress_.setStepText("Compressing...");
-    if (format_.compression != 0) {
-        cipherInput_ = MakeTempFile(settings_);
-        FileStream input(source_, FileStream::Mode::Read);
-        crypto::CompressFileStream(input, *cipherInput_, static_cast<crypto::CompressionLevel>(format_.compression),
-                                   progress_);
-        cipherInput_->seek(0);
-    }
-    progress_.setStepText("Encrypting...");
-    if (!cipherInput_) cipherInput_ = std::make_unique<FileStream>(source_, FileStream::Mode::Read);
+    progress_.setStepText(format_.compression != 0 ? "Compressing..." : "Encrypting...");
 }
 
+// Compression and encryption run as one pass: the zlib stream goes straight
+// into the cipher, whose 8-byte count is filled in once the stream's length
+// is known, so no intermediate file is written.
 std::int64_t LockedBodyWriter::writeBody(Stream& out) {
     const std::int64_t start = out.position();
-    if (format_.encryption == 1) {
-        crypto::EncryptStreamAES(*cipherInput_, out, password_, crypto::AESKeySize::Bits128, progress_);
+    FileStream input(source_, FileStream::Mode::Read);
+    if (format_.compression != 0) {
+        const auto level = static_cast<crypto::CompressionLevel>(format_.compression);
+        if (format_.encryption == 1) {
+            crypto::EncryptingWriter cipher(out, password_);
+            crypto::CompressFileStream(input, cipher, level, progress_);
+            cipher.finish();
+        } else {
+            crypto::CompressFileStream(input, out, level, progress_);
+        }
+        progress_.setStepText("Encrypting...");
+    } else if (format_.encryption == 1) {
+        crypto::EncryptStreamAES(input, out, password_, crypto::AESKeySize::Bits128, progress_);
     } else {
-        cipherInput_->seek(0);
-        copyBytes(*cipherInput_, out, cipherInput_->size(), progress_);
+        copyBytes(input, out, input.size(), progress_);
     }
     return out.size() - start;
 }
 
 void LockedBodyWriter::removeTemporary() {
     progress_.setStepText("delete Tempfile...");
-    cipherInput_.reset();
 }
 
 void LockWorker(const std::filesystem::path& file, BatchContext& context) {
@@ -131,7 +133,9 @@ void LockWorker(const std::filesystem::path& file, BatchContext& context) {
 
     LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), context.progress());
     body.prepare();
-    FileOutput output(plan->target, {.permissions = lockedOutputMode(format, file)});
+    std::error_code unknownSize;
+    const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(file, unknownSize));
+    FileOutput& output = context.createOutput(*plan, unknownSize ? 0 : sourceSize, lockedOutputMode(format, file));
     const std::int64_t bodySize = body.writeBody(output.stream());
     appendTrailer(output.stream(), trailer, bodySize);
     context.commitOutput(output, *plan);

@@ -53,9 +53,8 @@ mode_t lockedOutputMode(const LockFormat& format, const std::filesystem::path& s
 void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize);
 
 // The body of one file, in the steps "Compressing...", "Encrypting..." and
-// "delete Tempfile...". The compressed intermediate (MakeTempFile: owner-only
-// and unnamed, in the settings' TempFilePath) goes when it is closed, on
-// every path. The source is only ever opened for reading.
+// "delete Tempfile...". Compression and encryption run in one pass with no
+// intermediate file. The source is only ever opened for reading.
 class LockedBodyWriter {
 public:
     LockedBodyWriter(std::filesystem::path source, LockFormat format, std::string password,
@@ -64,14 +63,14 @@ public:
     LockedBodyWriter(const LockedBodyWriter&) = delete;
     LockedBodyWriter& operator=(const LockedBodyWriter&) = delete;
 
-    // "Compressing...": for Compression 1 to 3, compresses the source into a
-    // new intermediate. Then "Encrypting...", and opens the cipher input (the
-    // intermediate or the source).
+    // "Compressing..." (or "Encrypting..." at Compression 0).
     void prepare();
-    // Writes the body at out's position: the cipher input encrypted
-    // (EncryptStreamAES, 128-bit key) or copied. Returns the body's size.
+    // Writes the body at out's position (which must be seekable: the
+    // payload's count is written last): the source compressed and/or
+    // encrypted (128-bit key), or copied. Returns the body's size.
     std::int64_t writeBody(Stream& out);
-    // "delete Tempfile...": closes the cipher input, which frees the intermediate.
+    // "delete Tempfile...": kept as the step the user sees; there is no
+    // temporary file any more.
     void removeTemporary();
 
 private:
@@ -80,7 +79,6 @@ private:
     std::string password_;
     const config::TSysConfigRec& settings_;
     crypto::ProgressState& progress_;
-    std::unique_ptr<FileStream> cipherInput_;
 };
 
 // The per-file worker of a lock batch: P becomes "P without extension.kvr"

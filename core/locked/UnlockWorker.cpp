@@ -2,6 +2,7 @@
 
 #include "core/crypto/Compression.h"
 #include "core/crypto/StreamCipher.h"
+#include "core/io/BytePipe.h"
 #include "core/io/Errors.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
@@ -13,8 +14,8 @@
 #include "core/locked/StrongLocked.h"
 #include "core/strong/StrongFile.h"
 
-#include <memory>
 #include <optional>
+#include <thread>
 
 namespace kelvora::locked {
 namespace {
@@ -43,34 +44,27 @@ std::optional<BodyPlace> bodyPlace(const LockedFileTrailer& trailer, std::int64_
     return BodyPlace{room - trailer.BodySize, trailer.BodySize};
 }
 
-// The body, decoded into out, in the steps "Decrypting..." and
-// "Decompressing...". Plain content is written once, straight into out;
-// only an encrypted and compressed body needs a scratch file in between.
-void restoreBody(Stream& locked, const LockedFileTrailer& trailer, Stream& out,
-                 const std::filesystem::path& scratchFolder, BatchContext& context) {
+// The body (a window holding exactly its bytes), decoded into out, in the
+// steps "Decrypting..." and "Decompressing...". Every form is written once,
+// straight into out.
+void restoreBody(Stream& body, const LockedFileTrailer& trailer, Stream& out, BatchContext& context) {
     crypto::ProgressState& progress = context.progress();
-    const std::int64_t bodySize = locked.size();
-    const std::string& password = context.BatchPassword();
-    std::unique_ptr<FileStream> scratch;
+    const std::int64_t bodySize = body.size();
 
     progress.setStepText("Decrypting...");
-    if (isEncrypted(trailer)) {
-        // Decrypted but still compressed: an unnamed owner-only file beside
-        // the output, gone with the process whatever ends it.
-        if (isCompressed(trailer)) scratch = scratchFile(scratchFolder);
-        Stream& plain = scratch ? static_cast<Stream&>(*scratch) : out;
-        crypto::DecryptStreamAES(locked, plain, password, bodySize, crypto::AESKeySize::Bits128, progress);
+    if (isEncrypted(trailer) && isCompressed(trailer)) {
+        decryptAndInflate(body, bodySize, out, context.BatchPassword(), progress);
+    } else if (isEncrypted(trailer)) {
+        crypto::DecryptStreamAES(body, out, context.BatchPassword(), bodySize, crypto::AESKeySize::Bits128, progress);
+        progress.setStepText("Decompressing...");
+    } else {
+        progress.setStepText("Decompressing...");
+        body.seek(0);
+        if (isCompressed(trailer))
+            crypto::DecompressFileStream(body, out, progress);
+        else
+            copyBytes(body, out, bodySize, progress);
     }
-
-    progress.setStepText("Decompressing...");
-    locked.seek(0);
-    Stream& body = locked;
-    if (isCompressed(trailer)) {
-        crypto::DecompressFileStream(scratch ? static_cast<Stream&>(*scratch) : body, out, progress);
-    } else if (!isEncrypted(trailer)) {
-        copyBytes(body, out, bodySize, progress);
-    }
-
     progress.setStepText("delete Tempfile...");
 }
 
@@ -83,6 +77,30 @@ LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_v
     if (!bodyPlace(trailer, stream.size())) return LockedFileCheck::FormatError;
     if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
     return LockedFileCheck::Ok;
+}
+
+void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::string_view password,
+                       crypto::ProgressState& progress, crypto::InflateEngine engine) {
+    const std::int64_t plainLength = bodySize >= 8 ? crypto::PayloadPlainLength(locked) : 0;
+    BytePipe plain(plainLength);
+    std::thread decryptor([&] {
+        plain.produce([&](Stream& sink) {
+            crypto::ProgressState quiet;  // a cancel reaches this side through the pipe
+            crypto::DecryptStreamTo(locked, sink, password, bodySize, quiet);
+            progress.setStepText("Decompressing...");
+        });
+    });
+    try {
+        crypto::DecompressFileStream(plain, out, progress, engine);
+    } catch (...) {
+        plain.abandon();
+        decryptor.join();
+        throw;
+    }
+    // Bytes after the end of the zlib stream are never read.
+    plain.abandon();
+    decryptor.join();
+    plain.rethrowProducerError();
 }
 
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
@@ -107,10 +125,10 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     if (!plan) return;
 
     // Never more readable than the locked file it comes from.
-    FileOutput output(plan->target, {.permissions = permissionsOf(file).value_or(0600) & 0666});
+    FileOutput& output = context.createOutput(*plan, place->length, permissionsOf(file).value_or(0600) & 0666);
     StreamWindow body(locked, place->offset, place->length);
     try {
-        restoreBody(body, trailer, output.stream(), plan->target.parent_path(), context);
+        restoreBody(body, trailer, output.stream(), context);
     } catch (const EDecompressionError&) {
         throw EDamagedFile();
     }

@@ -3,8 +3,10 @@
 // Unlocking: the check of one file before a batch starts, and the per-file
 // worker of an unlock batch.
 
+#include "core/crypto/Compression.h"
 #include "core/locked/Batch.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -28,10 +30,19 @@ LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_v
 // not at all; P is only read. A self-unlocking program (kind "E") restores
 // the file it carries under the same rule. Every file is checked again: one
 // that is neither fails the batch with FormatErrorMessage as the message; a
-// wrong password ends the batch through
-// BatchContext::passwordError. Decrypted content never lands in a shared
-// temporary folder: it streams into the output's own temporary file, or,
-// before expanding, into an unnamed owner-only file in the output's folder.
+// wrong password ends the batch through BatchContext::passwordError.
+// Decrypted content only ever streams into the output's own unnamed file;
+// nothing is written in between.
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context);
+
+// An encrypted and compressed body (the first bodySize bytes of locked)
+// restored into out in one pass: deciphered on a second thread and inflated
+// on this one as it arrives, through a bounded pipe, so that both cores work
+// and no scratch file is needed. Progress is the inflate's (State 1, chunks);
+// StepText turns to "Decompressing..." when the last ciphertext is read.
+// Raises what either stage raises (EDecompressionError for a damaged or
+// cut-off stream, EAESError for a damaged count, EAESExitError on cancel).
+void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::string_view password,
+                       crypto::ProgressState& progress, crypto::InflateEngine engine = crypto::InflateEngine::Fast);
 
 }  // namespace kelvora::locked

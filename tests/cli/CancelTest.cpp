@@ -18,13 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// Whether a file of the run is in work: the child holds an intermediate in
-// TMPDIR open. It has no name there, so it is found among the child's open
-// files.
-bool workInProgress(const CliSandbox& box, pid_t child) {
+// Whether the process has `file` open: the batch is working on it, and the
+// files before it are done. (Outputs have no name until they are whole, and
+// finished ones may wait for their group's sync, so the folder cannot tell.)
+bool hasOpen(pid_t process, const fs::path& file) {
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
-        if (fs::read_symlink(entry.path(), error).string().starts_with(box.tmp().string() + "/")) return true;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+        std::error_code gone;
+        if (fs::read_symlink(entry.path(), gone) == file) return true;
     }
     return false;
 }
@@ -48,7 +49,7 @@ TEST(Cancel, SigintStopsTheBatchAndLeavesOnlyWholeFiles) {
     pid_t child = box.start({"lock", "--compression", "3", "--password-file", pw, "first.txt", "big.bin", "last.txt"});
     // Wait until the first file is done and the big one is being worked on.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(fs::exists(box.work() / "first.kvr") && workInProgress(box, child))) {
+    while (!hasOpen(child, fs::canonical(box.work() / "big.bin"))) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the batch never reached the big file";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

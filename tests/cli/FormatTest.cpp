@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 namespace kelvora::testing {
 namespace {
@@ -42,27 +43,84 @@ TEST(Format, UncompressedLockedFileEqualsTheIndependentComputation) {
     EXPECT_EQ(lockWith(box, "e0", "", 0, 0).size(), 325u);
 }
 
+std::string randomContent(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string data(size, '\0');
+    for (char& c : data)
+        c = static_cast<char>(random());
+    return data;
+}
+
+// The writer deflates 128 KiB blocks on every core; its files must still be
+// one standard stream for zlib and openssl at every level, at the block
+// boundaries, for data that compresses and data that is stored, and they
+// must come back through the unlock command.
 TEST(Format, CompressedBodyDecryptsAndInflatesIndependently) {
-    const std::string content = mixedContent(100000, 12);
+    constexpr std::size_t Block = 128 * 1024;
+    const std::size_t sizes[] = {0, 1, Block - 1, Block, Block + 1, 3 * Block + 5};
+    for (const bool random : {false, true}) {
+        for (const std::size_t size : sizes) {
+            const std::string content = random ? randomContent(size, 31) : mixedContent(size, 12);
+            for (int encryption : {0, 1}) {
+                for (int compression : {1, 2, 3}) {
+                    SCOPED_TRACE(std::string(random ? "random" : "mixed") + ", size " + std::to_string(size) +
+                                 ", encryption " + std::to_string(encryption) + ", compression " +
+                                 std::to_string(compression));
+                    CliSandbox box;
+                    std::string locked = lockWith(box, "data.bin", content, encryption, compression);
+                    ASSERT_GT(locked.size(), 325u);
+                    std::string body = locked.substr(0, locked.size() - 325);
+                    std::string stream = encryption == 1 ? decryptPayload(body, Password) : body;
+                    EXPECT_EQ(zlibInflate(stream), content);
+                    // The rest of the trailer is the independent one, BodySize included.
+                    EXPECT_EQ(locked.substr(body.size()),
+                              trailer('F', static_cast<char>('0' + encryption), static_cast<char>('0' + compression),
+                                      verifierOf(Password), "data.bin", static_cast<std::int64_t>(body.size())));
+                    fs::remove(box.work() / "data.bin");
+                    CliRun run = box.run({"unlock", "--password-file", box.passwordFile(Password), "data.kvr"});
+                    ASSERT_EQ(run.exitCode, 0) << run.err;
+                    EXPECT_EQ(box.read("data.bin"), content);
+                }
+            }
+        }
+    }
+}
+
+TEST(Format, DamagedCompressedBodiesFailAndLeaveNothing) {
+    // Both unlock paths: inflating a plain body, and deciphering and
+    // inflating an encrypted one on two threads.
+    const std::string content = mixedContent(400000, 14);
     for (int encryption : {0, 1}) {
-        for (int compression : {1, 2, 3}) {
-            SCOPED_TRACE("encryption " + std::to_string(encryption) + ", compression " + std::to_string(compression));
+        std::string stream = zlibCompress(content, 2);
+        struct Case {
+            const char* fault;
+            std::string stream;
+        };
+        std::string flipped = stream;
+        flipped[flipped.size() / 2] ^= 0x04;
+        const Case cases[] = {{"cut short", stream.substr(0, stream.size() * 2 / 3)},
+                              {"cut before the check", stream.substr(0, stream.size() - 2)},
+                              {"byte flipped", flipped}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.fault) + ", encryption " + std::to_string(encryption));
+            const std::string body = encryption == 1 ? encryptedPayload(c.stream, Password) : c.stream;
+            const std::string file = body + trailer('F', static_cast<char>('0' + encryption), '2', verifierOf(Password),
+                                                    "d.bin", static_cast<std::int64_t>(body.size()));
             CliSandbox box;
-            std::string locked = lockWith(box, "data.bin", content, encryption, compression);
-            ASSERT_GT(locked.size(), 325u);
-            std::string body = locked.substr(0, locked.size() - 325);
-            std::string stream = encryption == 1 ? decryptPayload(body, Password) : body;
-            EXPECT_EQ(zlibInflate(stream), content);
-            // The rest of the trailer is the independent one, BodySize included.
-            EXPECT_EQ(locked.substr(body.size()),
-                      trailer('F', static_cast<char>('0' + encryption), static_cast<char>('0' + compression),
-                              verifierOf(Password), "data.bin", static_cast<std::int64_t>(body.size())));
+            box.write("d.kvr", file);
+            CliRun run = box.run({"unlock", "--password-file", box.passwordFile(Password), "d.kvr"});
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_NE(run.err.find("kelvora-cli: error:"), std::string::npos) << run.err;
+            EXPECT_EQ(box.listing(), Names{"d.kvr"});
+            EXPECT_EQ(box.leftovers(), Names{});
         }
     }
 }
 
 TEST(Format, IndependentlyMadeFilesUnlockAtEveryLevel) {
-    const std::string content = mixedContent(50000, 13);
+    // Several of the writer's blocks long: a stream zlib made in one piece
+    // must read the same through the two-thread unlock.
+    const std::string content = mixedContent(300000, 13);
     for (int encryption : {0, 1}) {
         for (int compression : {0, 1, 2, 3}) {
             for (const std::string& source : {std::string("report.txt"), std::string("")}) {

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -41,16 +42,33 @@ Bytes compress(const Bytes& source, CompressionLevel level = CompressionLevel::D
     return compress(source, level, progress);
 }
 
-Bytes expand(const Bytes& zlibStream, ProgressState& progress) {
+Bytes expand(const Bytes& zlibStream, ProgressState& progress, InflateEngine engine = InflateEngine::Fast) {
     MemoryStream in(zlibStream);
     MemoryStream out;
-    DecompressFileStream(in, out, progress);
+    DecompressFileStream(in, out, progress, engine);
     return out.takeBytes();
 }
 
-Bytes expand(const Bytes& zlibStream) {
+Bytes expand(const Bytes& zlibStream, InflateEngine engine = InflateEngine::Fast) {
     ProgressState progress;
-    return expand(zlibStream, progress);
+    return expand(zlibStream, progress, engine);
+}
+
+// Every reading test runs on both decoders: the fast one must accept and
+// refuse exactly what zlib does.
+const InflateEngine engines[] = {InflateEngine::Fast, InflateEngine::Zlib};
+
+std::string engineName(InflateEngine engine) {
+    return engine == InflateEngine::Fast ? "fast inflate" : "zlib inflate";
+}
+
+// zlib's own one-shot deflate at a level: what a single-threaded writer makes.
+Bytes zlibCompress(const Bytes& source, int level) {
+    uLongf size = compressBound(static_cast<uLong>(source.size()));
+    Bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, source.data(), static_cast<uLong>(source.size()), level), Z_OK);
+    out.resize(size);
+    return out;
 }
 
 // zlib's own one-shot inflate: proves a stream is a complete RFC 1950 stream
@@ -119,6 +137,73 @@ TEST(Compression, RoundTripsAtEveryLevelAndPieceBoundary) {
             EXPECT_EQ(inflateWithZlib(packed, size), source);
         }
     }
+}
+
+Bytes randomBytes(std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes data(size);
+    for (auto& b : data)
+        b = static_cast<std::uint8_t>(random());
+    return data;
+}
+
+// Noise that repeats every 3000 bytes: every byte value equally common, yet
+// deflate shrinks it to a fraction. A writer that judged blocks by their byte
+// counts alone would store it.
+Bytes repeatedNoise(std::size_t size) {
+    const Bytes unit = randomBytes(3000, 42);
+    Bytes data(size);
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] = unit[i % unit.size()];
+    return data;
+}
+
+TEST(Compression, BlocksOnEveryCoreMakeOneStandardStreamAsSmallAsZlibs) {
+    constexpr std::size_t Block = 128 * 1024;  // the writer's block size
+    const std::size_t sizes[] = {Block - 1, Block, Block + 1, 3 * Block + 17, 10 * Block};
+    const struct {
+        const char* kind;
+        Bytes (*make)(std::size_t);
+    } kinds[] = {
+        {"mixed", [](std::size_t n) { return sampleData(n); }},
+        {"random", [](std::size_t n) { return randomBytes(n, 9); }},
+        {"repeated noise", repeatedNoise},
+    };
+    const int zlibLevels[] = {1, 6, 9};
+    for (const auto& kind : kinds) {
+        for (const std::size_t size : sizes) {
+            const Bytes source = kind.make(size);
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(std::string(kind.kind) + ", size " + std::to_string(size) + ", zlib level " +
+                             std::to_string(zlibLevels[i]));
+                const Bytes packed = compress(source, levels[i].level);
+                EXPECT_EQ(inflateWithZlib(packed, size), source);
+                for (const InflateEngine engine : engines)
+                    EXPECT_EQ(expand(packed, engine), source) << engineName(engine);
+                const Bytes reference = zlibCompress(source, zlibLevels[i]);
+                // Each block boundary costs a few bytes of its own, which
+                // only shows on output that is tiny for its input.
+                const double blocks = static_cast<double>(size / Block + 1);
+                EXPECT_LE(static_cast<double>(packed.size()),
+                          1.01 * static_cast<double>(reference.size()) + 16 * blocks);
+            }
+        }
+    }
+}
+
+TEST(Compression, CancelInALaterBlockStillFinishesTheStream) {
+    const Bytes source = sampleData(20 * CompressChunkSize);
+    ProbeStream in(source);
+    ProgressState progress;
+    int reads = 0;
+    in.beforeRead = [&] {
+        if (++reads == 13) progress.requestCancel();
+    };
+    MemoryStream out;
+    EXPECT_THROW(CompressFileStream(in, out, CompressionLevel::Max, progress), EAESExitError);
+    EXPECT_EQ(progress.ChunksDone.load(), 13);
+    const Bytes fed(source.begin(), source.begin() + 13 * Piece);
+    EXPECT_EQ(inflateWithZlib(out.bytes(), fed.size()), fed);
 }
 
 TEST(Compression, WritesRfc1950HeaderAndAdlerTrailer) {
@@ -257,12 +342,14 @@ TEST(Decompression, DamagedStreamsRaiseDecompressionError) {
         {"preset dictionary asked for", Bytes{0x78, 0xBB, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00}},
         {"not zlib at all", Bytes{'P', 'K', 3, 4, 0, 0, 0, 0}},
     };
-    for (const auto& c : cases) {
-        try {
-            expand(c.bytes);
-            ADD_FAILURE() << c.fault << ": no error";
-        } catch (const EDecompressionError& error) {
-            EXPECT_STREQ(error.what(), "Error") << c.fault;
+    for (const InflateEngine engine : engines) {
+        for (const auto& c : cases) {
+            try {
+                expand(c.bytes, engine);
+                ADD_FAILURE() << c.fault << ": no error from " << engineName(engine);
+            } catch (const EDecompressionError& error) {
+                EXPECT_STREQ(error.what(), "Error") << c.fault;
+            }
         }
     }
 }
@@ -272,20 +359,56 @@ TEST(Decompression, FlippedByteFailsAtEveryLevel) {
     for (const auto& [level, flg] : levels) {
         Bytes packed = compress(source, level);
         packed[packed.size() / 2] ^= 0x80;
-        EXPECT_THROW(expand(packed), EDecompressionError);
+        for (const InflateEngine engine : engines)
+            EXPECT_THROW(expand(packed, engine), EDecompressionError) << engineName(engine);
     }
 }
 
-// A cut-off stream must never pass for a shorter file: nothing at all, the
-// header alone, a third, everything but the Adler-32, all but its last byte.
-TEST(Decompression, StreamCutShortRaisesDecompressionError) {
+TEST(Decompression, StreamCutShortIsDamage) {
+    // Cut anywhere before its last byte, a stream never passes for complete:
+    // before the end marker and within the Adler-32 alike.
     const Bytes source = sampleData(200000);
     const Bytes packed = compress(source, CompressionLevel::Max);
-    for (std::size_t keep : {std::size_t{0}, std::size_t{2}, packed.size() / 3, packed.size() - 4, packed.size() - 1}) {
-        const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(keep));
-        EXPECT_THROW(expand(cut), EDecompressionError) << "kept " << keep << " of " << packed.size();
+    for (const InflateEngine engine : engines) {
+        for (std::size_t keep : {std::size_t{0}, std::size_t{1}, std::size_t{2}, packed.size() / 3, packed.size() - 4,
+                                 packed.size() - 1}) {
+            const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(keep));
+            EXPECT_THROW(expand(cut, engine), EDecompressionError) << engineName(engine) << ", kept " << keep;
+        }
     }
-    EXPECT_EQ(expand(packed), source);
+}
+
+TEST(Decompression, StreamsOfSingleThreadedZlibDecodeOnBothEngines) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{70000}, std::size_t{3} << 20}) {
+        const Bytes source = sampleData(size, 5);
+        for (const int level : {1, 6, 9}) {
+            const Bytes packed = zlibCompress(source, level);
+            for (const InflateEngine engine : engines)
+                EXPECT_EQ(expand(packed, engine), source)
+                    << engineName(engine) << ", size " << size << ", level " << level;
+        }
+    }
+}
+
+TEST(Decompression, BothEnginesAgreeOnDamagedStreams) {
+    // Random damage to real streams: the fast decoder fails exactly when zlib
+    // does, and where both succeed they give the same bytes.
+    const Bytes good = compress(sampleData(300000, 8), CompressionLevel::Default);
+    std::mt19937 random(1234);
+    for (int trial = 0; trial < 300; ++trial) {
+        Bytes bytes = good;
+        const int flips = 1 + static_cast<int>(random() % 3);
+        for (int f = 0; f < flips; ++f)
+            bytes[random() % bytes.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+        std::optional<Bytes> results[2];
+        for (int e = 0; e < 2; ++e) {
+            try {
+                results[e] = expand(bytes, engines[e]);
+            } catch (const EDecompressionError&) {
+            }
+        }
+        EXPECT_EQ(results[0], results[1]) << "trial " << trial;
+    }
 }
 
 TEST(Decompression, StopsAtEndOfStreamAndIgnoresWhatFollows) {
@@ -295,7 +418,8 @@ TEST(Decompression, StopsAtEndOfStreamAndIgnoresWhatFollows) {
     for (const Bytes* tail : {&other, &garbage}) {
         Bytes packed = compress(source);
         packed.insert(packed.end(), tail->begin(), tail->end());
-        EXPECT_EQ(expand(packed), source);
+        for (const InflateEngine engine : engines)
+            EXPECT_EQ(expand(packed, engine), source) << engineName(engine);
     }
 }
 

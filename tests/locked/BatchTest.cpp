@@ -274,6 +274,35 @@ TEST_F(BatchTest, AFailureNamesTheFileAndKeepsWhatWasDone) {
     expectNoTemporaries();
 }
 
+TEST_F(BatchTest, ManySmallFilesAreNamedWithTheirGroupAndKeptUpToAFailure) {
+    // More files than one sync group holds, the last one unreadable: every
+    // file before it is whole under its name, in order, and it has no output.
+    Paths sources;
+    for (int i = 0; i < 300; ++i)
+        sources.push_back(
+            file("f" + std::to_string(i) + ".txt", testing::sampleContent(1000, static_cast<std::uint32_t>(i))));
+    const std::filesystem::path unreadable = dir / "zz.txt";
+    sources.push_back(unreadable);
+    std::size_t namedWhileWorking = 0;
+    const FileWorker watching = [&](const std::filesystem::path& f, BatchContext& c) {
+        // The output of the file before this one waits for its group.
+        if (f == sources[1] && std::filesystem::exists(dir / "f0.kvr")) ++namedWhileWorking;
+        LockWorker(f, c);
+    };
+    const BatchResult r = run(job(sources, watching, "secret", "1", "2"));
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_EQ(r.failedFile, unreadable);
+    EXPECT_EQ(namedWhileWorking, 0u);
+    ASSERT_EQ(r.outputs.size(), 300u);
+    for (int i : {0, 127, 128, 299}) {
+        EXPECT_EQ(r.outputs[static_cast<std::size_t>(i)], dir / ("f" + std::to_string(i) + ".kvr"));
+        EXPECT_EQ(unlockToBytes(r.outputs[static_cast<std::size_t>(i)]),
+                  testing::sampleContent(1000, static_cast<std::uint32_t>(i)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "zz.kvr"));
+    expectNoTemporaries();
+}
+
 TEST_F(BatchTest, RunnerRunsOneBatchAtATimeOnItsOwnThread) {
     BatchRunner runner;
     std::promise<void> release;
