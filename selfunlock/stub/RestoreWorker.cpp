@@ -7,6 +7,7 @@
 #include "core/io/FileStream.h"
 #include "core/io/OsFile.h"
 #include "core/io/StreamWindow.h"
+#include "core/locked/CopyStream.h"
 #include "core/locked/PathRules.h"
 #include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/CarriedFile.h"
@@ -34,7 +35,11 @@ void extractBody(Stream& body, const CarriedFile& carried, Stream& dest, const s
     if (!carried.encrypted()) {
         // Progress and Cancel as in the cipher stage, so that Ctrl-C also
         // stops a large unencrypted restore.
+#ifndef KELVORA_WITHOUT_STRONG
         strong::copyWithProgress(body, dest, body.size(), progress);
+#else
+        locked::copyBytes(body, dest, body.size(), progress);
+#endif
         return;
     }
     // An encrypted body starts with its 8-byte plain count.
@@ -104,6 +109,7 @@ fs::path commitOutput(FileOutput& output, const fs::path& target, ExistingFile e
     }
 }
 
+#ifndef KELVORA_WITHOUT_STRONG
 // A Kelvora 2 body: every chunk is checked before its bytes reach the file.
 fs::path restoreStrongBody(FileStream& program, const strong::BodyExtent& body, const RestoreJob& job,
                            ProgressState& progress) {
@@ -121,12 +127,15 @@ fs::path restoreStrongBody(FileStream& program, const strong::BodyExtent& body, 
     if (progress.cancelRequested()) throw EAESExitError();
     return commitOutput(restored, output, job.existing);
 }
+#endif
 
 fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
     FileStream program(job.program, FileStream::Mode::Read, FileStream::Share::Any);
     const std::optional<CarriedFile> carried = readCarriedFile(program);
     if (!carried) throw RestoreError("this program carries no file (it ends without a valid trailer)");
+#ifndef KELVORA_WITHOUT_STRONG
     if (carried->strongBody) return restoreStrongBody(program, *carried->strongBody, job, progress);
+#endif
     const fs::path output = restoredPath(job.program, job.folder, carried->trailer.FileName);
     if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
     refuseOwnFile(output, job.program);
@@ -142,9 +151,11 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
 }
 
 std::string describeFailure(const std::exception& error) {
+#ifndef KELVORA_WITHOUT_STRONG
     if (const auto* damaged = dynamic_cast<const strong::EDamaged*>(&error)) {
         return "the carried file is damaged (" + damaged->detail() + ")";
     }
+#endif
     if (dynamic_cast<const EDecompressionError*>(&error)) {
         return "the carried file is damaged (its compressed data is cut short or corrupt)";
     }
