@@ -4,7 +4,13 @@ add_library(kelvora_options INTERFACE)
 target_compile_features(kelvora_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(kelvora_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Werror)
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+# Warnings stop the developers' and CI's builds; a user's optimised build
+# with a newer compiler should not fail on a warning that compiler adds.
+option(KELVORA_WERROR "Treat compiler warnings as errors" ON)
+if(KELVORA_WERROR)
+  target_compile_options(kelvora_options INTERFACE -Werror)
+endif()
 target_compile_definitions(kelvora_options INTERFACE _FILE_OFFSET_BITS=64)
 # GCC 12 at -O3 reports overlaps inside libstdc++'s own std::string copies
 # that cannot happen (GCC bug 105651); the warning stays on elsewhere.

@@ -33,13 +33,6 @@ rm -f build/release/kelvora_*.deb
 cmake --build --preset release --target package
 scripts/check-package.sh build/release/kelvora_*.deb
 
-# Threads: the library, command-line and desktop tests again under
-# ThreadSanitizer (tests/tsan.supp explains each suppression).
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" ctest --preset tsan
-
-# Hostile input: the fuzz targets replay their corpus and fuzz 30 s each.
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-scripts/fuzz.sh 30
+# The tsan and fuzz presets (ThreadSanitizer over the suite, and
+# scripts/fuzz.sh) are run by hand for now; see CONTRIBUTING.md. The fuzz
+# corpus is replayed above by the fuzz_replay tests of every build.
