@@ -59,15 +59,13 @@ crypto::ProgressState& progress() {
 // The password box of each format: V1.1 takes 1 to 16 bytes, Kelvora 2
 // ("Strong", Encryption 2) 1 to 1024.
 struct PasswordRule {
-    QString prompt;
     qsizetype maxBytes;
     QString lengthMessage;
 };
 
 PasswordRule passwordRule(bool strongFormat) {
-    if (!strongFormat) return {passwordPrompt, 16, invalidLength};
-    return {QStringLiteral("password:(Max length:1024)"), qsizetype(strong::MaxStrongPasswordBytes),
-            QString::fromUtf8(strong::StrongPasswordLengthMessage)};
+    if (!strongFormat) return {16, invalidLength};
+    return {qsizetype(strong::MaxStrongPasswordBytes), QString::fromUtf8(strong::StrongPasswordLengthMessage)};
 }
 
 bool settingsWriteStrong() {
