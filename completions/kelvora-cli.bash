@@ -72,7 +72,7 @@ _kelvora_cli() {
         self-unlock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename --for' ;;
         unlock) options='-h --help --password-file --password-fd --overwrite --rename' ;;
         info) options='-h --help' ;;
-        crush) options='-h --help -y --yes' ;;
+        crush) options='-h --help -y --yes --all-links' ;;
         keybox)
             options='-h --help --file --password-file --password-fd'
             case $keybox in

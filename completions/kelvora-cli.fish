@@ -38,6 +38,7 @@ complete -c kelvora-cli -n "__fish_seen_subcommand_from lock self-unlock unlock 
 complete -c kelvora-cli -n "__fish_seen_subcommand_from lock self-unlock unlock" -l overwrite -d 'Replace an existing output file'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from lock self-unlock unlock" -l rename -d 'Keep an existing output file, write "name (2).ext"'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from crush delete" -s y -l yes -d 'Do not ask for confirmation'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from crush" -l all-links -d 'Crush files with other names (hard links) too'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from self-unlock" -l for -x -a 'linux windows' -d 'The system the programs run on'
 
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -l file -r -F -d 'The key box file'

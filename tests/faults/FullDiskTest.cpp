@@ -139,9 +139,8 @@ const DiskCase Cases[] = {
      [](FaultSandbox& box) { return lockArgs(box, "lock", "0"); }},
     {"LockCompressedOutput", "work", 4u << 20, [](FaultSandbox& box) { putFile(box.work / "data.bin", data()); },
      [](FaultSandbox& box) { return lockArgs(box, "lock", "2"); }},
-    {"LockCompressedTemporaryFolder", "setting-tmp", 1u << 20,
-     [](FaultSandbox& box) { putFile(box.work / "data.bin", data()); },
-     [](FaultSandbox& box) { return lockArgs(box, "lock", "2"); }},
+    // A compressed lock writes no intermediate any more: a full temporary
+    // folder cannot stop it, so it has no row here.
     {"Unlock", "work", 4u << 20, [](FaultSandbox& box) { putFile(box.work / "data.kvr", madeElsewhere("lock")); },
      [](FaultSandbox& box) {
          return std::vector<std::string>{"unlock", "--password-file", box.passwordFile(Password), "data.kvr"};

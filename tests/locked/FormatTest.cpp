@@ -127,7 +127,10 @@ TEST_F(FormatTest, CheckTellsFormatAndPasswordErrors) {
     const auto plainLocked =
         file("plain.kvr", concat(testing::toBytes("abc"), testing::handTrailer('F', '0', '0', verifier, "a.txt", 3)));
     const auto selfUnlocking =
-        file("prog.run", concat(Bytes(100, 0x7f), testing::handTrailer('E', '1', '0', verifier, "a.txt", 0)));
+        file("prog.run", concat(Bytes(100, 0x7f), testing::handTrailer('E', '0', '0', verifier, "a.txt", 0)));
+    // A program whose BodySize reaches past its start carries nothing readable.
+    const auto brokenProgram =
+        file("broken.run", concat(Bytes(100, 0x7f), testing::handTrailer('E', '0', '0', verifier, "a.txt", 101)));
     const auto ordinary = file("ordinary.txt", Bytes(400, 'x'));
     struct Case {
         std::filesystem::path path;
@@ -137,7 +140,9 @@ TEST_F(FormatTest, CheckTellsFormatAndPasswordErrors) {
     const Case cases[] = {
         {plainLocked, "right", LockedFileCheck::Ok},
         {plainLocked, "wrong", LockedFileCheck::PasswordError},  // not encrypted, still guarded
-        {selfUnlocking, "right", LockedFileCheck::FormatError},
+        {selfUnlocking, "right", LockedFileCheck::Ok},
+        {selfUnlocking, "wrong", LockedFileCheck::PasswordError},
+        {brokenProgram, "right", LockedFileCheck::FormatError},
         {ordinary, "right", LockedFileCheck::FormatError},
     };
     for (const Case& c : cases)
@@ -155,7 +160,8 @@ TEST_F(FormatTest, UnlockRefusesWhatIsNoLockedFileAndLeavesNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"prog.run", concat(Bytes(64, 1), testing::handTrailer('E', '0', '0', verifier, "a.txt", 64)),
+        // BodySize reaches past the start of the program: it carries nothing.
+        {"prog.run", concat(Bytes(64, 1), testing::handTrailer('E', '0', '0', verifier, "a.txt", 65)),
          std::string(FormatErrorMessage)},
         // Too short for a trailer: no locked file, not a read error.
         {"short.kvr", Bytes(100, 0), std::string(FormatErrorMessage)},
