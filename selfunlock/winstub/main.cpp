@@ -197,12 +197,3 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     return runScripted(options, program, *carried, progress);
 }
-
-// An uncaught exception ends the program as abort() does. Defining the
-// handler here keeps the runtime's verbose one, and the symbol demangler it
-// carries (some 50 KB), out of the program.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() {
-    std::abort();
-}
-}  // namespace __gnu_cxx
