@@ -222,14 +222,18 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
         }
     };
 
-    // One run to the end: the outputs it makes are the complete ones, and
-    // its length sets the range the kills are spread over.
-    const auto started = Clock::now();
-    const auto whole = box.run(arguments(), scenario.program(box));
-    const auto length = Clock::now() - started;
-    ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    check();
-    removeOutputs();
+    // Runs to the end: the outputs they make are the complete ones, and the
+    // shortest run sets the range the kills are spread over (the first run
+    // meets cold caches and can take many times as long as the rest).
+    auto length = Clock::duration::max();
+    for (int round = 0; round < 3; ++round) {
+        const auto started = Clock::now();
+        const auto whole = box.run(arguments(), scenario.program(box));
+        length = std::min(length, Clock::now() - started);
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        check();
+        removeOutputs();
+    }
     std::cout << "[ kill     ] " << scenario.name << ": a whole run takes "
               << std::chrono::duration_cast<std::chrono::milliseconds>(length).count() << " ms\n";
 
