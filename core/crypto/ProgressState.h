@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/io/Stream.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -70,5 +72,9 @@ public:
 private:
     int shift_ = 0;
 };
+
+// Copies count bytes from source's position to dest's, as a byte stage of
+// `progress` (State 2), honouring Cancel after every piece (EAESExitError).
+void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, ProgressState& progress);
 
 }  // namespace kelvora::crypto

@@ -13,24 +13,6 @@ constexpr std::array<std::uint8_t, 8> LocatorMagic = HeaderMagic;
 
 }  // namespace
 
-void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, crypto::ProgressState& progress) {
-    const crypto::ProgressScale scale(count);
-    progress.BytesTotal.store(scale(count));
-    progress.BytesDone.store(0);
-    progress.State.store(crypto::ProgressState::ByteStage);
-    std::vector<std::uint8_t> buffer(256 * 1024);
-    std::int64_t done = 0;
-    while (done < count) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::int64_t>(count - done, static_cast<std::int64_t>(buffer.size())));
-        source.readExact(std::span(buffer.data(), piece));
-        dest.writeExact(std::span<const std::uint8_t>(buffer.data(), piece));
-        done += static_cast<std::int64_t>(piece);
-        progress.BytesDone.store(scale(done));
-        if (progress.cancelRequested()) throw EAESExitError();
-    }
-}
-
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, std::string_view password,
                              crypto::ProgressState& progress, const Backend& backend) {
     const std::int64_t start = out.position();
@@ -53,7 +35,7 @@ std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& req
                                    progress);
     } else {
         progress.setStepText("Encrypting...");
-        copyWithProgress(source, sealed, source.size() - source.position(), progress);
+        crypto::copyWithProgress(source, sealed, source.size() - source.position(), progress);
     }
     sealed.finish();
     return out.position() - start;
@@ -123,7 +105,7 @@ void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
         progress.setStepText("Decompressing...");
         crypto::DecompressFileStream(*opened_, out, progress);
     } else {
-        copyWithProgress(*opened_, out, opened_->size() - opened_->position(), progress);
+        crypto::copyWithProgress(*opened_, out, opened_->size() - opened_->position(), progress);
     }
     // Reading on to the end checks every chunk up to the last, so that a
     // cut file is caught even where the zlib stream ended in time.

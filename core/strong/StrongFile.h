@@ -42,10 +42,6 @@ struct LockRequest {
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, std::string_view password,
                              crypto::ProgressState& progress, const Backend& backend = defaultBackend());
 
-// Copies count bytes from source's position to dest's, as a byte stage of
-// `progress` (State 2), honouring Cancel after every piece (EAESExitError).
-void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, crypto::ProgressState& progress);
-
 // Where a body lies in its file.
 struct BodyExtent {
     std::int64_t start = 0;

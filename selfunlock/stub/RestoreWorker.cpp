@@ -7,7 +7,6 @@
 #include "core/io/FileStream.h"
 #include "core/io/OsFile.h"
 #include "core/io/StreamWindow.h"
-#include "core/locked/CopyStream.h"
 #include "core/locked/PathRules.h"
 #include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/CarriedFile.h"
@@ -35,11 +34,7 @@ void extractBody(Stream& body, const CarriedFile& carried, Stream& dest, const s
     if (!carried.encrypted()) {
         // Progress and Cancel as in the cipher stage, so that Ctrl-C also
         // stops a large unencrypted restore.
-#ifndef KELVORA_WITHOUT_STRONG
-        strong::copyWithProgress(body, dest, body.size(), progress);
-#else
-        locked::copyBytes(body, dest, body.size(), progress);
-#endif
+        crypto::copyWithProgress(body, dest, body.size(), progress);
         return;
     }
     // An encrypted body starts with its 8-byte plain count.
