@@ -10,10 +10,15 @@
 #     2000 x 4 KiB and 200 x 1 MiB files in files/s, against
 #     `tar | openssl enc` of the same files, and 2000 files in one command
 #     against four commands of 500;
-#   - with BENCH_BIG=1, replacing an existing 4 GiB output against
-#     `dd conv=fsync` (one round: it takes minutes).
+#   - replacing an existing output of BENCH_BIG_MIB (default 4096) against
+#     `dd conv=fsync` of the same file over its own earlier output (one
+#     round each, alternating: it takes minutes); BENCH_BIG=0 leaves it out,
+#     and a disk with too little room for three copies gets a smaller size,
+#     said in the row.
 # Every kelvora run's peak resident memory (GNU time's maximum resident set
-# size) is printed; the goal is under 64 MiB.
+# size) is printed; the goal is under 64 MiB. Each row ends with the 1-minute
+# load average when it was measured: on a shared machine the ratios of one
+# row (both sides measured in turn) hold up much better than its seconds.
 #
 # The single-file rows work in BENCH_FAST_DIR (default /dev/shm, the page
 # cache only, as the reference tools do not sync); the batch and replacement
@@ -34,7 +39,7 @@ for tool in openssl gzip pigz tar dd /usr/bin/time; do
 done
 
 runs=${BENCH_RUNS:-5}
-size_mib=${BENCH_SIZE_MIB:-64}
+size_mib=${BENCH_SIZE_MIB:-256}
 fast_root=${BENCH_FAST_DIR:-/dev/shm}
 disk_root=${BENCH_DISK_DIR:-${TMPDIR:-/tmp}}
 fast=$(mktemp -d "$fast_root/kelvora-speed-XXXXXX")
@@ -121,8 +126,10 @@ row() {
   fi
   local mem
   mem=$(awk -v k="$3" 'BEGIN{ printf "%.1f MiB%s", k / 1024, (k < 65536 ? "" : " OVER 64") }')
-  rows+=("$(printf '%-28s %7.3fs %-11s | %-16s %7.3fs | %5sx %-18s | cpu %6.2fs vs %6.2fs | %s' "$1" "$2" "$mem" "$4" "$5" \
-    "$ratio" "$verdict" "$a_c" "$b_c" "${8:-}")")
+  local load
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  rows+=("$(printf '%-28s %7.3fs %-11s | %-16s %7.3fs | %5sx %-18s | cpu %6.2fs vs %6.2fs | load %5s | %s' "$1" "$2" "$mem" \
+    "$4" "$5" "$ratio" "$verdict" "$a_c" "$b_c" "$load" "${8:-}")")
 }
 
 size_of() { stat -c %s "$1"; }
@@ -212,18 +219,30 @@ bench_batch() {
 }
 
 bench_replacement() {
-  local src="$disk/big.bin"
-  echo "writing a 4 GiB input ..." >&2
-  head -c $((4 << 30)) /dev/zero | openssl enc -aes-128-ctr -K 05 -iv 0 2>/dev/null >"$src"
+  local src="$disk/big.bin" big_mib=${BENCH_BIG_MIB:-4096} free_mib note=""
+  free_mib=$(df -Pm "$disk" | awk 'NR == 2 {print $4}')
+  if ((free_mib < 3 * big_mib + 1024)); then
+    big_mib=$(((free_mib - 1024) / 3))
+    note=", disk too small for 3 x ${BENCH_BIG_MIB:-4096} MiB"
+  fi
+  echo "writing a ${big_mib} MiB input ..." >&2
+  head -c $((big_mib << 20)) /dev/zero | openssl enc -aes-128-ctr -K 05 -iv 0 2>/dev/null >"$src"
   "${lock[@]}" --encryption 1 --compression 0 "$src" >/dev/null # the output to replace
   dd if="$src" of="$disk/dd.out" bs=1M conv=fsync status=none
   local saved=$runs
-  runs=1
+  runs=${BENCH_BIG_RUNS:-2} # one round in each order
   A=("${lock[@]}" --encryption 1 --compression 0 "$src")
   B=(dd if="$src" of="$disk/dd.out" bs=1M conv=fsync status=none)
   pair
+  row "replace ${big_mib} MiB (E1/C0)" "$a_s" "$a_k" "dd conv=fsync" "$b_s" "$b_k" - "$runs rounds$note"
+  # The same with the earlier outputs gone: what replacing adds.
+  prep_a() { rm -f "$disk/big.kvr"; }
+  prep_b() { rm -f "$disk/dd.out"; }
+  pair
+  row "new ${big_mib} MiB (E1/C0)" "$a_s" "$a_k" "dd conv=fsync" "$b_s" "$b_k" - "$runs rounds, no earlier output"
+  prep_a() { :; }
+  prep_b() { :; }
   runs=$saved
-  row "replace 4 GiB output (E1/C0)" "$a_s" "$a_k" "dd conv=fsync" "$b_s" "$b_k" - "(one round)"
   rm -f "$src" "$disk/big.kvr" "$disk/dd.out"
 }
 
@@ -234,9 +253,9 @@ bench_random
 bench_unlock
 bench_batch 2000 4096 "2000 x 4 KiB"
 bench_batch 200 $((1 << 20)) "200 x 1 MiB"
-if [[ "${BENCH_BIG:-0}" == 1 ]]; then bench_replacement; fi
+if [[ "${BENCH_BIG:-1}" == 1 ]]; then bench_replacement; fi
 
 echo
 echo "kelvora-cli against reference tools: ${size_mib} MiB inputs, median of $runs alternating rounds, $(nproc) cores"
-printf '%-28s %20s | %-24s | %s\n' "run" "kelvora (median, peak)" "reference (median)" "wall-time ratio"
+printf '%-28s %20s | %-24s | %s\n' "run" "kelvora (median, peak)" "reference (median)" "wall-time ratio, CPU, load"
 for line in "${rows[@]}"; do echo "$line"; done

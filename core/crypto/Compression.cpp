@@ -13,6 +13,8 @@ namespace {
 
 // The compressed input is read in pieces of this size.
 constexpr std::size_t InputBufferSize = 256 * 1024;
+// Expanded output is decoded this many pieces of CompressChunkSize at a time.
+constexpr std::size_t OutputPieces = 16;
 
 // zlib's inflate: the reference decoder, and the fallback where isa-l is not
 // built in (the self-unlocking stub).
@@ -115,17 +117,28 @@ void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress,
     progress.ChunksTotal.store(scale(totalPieces));
     progress.State.store(ProgressState::ChunkStage);
 
+    // The decoder fills a buffer of many pieces at a time (isa-l is several
+    // times slower when it gets less than its 32 KiB window of room), and the
+    // buffer is handed on piece by piece, so that progress, cancel and the
+    // bytes written before a cancel are those of reads of one piece each.
     DecompressionStream expander(source, engine);
-    std::vector<std::uint8_t> piece(CompressChunkSize);
+    std::vector<std::uint8_t> expanded(OutputPieces * CompressChunkSize);
     std::int64_t piecesDone = 0;
-    std::size_t n = 0;
-    do {
-        n = expander.read(piece);
-        dest.writeExact(std::span<const std::uint8_t>(piece.data(), n));
+    const auto handOn = [&](std::span<const std::uint8_t> piece) {
+        dest.writeExact(piece);
         ++piecesDone;
         progress.ChunksDone.store(scaledCount(scale, piecesDone));
         if (progress.cancelRequested()) throw EAESExitError();
-    } while (n > 0);
+    };
+    for (;;) {
+        const std::size_t n = expander.read(expanded);
+        for (std::size_t done = 0; done < n; done += CompressChunkSize)
+            handOn(std::span<const std::uint8_t>(expanded).subspan(done, std::min(CompressChunkSize, n - done)));
+        // A short read is the end of the stream; so is an empty one. Reads
+        // of a piece each would have ended with an empty read after either.
+        if (n < expanded.size()) break;
+    }
+    handOn({});
 }
 
 }  // namespace kelvora::crypto

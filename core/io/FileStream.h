@@ -70,7 +70,19 @@ private:
     bool writable_ = false;
     std::int64_t position_ = 0;
     std::int64_t fileSize_ = 0;  // size on disk, not counting buffered writes
-    std::vector<std::uint8_t> buffer_;
+    // Not zero-filled: a batch opens thousands of streams, and clearing half
+    // a megabyte for each cost more than reading a small file.
+    class Buffer {
+    public:
+        explicit Buffer(std::size_t size) : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(size)), size_(size) {}
+        std::uint8_t* data() noexcept { return bytes_.get(); }
+        std::size_t size() const noexcept { return size_; }
+
+    private:
+        std::unique_ptr<std::uint8_t[]> bytes_;
+        std::size_t size_;
+    };
+    Buffer buffer_;
     std::int64_t bufferStart_ = 0;  // file offset of buffer_[0]
     std::size_t bufferLength_ = 0;  // valid bytes in buffer_
     bool dirty_ = false;            // buffer_ holds bytes not yet written

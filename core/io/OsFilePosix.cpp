@@ -66,7 +66,9 @@ Opened open(const std::filesystem::path& path, FileStream::Mode mode, FileStream
         // No size and no end to read a trailer from; reading could wait forever.
         raiseOpenFailure(path, mode, std::string(NotAFileReason));
     }
-    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK means nothing to a regular file; only a device needs it off
+    // (two calls saved per file count in batches of thousands).
+    if (!S_ISREG(info.st_mode)) (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Opened opened{fd, info.st_size};
     if (mode == FileStream::Mode::Create && opened.size != 0) {
         if (::ftruncate(fd, 0) != 0) fail(errno);

@@ -141,16 +141,26 @@ void BatchContext::commitPending() {
     if (group.size() == 1) {
         group.front().output->stream().sync();
     } else {
+        // Every output is written out before any sync: a sync issued
+        // between two flushes would not cover the later ones.
+        std::vector<int> toSync;  // one descriptor per file system
         std::vector<dev_t> devices;
+        std::vector<std::filesystem::path> looked;  // folders whose device is known
         for (Pending& entry : group) {
             FileStream& stream = entry.output->stream();
             stream.flush();
+            // Outputs in one folder share its file system: one look per folder.
+            std::filesystem::path folder = entry.plan.target.parent_path();
+            if (std::find(looked.begin(), looked.end(), folder) != looked.end()) continue;
+            looked.push_back(std::move(folder));
             struct stat info {};
             if (::fstat(stream.fd(), &info) != 0) throw EWriteError("Stream write error. " + systemReason(errno));
             if (std::find(devices.begin(), devices.end(), info.st_dev) != devices.end()) continue;
             devices.push_back(info.st_dev);
-            if (::syncfs(stream.fd()) != 0) throw EWriteError("Stream write error. " + systemReason(errno));
+            toSync.push_back(stream.fd());
         }
+        for (const int fd : toSync)
+            if (::syncfs(fd) != 0) throw EWriteError("Stream write error. " + systemReason(errno));
     }
     // Then the names, and each folder's entries once.
     std::vector<std::filesystem::path> folders;

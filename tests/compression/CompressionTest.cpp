@@ -313,7 +313,15 @@ TEST(Decompression, CountsPiecesOfExpandedOutputWithFinalEmptyRead) {
     const struct {
         std::size_t size;
         std::int32_t pieces;
-    } cases[] = {{0, 1}, {1, 2}, {16534, 2}, {16535, 3}, {3 * 16534, 4}};
+    } cases[] = {{0, 1},
+                 {1, 2},
+                 {16534, 2},
+                 {16535, 3},
+                 {3 * 16534, 4},
+                 // around the decoder's buffer of 16 pieces
+                 {16 * 16534, 17},
+                 {16 * 16534 + 1, 18},
+                 {40 * 16534 + 5, 42}};
     for (const auto& c : cases) {
         const Bytes source(c.size, 0x41);  // expands far past its compressed size
         ProgressState progress;
