@@ -205,6 +205,30 @@ TEST(StrongFile, DamageInALateSlotStopsAtThatChunk) {
     EXPECT_LE(out.bytes().size(), damaged * TestChunkSize - strong::MetadataSize);
 }
 
+// A cancel stops a lock and an unlock while chunks are still in the workers'
+// hands, and the streams wind their workers down on the way out.
+TEST(StrongFile, CancelStopsLockAndUnlockMidway) {
+    const std::string content = sampleContent(3 * 1024 * 1024);
+    MemoryStream source(bytesOf(content));
+    MemoryStream sealed;
+    strong::LockRequest request;
+    request.kdf = {TestMemoryKiB, TestPasses};
+    request.chunkSize = TestChunkSize;
+    crypto::ProgressState cancelledLock;
+    cancelledLock.requestCancel();
+    EXPECT_THROW(strong::writeStrongBody(source, sealed, request, "secret", cancelledLock), EAESExitError);
+    EXPECT_LT(sealed.bytes().size(), content.size());
+
+    MemoryStream in(bytesOf(sealForTest(content, "secret", 0)));
+    strong::StrongReader reader(in, {0, in.size()});
+    ASSERT_TRUE(reader.unlock("secret"));
+    MemoryStream restored;
+    crypto::ProgressState cancelledUnlock;
+    cancelledUnlock.requestCancel();
+    EXPECT_THROW(reader.restore(restored, cancelledUnlock), EAESExitError);
+    EXPECT_LT(restored.bytes().size(), content.size());
+}
+
 // A backend failure on a helper thread reaches the caller as itself.
 class FailingSeal final : public Backend {
 public:
