@@ -8,7 +8,8 @@
 #     that is the fixed cost of its key derivation) / V1.1 time by both; the
 #     goal is at most 1.3 (lock and unlock each derive the key once);
 #   - the peak resident memory of every run (GNU time's %M).
-# Each timing is the best of BENCH_RUNS runs (default 3).
+# Each figure is the median of BENCH_RUNS runs (default 5); V1.1 and Kelvora 2
+# take turns going first, so that a change in the machine's load meets both.
 #
 # Usage: bench/run-strong.sh BUILD_DIR [WORK_DIR]
 set -euo pipefail
@@ -25,7 +26,7 @@ for program in "$cli" "$kdf"; do
 done
 command -v openssl >/dev/null && [[ -x /usr/bin/time ]] || { echo "needs openssl and GNU time" >&2; exit 2; }
 
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-5}
 size_mib=${BENCH_SIZE_MIB:-256}
 work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/kelvora-strong-bench-XXXXXX")}
 mkdir -p "$work"
@@ -44,60 +45,85 @@ echo "generating a ${size_mib} MiB input in $work ..." >&2
   } >"$work/input.bin"
 )
 
-# measure COMMAND...: of $runs runs, the one with the least CPU time: its
-# wall time ($secs), CPU time, user + system ($cpu) and peak KiB ($kib).
-# On a shared machine wall times swing with the load; CPU time does not.
-measure() {
-  local best_cpu="" i line
-  for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f '%e %U %S %M' -o "$work/peak" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    line=$(tail -1 "$work/peak")
-    read -r w u s k <<<"$line"
-    c=$(awk -v u="$u" -v s="$s" 'BEGIN{printf "%.2f", u + s}')
-    if [[ -z "$best_cpu" ]] || awk -v a="$c" -v b="$best_cpu" 'BEGIN{exit !(a < b)}'; then
-      best_cpu=$c secs=$w kib=$k
-    fi
-  done
-  cpu=$best_cpu
+# once COMMAND...: runs it once; its wall time, CPU time (user + system) and
+# peak KiB go to the end of the lists named by $wall_list, $cpu_list, $kib_list.
+once() {
+  /usr/bin/time -f '%e %U %S %M' -o "$work/peak" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  read -r w u s k <<<"$(tail -1 "$work/peak")"
+  eval "$wall_list+=(\"$w\") $cpu_list+=(\"$(awk -v u="$u" -v s="$s" 'BEGIN{printf "%.2f", u + s}')\") $kib_list+=(\"$k\")"
 }
 
-measure "$kdf" 1
-kdf_secs=$secs kdf_cpu=$cpu
-printf 'key derivation (Argon2id 256 MiB, 3 passes): %s s wall, %s s CPU, peak %d MiB\n\n' "$kdf_secs" "$kdf_cpu" \
-  $((kib / 1024))
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {m = (NR + 1) / 2; printf "%.2f", (v[int(m)] + v[int(m + 0.5)]) / 2}'
+}
 
-printf '%-22s %8s %8s %8s | %8s %8s %8s | %9s %9s\n' "run" "V1.1 s" "CPU s" "MiB" "V2 s" "CPU s" "MiB" \
-  "wall ratio" "CPU ratio"
-for level in 0 2; do
-  for format in 1 2; do
-    dir=$work/v$format
-    cp "$work/input.bin" "$dir/data.bin"
-    measure "$cli" lock --encryption "$format" --compression "$level" --password-file "$work/password" --overwrite \
-      "$dir/data.bin"
-    declare "lock_secs_$format=$secs" "lock_cpu_$format=$cpu" "lock_kib_$format=$kib"
-    rm -f "$dir/data.bin"
-    measure "$cli" unlock --password-file "$work/password" --overwrite "$dir/data.kvr"
-    declare "unlock_secs_$format=$secs" "unlock_cpu_$format=$cpu" "unlock_kib_$format=$kib"
-    cmp -s "$dir/data.bin" "$work/input.bin" || { echo "round trip of format $format changed the data" >&2; exit 1; }
-  done
-  # The fixed cost of a Kelvora 2 run: the same commands on a 1-byte file.
-  # It is the key derivation inside the program (with its 256 MiB of page
-  # faults), which the standalone figure above understates a little.
+# One round of a format at a level: lock the input, unlock it, check it.
+round() {
+  local format=$1 level=$2 dir=$work/v$1
+  cp "$work/input.bin" "$dir/data.bin"
+  wall_list=lock_wall_$format cpu_list=lock_cpu_$format kib_list=lock_kib_$format \
+    once "$cli" lock --encryption "$format" --compression "$level" --password-file "$work/password" --overwrite \
+    "$dir/data.bin"
+  rm -f "$dir/data.bin"
+  wall_list=unlock_wall_$format cpu_list=unlock_cpu_$format kib_list=unlock_kib_$format \
+    once "$cli" unlock --password-file "$work/password" --overwrite "$dir/data.kvr"
+  cmp -s "$dir/data.bin" "$work/input.bin" || { echo "round trip of format $format changed the data" >&2; exit 1; }
+}
+
+# The fixed cost of a Kelvora 2 run: the same commands on a 1-byte file. It
+# is the key derivation inside the program (with its 256 MiB of page faults),
+# which the standalone figure understates a little.
+fixed_round() {
+  local level=$1
   printf 'x' >"$work/v2/tiny.bin"
-  measure "$cli" lock --encryption 2 --compression "$level" --password-file "$work/password" --overwrite \
+  wall_list=lock_wall_f cpu_list=lock_cpu_f kib_list=lock_kib_f \
+    once "$cli" lock --encryption 2 --compression "$level" --password-file "$work/password" --overwrite \
     "$work/v2/tiny.bin"
-  fixed_lock_secs=$secs fixed_lock_cpu=$cpu
-  measure "$cli" unlock --password-file "$work/password" --overwrite "$work/v2/tiny.kvr"
-  fixed_unlock_secs=$secs fixed_unlock_cpu=$cpu
+  wall_list=unlock_wall_f cpu_list=unlock_cpu_f kib_list=unlock_kib_f \
+    once "$cli" unlock --password-file "$work/password" --overwrite "$work/v2/tiny.kvr"
+}
+
+kdf_wall=() kdf_cpu=() kdf_kib=()
+for ((i = 0; i < runs; i++)); do
+  wall_list=kdf_wall cpu_list=kdf_cpu kib_list=kdf_kib once "$kdf" 1
+done
+printf 'key derivation (Argon2id 256 MiB, 3 passes): %s s wall, %s s CPU, peak %d MiB (medians of %d)\n' \
+  "$(median "${kdf_wall[@]}")" "$(median "${kdf_cpu[@]}")" $(($(median "${kdf_kib[@]}" | cut -d. -f1) / 1024)) "$runs"
+echo "load before: $(uptime | sed 's/.*load average/load average/')"
+echo
+
+printf '%-22s %8s %8s %6s | %8s %8s %6s | %8s %8s | %10s %9s\n' "run (medians)" "V1.1 s" "CPU s" "MiB" "V2 s" \
+  "CPU s" "MiB" "fixed s" "CPU s" "wall ratio" "CPU ratio"
+for level in 0 2; do
   for step in lock unlock; do
-    w1=${step}_secs_1 w2=${step}_secs_2 c1=${step}_cpu_1 c2=${step}_cpu_2 k1=${step}_kib_1 k2=${step}_kib_2
-    fw=fixed_${step}_secs fc=fixed_${step}_cpu
-    wall=$(awk -v a="${!w2}" -v k="${!fw}" -v b="${!w1}" 'BEGIN{printf "%.2f", (a - k) / b}')
-    cpu_ratio=$(awk -v a="${!c2}" -v k="${!fc}" -v b="${!c1}" 'BEGIN{printf "%.2f", (a - k) / b}')
-    printf '%-22s %8s %8s %8d | %8s %8s %8d | %9s %9s\n' "$step, compression $level" "${!w1}" "${!c1}" \
-      $((${!k1} / 1024)) "${!w2}" "${!c2}" $((${!k2} / 1024)) "$wall" "$cpu_ratio"
+    for set in 1 2 f; do
+      eval "${step}_wall_$set=() ${step}_cpu_$set=() ${step}_kib_$set=()"
+    done
+  done
+  for ((i = 0; i < runs; i++)); do
+    if ((i % 2 == 0)); then
+      round 1 "$level"
+      round 2 "$level"
+    else
+      round 2 "$level"
+      round 1 "$level"
+    fi
+    fixed_round "$level"
+  done
+  for step in lock unlock; do
+    declare -n w1=${step}_wall_1 w2=${step}_wall_2 wf=${step}_wall_f c1=${step}_cpu_1 c2=${step}_cpu_2 \
+      cf=${step}_cpu_f k1=${step}_kib_1 k2=${step}_kib_2
+    mw1=$(median "${w1[@]}") mw2=$(median "${w2[@]}") mwf=$(median "${wf[@]}")
+    mc1=$(median "${c1[@]}") mc2=$(median "${c2[@]}") mcf=$(median "${cf[@]}")
+    mk1=$(median "${k1[@]}" | cut -d. -f1) mk2=$(median "${k2[@]}" | cut -d. -f1)
+    wall=$(awk -v a="$mw2" -v k="$mwf" -v b="$mw1" 'BEGIN{printf "%.2f", (a - k) / b}')
+    cpu_ratio=$(awk -v a="$mc2" -v k="$mcf" -v b="$mc1" 'BEGIN{printf "%.2f", (a - k) / b}')
+    printf '%-22s %8s %8s %6d | %8s %8s %6d | %8s %8s | %10s %9s\n' "$step, compression $level" "$mw1" "$mc1" \
+      $((mk1 / 1024)) "$mw2" "$mc2" $((mk2 / 1024)) "$mwf" "$mcf" "$wall" "$cpu_ratio"
+    unset -n w1 w2 wf c1 c2 cf k1 k2
   done
 done
 echo
+echo "load after: $(uptime | sed 's/.*load average/load average/')"
 echo "ratio = (Kelvora 2 on the file - Kelvora 2 on 1 byte) / V1.1 Encryption 1 on the file; the goal is at"
-echo "most 1.3. Wall times swing with other work on the machine; CPU times do not."
+echo "most 1.3. Wall times swing with other work on the machine; CPU times do not, but count both cores."

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite in the development
 # build, then the library and command-line tests again under ASan and UBSan,
-# and last builds the optimised programs that scripts/run.sh starts.
+# builds the optimised programs that scripts/run.sh starts, and last runs the
+# suite under ThreadSanitizer and the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +34,15 @@ rm -f build/release/kelvora_*.deb
 cmake --build --preset release --target package
 scripts/check-package.sh build/release/kelvora_*.deb
 
-# The tsan and fuzz presets (ThreadSanitizer over the suite, and
-# scripts/fuzz.sh) are run by hand for now; see CONTRIBUTING.md. The fuzz
-# corpus is replayed above by the fuzz_replay tests of every build.
+# Threads: the library, command-line and desktop tests again under
+# ThreadSanitizer (scripts/tsan.sh names the slow thread-free tests it leaves
+# out; tests/tsan.supp explains each suppression).
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+scripts/tsan.sh
+
+# Hostile input: the fuzz targets replay their corpus and fuzz 30 s each; a
+# finding fails (its input is left in build/fuzz/findings/).
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+scripts/fuzz.sh 30

@@ -112,15 +112,12 @@ bool BatchSession::startJob(Kind kind, locked::BatchJob job) {
     // Both run on the worker thread, which waits for the answer.
     job.callbacks.onConflict = [this](const locked::OutputConflict& conflict) { return answerConflict(conflict); };
     job.callbacks.onPasswordError = [this](const std::string& message) { showPasswordError(message); };
-    // The worker's last step: the end reaches the window as a queued call.
+    // The worker's last step: the end reaches the window as a queued call
+    // (dropped by Qt if this object is gone by then).
     QPointer<BatchSession> self(this);
     job.callbacks.onFinished = [self] {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (self) emit self->finished();
-            },
-            Qt::QueuedConnection);
+        if (BatchSession* session = self.data())
+            QMetaObject::invokeMethod(session, "workerEnded", Qt::QueuedConnection);
     };
     clock_.start();
     return runner().start(std::move(job));
@@ -157,34 +154,56 @@ void BatchSession::cancelAndWait() {
     QCoreApplication::sendPostedEvents(this);
 }
 
+void BatchSession::workerEnded() {
+    emit finished();
+}
+
+void BatchSession::askOnUiThread(std::function<void()> question) {
+    std::unique_lock lock(questionMutex_);
+    question_ = std::move(question);
+    answered_ = false;
+    // Called by name, the call carries nothing but its receiver.
+    QMetaObject::invokeMethod(this, "serveQuestion", Qt::QueuedConnection);
+    answeredSignal_.wait(lock, [this] { return answered_; });
+}
+
+void BatchSession::serveQuestion() {
+    std::function<void()> question;
+    {
+        std::lock_guard lock(questionMutex_);
+        question = std::move(question_);
+        question_ = nullptr;
+    }
+    if (question) question();
+    {
+        std::lock_guard lock(questionMutex_);
+        answered_ = true;
+    }
+    answeredSignal_.notify_all();
+}
+
 locked::ConflictDecision BatchSession::answerConflict(const locked::OutputConflict& conflict) {
     if (!asking_) return locked::ConflictDecision::Skip;
     locked::ConflictDecision decision = locked::ConflictDecision::Skip;
-    QMetaObject::invokeMethod(
-        this,
-        [this, &conflict, &decision] {
-            if (!asking_) return;
-            if (!choiceForAll_) {
-                const ConflictAnswer answer = askConflict(owner_, fromPath(conflict.output));
-                if (answer.applyToAll) choiceForAll_ = answer.choice;
-                decision = toDecision(answer.choice);
-                return;
-            }
-            decision = toDecision(*choiceForAll_);
-        },
-        Qt::BlockingQueuedConnection);
+    askOnUiThread([this, &conflict, &decision] {
+        if (!asking_) return;
+        if (!choiceForAll_) {
+            const ConflictAnswer answer = askConflict(owner_, fromPath(conflict.output));
+            if (answer.applyToAll) choiceForAll_ = answer.choice;
+            decision = toDecision(answer.choice);
+            return;
+        }
+        decision = toDecision(*choiceForAll_);
+    });
     return decision;
 }
 
 void BatchSession::showPasswordError(const std::string& message) {
     if (!asking_) return;
     const QString text = QString::fromStdString(message);
-    QMetaObject::invokeMethod(
-        this,
-        [this, &text] {
-            if (asking_) showInfo(owner_, text);
-        },
-        Qt::BlockingQueuedConnection);
+    askOnUiThread([this, &text] {
+        if (asking_) showInfo(owner_, text);
+    });
 }
 
 }  // namespace kelvora::app

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/common/Dialogs.h"
@@ -70,7 +73,14 @@ signals:
     void finished();
 
 private:
+    // Run on the user-interface thread through the event loop, called by name.
+    Q_INVOKABLE void serveQuestion();
+    Q_INVOKABLE void workerEnded();
+
     bool startJob(Kind kind, locked::BatchJob job);
+    // Runs `question` on the user-interface thread and waits until it has
+    // run. Called on the worker thread.
+    void askOnUiThread(std::function<void()> question);
     locked::ConflictDecision answerConflict(const locked::OutputConflict& conflict);
     void showPasswordError(const std::string& message);
 
@@ -81,6 +91,13 @@ private:
     std::shared_ptr<std::atomic<bool>> stopRun_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<int>> crushed_ = std::make_shared<std::atomic<int>>(0);
     QElapsedTimer clock_;
+    // The worker's question and its answer pass under this lock of ours, not
+    // inside the call Qt carries to the other thread, so that every access
+    // on either side is ordered by a lock the thread checker sees.
+    std::mutex questionMutex_;
+    std::condition_variable answeredSignal_;
+    std::function<void()> question_;
+    bool answered_ = false;
 };
 
 }  // namespace kelvora::app

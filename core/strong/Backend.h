@@ -42,12 +42,14 @@ public:
 
     // ChaCha20-Poly1305 as RFC 8439 defines it: `box` receives the
     // ciphertext followed by the 16-byte tag (plain.size() + 16 bytes).
+    // `plain` may start at box's first byte: the chunk is sealed in place.
     virtual void seal(std::span<std::uint8_t> box, std::span<const std::uint8_t> plain, const AeadKey& key,
                       const Nonce& nonce, std::span<const std::uint8_t> ad) const = 0;
 
     // The inverse of seal: `plain` receives box.size() - 16 bytes, written
     // only when the tag is right. False for a wrong key, nonce, ad or a
-    // changed box.
+    // changed box. `plain` may start at box's first byte (in place); a
+    // failed open may then have changed the box.
     virtual bool open(std::span<std::uint8_t> plain, std::span<const std::uint8_t> box, const AeadKey& key,
                       const Nonce& nonce, std::span<const std::uint8_t> ad) const = 0;
 

@@ -4,10 +4,16 @@
 #include "core/strong/StrongErrors.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace kelvora::strong {
 namespace {
+
+// About 512 KiB of text a slot and 2 MiB in all; at least one chunk a slot
+// and two slots, so that reading or writing one overlaps the work on another.
+constexpr std::size_t SlotTextBytes = 512 * 1024;
+constexpr std::size_t StreamTextBytes = 2 * 1024 * 1024;
 
 std::span<const std::uint8_t> associatedData(std::uint64_t index, const HeaderBytes& header) {
     return index == 0 ? std::span<const std::uint8_t>(header) : std::span<const std::uint8_t>();
@@ -17,33 +23,62 @@ std::string partName(std::uint64_t index, std::uint64_t count) {
     return "part " + std::to_string(index + 1) + " of " + std::to_string(count);
 }
 
+std::unique_ptr<ChunkSlot[]> makeSlots(const SlotLayout& layout) {
+    auto slots = std::make_unique<ChunkSlot[]>(layout.slotCount);
+    for (std::size_t i = 0; i < layout.slotCount; ++i) {
+        slots[i].boxes.resize(layout.stride * layout.chunksPerSlot);
+        slots[i].outcomes.resize(layout.chunksPerSlot);
+    }
+    return slots;
+}
+
+void wipeSlots(ChunkSlot* slots, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        crypto::secureWipe(slots[i].boxes.data(), slots[i].boxes.size());
+        crypto::secureWipe(slots[i].spare.data(), slots[i].spare.size());
+    }
+}
+
 }  // namespace
+
+SlotLayout::SlotLayout(std::uint32_t chunkSize)
+    : stride(static_cast<std::size_t>(chunkSize) + TagSize),
+      chunksPerSlot(std::max<std::size_t>(1, SlotTextBytes / chunkSize)),
+      slotCount(std::clamp<std::size_t>(StreamTextBytes / (chunksPerSlot * chunkSize), 2, 4)) {}
 
 SealingStream::SealingStream(Stream& out, const AeadKey& key, const HeaderBytes& header, std::uint32_t chunkSize,
                              const Backend& backend)
-    : out_(out), key_(key), header_(header), chunkSize_(chunkSize), backend_(backend), box_(chunkSize + TagSize) {
-    plain_.reserve(chunkSize);
-}
+    : out_(out),
+      key_(key),
+      header_(header),
+      chunkSize_(chunkSize),
+      backend_(backend),
+      layout_(chunkSize),
+      slots_(makeSlots(layout_)),
+      workers_(layout_.chunks()) {}
 
 SealingStream::~SealingStream() {
+    // The jobs work on the slots: they stop before the slots are wiped.
+    workers_.stop();
     crypto::secureWipe(key_.data(), key_.size());
-    crypto::secureWipe(plain_.data(), plain_.capacity());
+    wipeSlots(slots_.get(), layout_.slotCount);
 }
 
 std::size_t SealingStream::write(std::span<const std::uint8_t> data) {
+    const std::size_t capacity = layout_.chunksPerSlot * chunkSize_;
     std::size_t taken = 0;
     while (taken < data.size()) {
-        if (plain_.size() == chunkSize_) sealBuffered(false);
-        // A whole chunk with more data after it in this same write is sealed
-        // straight from the caller's buffer: no copy, and it is not the last.
-        if (plain_.empty() && data.size() - taken > chunkSize_) {
-            sealChunk(data.subspan(taken, chunkSize_), false);
-            taken += chunkSize_;
-            continue;
+        // A full slot is sealed only now that more data follows it: its
+        // final chunk is then not the last of the stream.
+        if (filled_ == capacity) {
+            submitCurrent(false);
+            moveToNextSlot();
         }
-        const std::size_t piece = std::min(data.size() - taken, chunkSize_ - plain_.size());
-        plain_.insert(plain_.end(), data.begin() + static_cast<std::ptrdiff_t>(taken),
-                      data.begin() + static_cast<std::ptrdiff_t>(taken + piece));
+        const std::size_t chunk = filled_ / chunkSize_;
+        const std::size_t offset = filled_ % chunkSize_;
+        const std::size_t piece = std::min(data.size() - taken, chunkSize_ - offset);
+        std::memcpy(slots_[current_].boxes.data() + chunk * layout_.stride + offset, data.data() + taken, piece);
+        filled_ += piece;
         taken += piece;
     }
     written_ += static_cast<std::int64_t>(data.size());
@@ -52,22 +87,53 @@ std::size_t SealingStream::write(std::span<const std::uint8_t> data) {
 
 void SealingStream::finish() {
     if (finished_) return;
-    if (plain_.empty()) throw EWriteError("A Kelvora 2 stream cannot end with an empty chunk.");
-    sealBuffered(true);
+    if (filled_ == 0) throw EWriteError("A Kelvora 2 stream cannot end with an empty chunk.");
+    submitCurrent(true);
+    // Out in stream order: the oldest slot is the one after the current.
+    for (std::size_t step = 1; step <= layout_.slotCount; ++step) {
+        ChunkSlot& slot = slots_[(current_ + step) % layout_.slotCount];
+        if (slot.busy) writeOut(slot);
+    }
     finished_ = true;
 }
 
-void SealingStream::sealBuffered(bool last) {
-    sealChunk(plain_, last);
-    crypto::secureWipe(plain_.data(), plain_.size());
-    plain_.clear();
+// Seals the current slot's chunks in place, on the workers.
+void SealingStream::submitCurrent(bool last) {
+    ChunkSlot& slot = slots_[current_];
+    slot.first = nextIndex_;
+    slot.chunks = (filled_ + chunkSize_ - 1) / chunkSize_;
+    slot.bytes = filled_ + slot.chunks * TagSize;
+    slot.endsStream = last;
+    slot.busy = true;
+    for (std::size_t chunk = 0; chunk < slot.chunks; ++chunk)
+        workers_.post(slot.batch, {&runChunkOf, this}, slot, chunk);
+    nextIndex_ += slot.chunks;
 }
 
-void SealingStream::sealChunk(std::span<const std::uint8_t> plain, bool last) {
-    const std::span<std::uint8_t> box(box_.data(), plain.size() + TagSize);
-    backend_.seal(box, plain, key_, chunkNonce(index_, last), associatedData(index_, header_));
-    out_.writeExact(box);
-    ++index_;
+void SealingStream::runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk) {
+    static_cast<SealingStream*>(stream)->runChunk(slot, chunk);
+}
+
+void SealingStream::runChunk(ChunkSlot& slot, std::size_t chunk) {
+    const std::uint64_t index = slot.first + chunk;
+    const bool final = chunk + 1 == slot.chunks;
+    const std::size_t offset = chunk * layout_.stride;
+    const std::size_t length = final ? slot.bytes - offset - TagSize : chunkSize_;
+    std::uint8_t* box = slot.boxes.data() + offset;
+    backend_.seal(std::span(box, length + TagSize), std::span<const std::uint8_t>(box, length), key_,
+                  chunkNonce(index, slot.endsStream && final), associatedData(index, header_));
+}
+
+void SealingStream::moveToNextSlot() {
+    current_ = (current_ + 1) % layout_.slotCount;
+    filled_ = 0;
+    if (slots_[current_].busy) writeOut(slots_[current_]);
+}
+
+void SealingStream::writeOut(ChunkSlot& slot) {
+    workers_.wait(slot.batch);
+    out_.writeExact(std::span<const std::uint8_t>(slot.boxes.data(), slot.bytes));
+    slot.busy = false;
 }
 
 std::size_t SealingStream::read(std::span<std::uint8_t>) {
@@ -84,8 +150,15 @@ void SealingStream::setSize(std::int64_t) {
 
 OpeningStream::OpeningStream(Stream& in, std::int64_t bodyStart, std::int64_t bodyEnd, const AeadKey& key,
                              const HeaderBytes& header, std::uint32_t chunkSize, const Backend& backend)
-    : in_(in), bodyStart_(bodyStart), key_(key), header_(header), chunkSize_(chunkSize), backend_(backend) {
-    const std::int64_t fullBox = static_cast<std::int64_t>(chunkSize) + static_cast<std::int64_t>(TagSize);
+    : in_(in),
+      bodyStart_(bodyStart),
+      key_(key),
+      header_(header),
+      chunkSize_(chunkSize),
+      backend_(backend),
+      layout_(chunkSize),
+      workers_(layout_.chunks()) {
+    const auto fullBox = static_cast<std::int64_t>(layout_.stride);
     const std::int64_t length = bodyEnd - bodyStart;
     // Every chunk, the last included, holds at least one plaintext byte
     // after its tag; anything shorter was cut.
@@ -96,62 +169,118 @@ OpeningStream::OpeningStream(Stream& in, std::int64_t bodyStart, std::int64_t bo
         throw EDamaged("it ends early, inside " + partName(chunkCount_ - 1, chunkCount_));
     }
     plainSize_ = length - static_cast<std::int64_t>(chunkCount_ * TagSize);
-    box_.resize(static_cast<std::size_t>(fullBox));
-    plain_.resize(chunkSize);
+    slots_ = makeSlots(layout_);
 }
 
 OpeningStream::~OpeningStream() {
+    // The jobs work on the slots: they stop before the slots are wiped.
+    workers_.stop();
     crypto::secureWipe(key_.data(), key_.size());
-    crypto::secureWipe(plain_.data(), plain_.size());
+    wipeSlots(slots_.get(), layout_.slotCount);
 }
 
-void OpeningStream::openNext() {
-    openNextInto(plain_.data());
-    offset_ = 0;
+std::size_t OpeningStream::plainLength(const ChunkSlot& slot, std::size_t chunk) const {
+    const bool last = slot.first + chunk + 1 == chunkCount_;
+    return last ? static_cast<std::size_t>(lastBoxSize_) - TagSize : chunkSize_;
 }
 
-void OpeningStream::openNextInto(std::uint8_t* destination) {
-    const bool last = next_ + 1 == chunkCount_;
-    const std::int64_t fullBox = static_cast<std::int64_t>(box_.size());
-    const auto boxSize = static_cast<std::size_t>(last ? lastBoxSize_ : fullBox);
-    in_.seek(bodyStart_ + static_cast<std::int64_t>(next_) * fullBox);
-    const std::span<std::uint8_t> box(box_.data(), boxSize);
-    in_.readExact(box);
-    const std::span<std::uint8_t> plain(destination, boxSize - TagSize);
-    const std::span<const std::uint8_t> ad = associatedData(next_, header_);
-    if (!backend_.open(plain, box, key_, chunkNonce(next_, last), ad)) {
-        // A whole chunk that opens as an inner one, at the end of the body:
-        // the chunks after it are missing. Told apart only for the message.
-        if (last && backend_.open(plain, box, key_, chunkNonce(next_, false), ad)) {
-            crypto::secureWipe(plain.data(), plain.size());
-            throw EDamaged("it ends early: the parts after " + partName(next_, chunkCount_) + " are missing");
+// Reads the next chunks into every free slot, one read a slot, and has the
+// workers open them in place.
+void OpeningStream::readAhead() {
+    while (nextToRead_ < chunkCount_ && !slots_[readSlot_].busy) {
+        ChunkSlot& slot = slots_[readSlot_];
+        slot.first = nextToRead_;
+        slot.chunks =
+            static_cast<std::size_t>(std::min<std::uint64_t>(layout_.chunksPerSlot, chunkCount_ - nextToRead_));
+        const bool holdsLast = slot.first + slot.chunks == chunkCount_;
+        slot.bytes =
+            (slot.chunks - 1) * layout_.stride + (holdsLast ? static_cast<std::size_t>(lastBoxSize_) : layout_.stride);
+        in_.seek(bodyStart_ + static_cast<std::int64_t>(slot.first * layout_.stride));
+        in_.readExact(std::span(slot.boxes.data(), slot.bytes));
+        slot.busy = true;
+        for (std::size_t chunk = 0; chunk < slot.chunks; ++chunk) {
+            workers_.post(slot.batch, {&runChunkOf, this}, slot, chunk);
         }
-        throw EDamaged(partName(next_, chunkCount_) + " fails its authentication check");
+        nextToRead_ += slot.chunks;
+        readSlot_ = (readSlot_ + 1) % layout_.slotCount;
     }
-    plainLength_ = plain.size();
-    ++next_;
+}
+
+void OpeningStream::runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk) {
+    static_cast<OpeningStream*>(stream)->runChunk(slot, chunk);
+}
+
+void OpeningStream::runChunk(ChunkSlot& slot, std::size_t chunk) {
+    const std::uint64_t index = slot.first + chunk;
+    const bool last = index + 1 == chunkCount_;
+    const std::size_t length = plainLength(slot, chunk);
+    const std::span<std::uint8_t> box(slot.boxes.data() + chunk * layout_.stride, length + TagSize);
+    const std::span<std::uint8_t> plain = box.first(length);
+    const std::span<const std::uint8_t> ad = associatedData(index, header_);
+    if (!last) {
+        slot.outcomes[chunk] =
+            backend_.open(plain, box, key_, chunkNonce(index, false), ad) ? ChunkSlot::Opened : ChunkSlot::Failed;
+        return;
+    }
+    // A whole chunk that opens as an inner one, at the end of the body: the
+    // chunks after it are missing. Told apart only for the message, on a
+    // copy, as a failed open in place leaves no box to try again.
+    slot.spare.assign(box.begin(), box.end());
+    if (backend_.open(plain, box, key_, chunkNonce(index, true), ad)) {
+        slot.outcomes[chunk] = ChunkSlot::Opened;
+    } else {
+        const std::span<std::uint8_t> spare(slot.spare);
+        slot.outcomes[chunk] = backend_.open(spare.first(length), spare, key_, chunkNonce(index, false), ad)
+                                   ? ChunkSlot::EndsEarly
+                                   : ChunkSlot::Failed;
+    }
+    crypto::secureWipe(slot.spare.data(), slot.spare.size());
+}
+
+// Waits for the oldest slot to be opened and checks its chunks in order.
+void OpeningStream::takeNextSlot() {
+    readAhead();
+    ChunkSlot& slot = slots_[serveSlot_];
+    workers_.wait(slot.batch);
+    for (std::size_t chunk = 0; chunk < slot.chunks; ++chunk) {
+        const std::uint64_t index = slot.first + chunk;
+        switch (slot.outcomes[chunk]) {
+            case ChunkSlot::Opened:
+                break;
+            case ChunkSlot::Failed:
+                throw EDamaged(partName(index, chunkCount_) + " fails its authentication check");
+            case ChunkSlot::EndsEarly:
+                throw EDamaged("it ends early: the parts after " + partName(index, chunkCount_) + " are missing");
+        }
+    }
+    serving_ = true;
+    serveChunk_ = 0;
+    serveOffset_ = 0;
 }
 
 std::size_t OpeningStream::read(std::span<std::uint8_t> buffer) {
     std::size_t given = 0;
     while (given < buffer.size()) {
-        if (offset_ == plainLength_) {
-            if (next_ == chunkCount_) break;
-            // Room for a whole chunk: it opens straight into the caller's
-            // buffer; on a failed check the read raises and the bytes there
-            // are not the caller's to use (the backends leave none anyway).
-            if (buffer.size() - given >= chunkSize_) {
-                openNextInto(buffer.data() + given);
-                given += plainLength_;
-                offset_ = plainLength_;
-                continue;
-            }
-            openNext();
+        if (!serving_) {
+            if (served_ == chunkCount_) break;
+            takeNextSlot();
         }
-        const std::size_t piece = std::min(buffer.size() - given, plainLength_ - offset_);
-        std::copy_n(plain_.begin() + static_cast<std::ptrdiff_t>(offset_), piece, buffer.begin() + given);
-        offset_ += piece;
+        ChunkSlot& slot = slots_[serveSlot_];
+        const std::size_t length = plainLength(slot, serveChunk_);
+        const std::size_t piece = std::min(buffer.size() - given, length - serveOffset_);
+        std::memcpy(buffer.data() + given, slot.boxes.data() + serveChunk_ * layout_.stride + serveOffset_, piece);
+        serveOffset_ += piece;
         given += piece;
+        if (serveOffset_ < length) continue;
+        ++served_;
+        serveOffset_ = 0;
+        if (++serveChunk_ == slot.chunks) {
+            // Every chunk of the slot handed out: it takes the next ones.
+            slot.busy = false;
+            serving_ = false;
+            serveSlot_ = (serveSlot_ + 1) % layout_.slotCount;
+            readAhead();
+        }
     }
     position_ += static_cast<std::int64_t>(given);
     return given;

@@ -14,15 +14,47 @@
 // Chunk i holds up to chunkSize plaintext bytes (all but the last exactly
 // chunkSize), sealed with ChaCha20-Poly1305 under the nonce of chunkNonce(i,
 // last); chunk 0 carries the header as associated data.
+//
+// Both streams work on a few slots of several chunks each, laid out as they
+// are stored (each chunk's text followed by room for its tag), and seal or
+// open a slot's chunks in place on ChunkWorkers while the calling thread
+// reads or writes the file: one read or write per slot, no extra copy, and
+// both cores busy. The slots take about 2 MiB whatever the file's size.
 
 #include "core/io/Stream.h"
 #include "core/strong/Backend.h"
+#include "core/strong/ChunkWorkers.h"
 #include "core/strong/StrongFormat.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kelvora::strong {
+
+// Several consecutive chunks in their stored layout, and the work on them.
+struct ChunkSlot {
+    enum Outcome : std::uint8_t { Opened, Failed, EndsEarly };
+
+    std::vector<std::uint8_t> boxes;
+    std::uint64_t first = 0;  // index of its first chunk in the stream
+    std::size_t chunks = 0;
+    std::size_t bytes = 0;    // stored bytes: texts and tags
+    bool endsStream = false;  // its final chunk is the stream's last
+    bool busy = false;        // holds chunks not yet written out or handed on
+    ChunkWorkers::Batch batch;
+    std::vector<Outcome> outcomes;  // opening only, one a chunk
+    std::vector<std::uint8_t> spare;
+};
+
+// How many chunks a slot holds and how many slots a stream keeps.
+struct SlotLayout {
+    explicit SlotLayout(std::uint32_t chunkSize);
+    std::size_t stride;  // chunk size + tag
+    std::size_t chunksPerSlot;
+    std::size_t slotCount;
+    std::size_t chunks() const noexcept { return chunksPerSlot * slotCount; }
+};
 
 class SealingStream final : public Stream {
 public:
@@ -33,8 +65,9 @@ public:
     // Buffers data; a full chunk is sealed once more data follows it, so
     // that the last one can carry its flag.
     std::size_t write(std::span<const std::uint8_t> data) override;
-    // Seals what is buffered as the last chunk. The plaintext stream must
-    // not be empty (it always holds the metadata record).
+    // Seals what is buffered, the final chunk as the last one, and writes
+    // out every chunk. The plaintext stream must not be empty (it always
+    // holds the metadata record).
     void finish();
 
     std::size_t read(std::span<std::uint8_t> buffer) override;  // raises EReadError
@@ -44,19 +77,25 @@ public:
     void setSize(std::int64_t newSize) override;
 
 private:
-    void sealBuffered(bool last);
-    void sealChunk(std::span<const std::uint8_t> plain, bool last);
+    void submitCurrent(bool last);
+    void runChunk(ChunkSlot& slot, std::size_t chunk);  // seals it in place
+    static void runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk);
+    void moveToNextSlot();
+    void writeOut(ChunkSlot& slot);
 
     Stream& out_;
     AeadKey key_;
     HeaderBytes header_;
     std::uint32_t chunkSize_;
     const Backend& backend_;
-    std::vector<std::uint8_t> plain_;
-    std::vector<std::uint8_t> box_;
-    std::uint64_t index_ = 0;
+    SlotLayout layout_;
+    std::unique_ptr<ChunkSlot[]> slots_;
+    std::size_t current_ = 0;      // the slot being filled
+    std::size_t filled_ = 0;       // plaintext bytes in it
+    std::uint64_t nextIndex_ = 0;  // index of its first chunk
     std::int64_t written_ = 0;
     bool finished_ = false;
+    ChunkWorkers workers_;
 };
 
 class OpeningStream final : public Stream {
@@ -67,8 +106,9 @@ public:
                   const HeaderBytes& header, std::uint32_t chunkSize, const Backend& backend = defaultBackend());
     ~OpeningStream() override;
 
-    // Plaintext, one authenticated chunk at a time; EDamaged when a chunk
-    // fails its check. 0 only once the last chunk has been read.
+    // Plaintext, only from chunks that passed their check; EDamaged at the
+    // first chunk in order that fails. 0 only once the last chunk has been
+    // read.
     std::size_t read(std::span<std::uint8_t> buffer) override;
     std::size_t write(std::span<const std::uint8_t> data) override;  // raises EWriteError
     // The whole plaintext stream's length, known from the body's length.
@@ -80,9 +120,11 @@ public:
     std::uint64_t chunkCount() const noexcept { return chunkCount_; }
 
 private:
-    void openNext();
-    // Opens the next chunk into `destination` (room for chunkSize bytes).
-    void openNextInto(std::uint8_t* destination);
+    void readAhead();
+    void runChunk(ChunkSlot& slot, std::size_t chunk);  // opens it in place
+    static void runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk);
+    void takeNextSlot();
+    std::size_t plainLength(const ChunkSlot& slot, std::size_t chunk) const;
 
     Stream& in_;
     std::int64_t bodyStart_;
@@ -90,15 +132,20 @@ private:
     HeaderBytes header_;
     std::uint32_t chunkSize_;
     const Backend& backend_;
+    SlotLayout layout_;
     std::uint64_t chunkCount_ = 0;
     std::int64_t lastBoxSize_ = 0;
     std::int64_t plainSize_ = 0;
-    std::vector<std::uint8_t> box_;
-    std::vector<std::uint8_t> plain_;
-    std::size_t plainLength_ = 0;  // valid bytes in plain_
-    std::size_t offset_ = 0;       // next byte of plain_ to hand out
-    std::uint64_t next_ = 0;       // index of the next chunk to open
+    std::unique_ptr<ChunkSlot[]> slots_;
+    std::uint64_t nextToRead_ = 0;  // first chunk not yet read from the file
+    std::size_t readSlot_ = 0;      // the slot it goes to
+    std::size_t serveSlot_ = 0;     // the slot whose text read() hands out
+    bool serving_ = false;
+    std::size_t serveChunk_ = 0;
+    std::size_t serveOffset_ = 0;
+    std::uint64_t served_ = 0;  // chunks handed out completely
     std::int64_t position_ = 0;
+    ChunkWorkers workers_;
 };
 
 }  // namespace kelvora::strong

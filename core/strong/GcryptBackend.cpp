@@ -65,7 +65,10 @@ public:
     void seal(std::span<std::uint8_t> box, std::span<const std::uint8_t> plain, const AeadKey& key, const Nonce& nonce,
               std::span<const std::uint8_t> ad) const override {
         Cipher cipher = startAead(key, nonce, ad);
-        gcry_error_t error = gcry_cipher_encrypt(cipher.get(), box.data(), plain.size(), plain.data(), plain.size());
+        // libgcrypt works in place when given no separate input.
+        const bool inPlace = plain.data() == box.data();
+        gcry_error_t error = gcry_cipher_encrypt(cipher.get(), box.data(), plain.size(),
+                                                 inPlace ? nullptr : plain.data(), inPlace ? 0 : plain.size());
         if (!error) error = gcry_cipher_gettag(cipher.get(), box.data() + plain.size(), TagSize);
         if (error) throw Exception("ChaCha20-Poly1305 failed: " + reason(error));
     }
@@ -77,7 +80,9 @@ public:
         Cipher cipher = startAead(key, nonce, ad);
         // Decrypted into `plain` before the tag is checked; on a wrong tag
         // the bytes are wiped so that nothing unauthenticated is handed on.
-        if (gcry_cipher_decrypt(cipher.get(), plain.data(), length, box.data(), length) == 0 &&
+        const bool inPlace = plain.data() == box.data();
+        if (gcry_cipher_decrypt(cipher.get(), plain.data(), length, inPlace ? nullptr : box.data(),
+                                inPlace ? 0 : length) == 0 &&
             gcry_cipher_checktag(cipher.get(), box.data() + length, TagSize) == 0) {
             return true;
         }

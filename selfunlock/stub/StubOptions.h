@@ -6,6 +6,17 @@
 
 namespace kelvora::selfunlock {
 
+// The exit codes of both self-unlocking programs (Linux and Windows), shared
+// with kelvora-cli where they mean the same.
+enum StubExitCode : int {
+    ExitRestored = 0,
+    ExitFailure = 1,
+    ExitUsage = 2,
+    ExitWrongPassword = 3,
+    ExitNoCarriedFile = 4,
+    ExitCancelled = 130,
+};
+
 // The command line of a self-unlocking program. Without options it holds a
 // dialogue on the terminal; the options let a script restore without one.
 // A password is never an argument: it would show in the process list.

@@ -14,16 +14,6 @@
 
 namespace kelvora::selfunlock {
 
-// Exit codes, shared with kelvora-cli where they mean the same.
-enum StubExitCode : int {
-    ExitRestored = 0,
-    ExitFailure = 1,
-    ExitUsage = 2,
-    ExitWrongPassword = 3,
-    ExitNoCarriedFile = 4,
-    ExitCancelled = 130,
-};
-
 // The self-unlocking program's dialogue on a terminal: its caption
 // ("report.run -Self Unlock"), "Input Password:" without echo, "Select a
 // Directory:" offering the program's own folder (Enter keeps it), then the

@@ -27,16 +27,6 @@ namespace fs = std::filesystem;
 using namespace kelvora;
 using namespace kelvora::selfunlock;
 
-// The exit codes of the Linux program, for the same outcomes.
-enum ExitCode : int {
-    ExitRestored = 0,
-    ExitFailure = 1,
-    ExitUsage = 2,
-    ExitWrongPassword = 3,
-    ExitNoCarriedFile = 4,
-    ExitCancelled = 130,
-};
-
 constexpr std::size_t MaxLineLength = 4096;
 
 // A window program has no console of its own: its output goes to the

@@ -46,6 +46,11 @@ using kelvora::guitest::ModalScript;
 
 namespace {
 
+// A batch of a few small files ends well within a second in the dev build;
+// under ThreadSanitizer on a busy machine it can take several. The wait
+// returns as soon as it ends.
+constexpr int BatchEndTimeoutMs = 60000;
+
 void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -415,7 +420,7 @@ void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed() {
     QCOMPARE(confirmShown, !unlock);
     QVERIFY(wideEnough);
     QCOMPARE(enabled, okEnabled);
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTest::qWait(20);
     QCOMPARE(unexpected, 0);
     if (!okEnabled) QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "b.txt", "c.txt"}));
@@ -447,7 +452,7 @@ void MainWindowTest::lockingThreeFilesAndAFolderShowsTheLockedFiles() {
     QVERIFY(process->isVisible());
     QVERIFY(qAbs(process->geometry().center().x() - window_->rect().center().x()) <= 1);
 
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("c.kvr")));
     const QStringList listed = window_->browser()->listedPaths();
     for (const char* name : {"a.kvr", "b.kvr", "c.kvr"})
@@ -478,7 +483,7 @@ void MainWindowTest::unlockChecksThePasswordBeforeWritingAnything() {
     right.typeText(QStringLiteral("right"));
     QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
     QVERIFY(right.finished());
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("x.txt")));
     QCOMPARE(readFile(pathOf("x.txt")), content);
     QVERIFY(QFileInfo::exists(pathOf("x.kvr")));
@@ -515,7 +520,7 @@ void MainWindowTest::wrongPasswordForALaterFileEndsTheBatch() {
     QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
     QTRY_COMPARE(script.pending(), 8);
     QCOMPARE(text, QStringLiteral("Password Error! [%1]").arg(pathOf("c.kvr")));
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTest::qWait(50);  // a failure box would show now; the message above was the report
     QCOMPARE(unexpected, 0);
     QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "a.txt", "b.kvr", "b.txt", "c.kvr"}));
@@ -550,7 +555,7 @@ void MainWindowTest::existingOutputAsksOverwriteKeepBothOrSkip() {
     });
     QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
     QTRY_VERIFY(script.finished());
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY2(question.contains("a.kvr"), qPrintable(question));
     QCOMPARE(entriesOf(work_->path()), entries);
     if (oldKvr.isEmpty())
@@ -578,7 +583,7 @@ void MainWindowTest::applyToAllAnswersTheRestOfTheBatch() {
         })
         .dismissUnexpected(&unexpected);
     QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(script.pending(), 8);
     QCOMPARE(unexpected, 0);  // asked once only
     for (const char* name : {"a.kvr", "b.kvr", "c.kvr"})
@@ -605,7 +610,7 @@ void MainWindowTest::failureEndingTheBatchIsToldAfterTheProgressWindowWent() {
     });
     QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
     QTRY_VERIFY(script.finished());
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(processWindowGone);
     QVERIFY2(text.startsWith(QStringLiteral("Could not lock \"%1\"").arg(pathOf("b.txt"))), qPrintable(text));
     QVERIFY2(text.contains("Cannot open file"), qPrintable(text));
@@ -629,7 +634,7 @@ void MainWindowTest::startArgumentOfALockedFileAsksItsPassword() {
     QTRY_VERIFY(script.finished());
     QCOMPARE(title, QStringLiteral("Plase input file's password"));
     QCOMPARE(prompt, QStringLiteral("password:(Max length:16)"));
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_COMPARE(readFile(pathOf("doc.txt")), QByteArray("the document"));
 
     // A later activation does not ask again.
@@ -674,7 +679,7 @@ void MainWindowTest::batchButtonsDoNothingWhileABatchRuns() {
     QCOMPARE(unexpected, 0);
     QVERIFY(QFileInfo::exists(pathOf("small.txt")));
     QTest::mouseClick(process->btnCancel, Qt::LeftButton);
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
 }
 
 void MainWindowTest::cancelEndsTheBatchAndRemovesThePartialOutput() {
@@ -727,7 +732,7 @@ void MainWindowTest::selfUnlockMakesAProgramOfEachSelectedFile() {
     QCOMPARE(title, QStringLiteral("Plase set a password"));
     QVERIFY(window_->isBusy());
     QCOMPARE(processFiles(), QStringList({pathOf("notes"), pathOf("plan.doc")}));
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("plan.run")));
     QCOMPARE(entriesOf(work_->path()), QStringList({"folder", "notes", "notes.run", "plan.doc", "plan.run"}));
     const QFileInfo program(pathOf("plan.run"));
@@ -748,7 +753,7 @@ void MainWindowTest::selfUnlockMakesWindowsProgramsWhenTheSettingsSaySo() {
     script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
     QTest::mouseClick(window_->btnSelfUnlock, Qt::LeftButton);
     QVERIFY(script.finished());
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("plan.exe")));
     QCOMPARE(entriesOf(work_->path()), QStringList({"plan.doc", "plan.exe"}));
     QFile program(pathOf("plan.exe"));
@@ -823,7 +828,7 @@ void MainWindowTest::crushAsksFirstAndDeletesOnlyOnOk() {
     QVERIFY(yes.finished());
     QVERIFY(window_->isBusy());
     QCOMPARE(processFiles(), QStringList({pathOf("a.txt"), pathOf("b.txt")}));
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(entriesOf(work_->path()), QStringList({"folder"}));
     QCOMPARE(window_->lastSummary(), QStringLiteral("2 files crushed"));
     QTRY_COMPARE(window_->browser()->listedPaths(), QStringList({pathOf("folder")}));
@@ -915,7 +920,7 @@ void MainWindowTest::crushCancelCutsShortTheFileInWork() {
     QPointer<kelvora::app::TfrmProcess> process = window_->processWindow();
     QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
     QTest::mouseClick(process->btnCancel, Qt::LeftButton);
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(entriesOf(work_->path()), QStringList());
 }
 
@@ -936,7 +941,7 @@ void MainWindowTest::progressWindowShowsCountOverallBarSpeedAndTimeLeft() {
     std::unique_ptr<QMenu> menu(window_->buildListMenu());
     QVERIFY(!menu->findChild<QAction*>("menuLock")->isEnabled());
     QTest::mouseClick(process->btnCancel, Qt::LeftButton);
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(window_->btnLockFile->isEnabled());
     QCOMPARE(window_->lastSummary(), QStringLiteral("Cancelled: 0 files locked"));
 }
@@ -974,7 +979,7 @@ void MainWindowTest::endOfBatchSelectsNewFilesSumsUpAndNotifies() {
         QTRY_VERIFY(!window_->isActiveWindow());
     }
     QVERIFY(window_->isBusy());
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(window_->lastSummary(), QStringLiteral("4 files locked"));
     QTRY_COMPARE(window_->browser()->selectedPaths(),
                  QStringList({pathOf("a.kvr"), pathOf("b.kvr"), pathOf("c.kvr"), pathOf("d.kvr")}));
@@ -1052,7 +1057,7 @@ void MainWindowTest::doubleClickOnALockedFileUnlocksIt() {
     QTest::mouseDClick(window_->lv1->viewport(), Qt::LeftButton, {}, at);
     QTRY_VERIFY(script.finished());
     QCOMPARE(title, QStringLiteral("Plase input file's password"));
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(readFile(pathOf("x.txt")), QByteArray("double"));
 }
 
@@ -1074,7 +1079,7 @@ void MainWindowTest::contextMenuOffersTheCommands() {
     script.typeText(QStringLiteral("secret"));
     menu->findChild<QAction*>("menuLock")->trigger();
     QVERIFY(script.finished());
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(QFileInfo::exists(pathOf("a.kvr")));
 }
 
@@ -1097,7 +1102,7 @@ void MainWindowTest::droppedFilesAreLockedOrUnlocked() {
     drop(pathOf("a.txt"));
     QTRY_VERIFY(lock.finished());
     QCOMPARE(lockTitle, QStringLiteral("Plase set a password"));
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(QFile::remove(pathOf("a.txt")));
 
     ModalScript unlock;
@@ -1106,7 +1111,7 @@ void MainWindowTest::droppedFilesAreLockedOrUnlocked() {
     drop(pathOf("a.kvr"));
     QTRY_VERIFY(unlock.finished());
     QCOMPARE(unlockTitle, QStringLiteral("Plase input file's password"));
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(readFile(pathOf("a.txt")), QByteArray("dropped"));
 }
 
@@ -1118,7 +1123,7 @@ void MainWindowTest::lockOnStartAsksAndLocks() {
     script.typeText(QStringLiteral("secret"));
     window_->show();
     QTRY_VERIFY(script.finished());
-    QTRY_VERIFY(!window_->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(QFileInfo::exists(pathOf("a.kvr")));
     QTRY_COMPARE(window_->browser()->currentFolder(), QDir(work_->path()).absolutePath());
 }

@@ -162,6 +162,97 @@ TEST(StrongFile, RoundTripsOverBoundaryLengthsAndEveryLevel) {
     }
 }
 
+// The streams work on slots of 512 KiB of text (512 test chunks), four at a
+// time: contents that end at and around a slot's end, and one that goes
+// round the slots more than twice, come back whole on both backends.
+TEST(StrongFile, RoundTripsAcrossTheStreamsSlots) {
+    const strong::SlotLayout layout(TestChunkSize);
+    const std::size_t slotText = layout.chunksPerSlot * TestChunkSize;
+    const std::size_t ring = slotText * layout.slotCount;
+    const std::size_t first = slotText - strong::MetadataSize;
+    for (const Backend* backend : backends) {
+        for (std::size_t length : {first - 1, first, first + 1, first + slotText, 2 * ring + TestChunkSize / 2}) {
+            SCOPED_TRACE(std::string(backend->name()) + ", length " + std::to_string(length));
+            const std::string content = sampleContent(length, static_cast<std::uint32_t>(length));
+            const std::string body = sealForTest(content, "secret", 0, "plan.doc", *backend);
+            EXPECT_EQ(restoreWith(body, "secret"), content);
+        }
+    }
+}
+
+// A chunk that fails in a late slot is named, and no text of it or after it
+// is handed on, even though the slots after it were already read and opened.
+TEST(StrongFile, DamageInALateSlotStopsAtThatChunk) {
+    const strong::SlotLayout layout(TestChunkSize);
+    const std::size_t damaged = layout.chunksPerSlot * layout.slotCount + 3;
+    std::string body = sealForTest(sampleContent(3 * 1024 * 1024), "secret", 0);
+    const std::size_t box = TestChunkSize + strong::TagSize;
+    const std::size_t chunks = (body.size() - strong::HeaderSize + box - 1) / box;
+    body[strong::HeaderSize + damaged * box + 100] ^= 0x10;
+
+    MemoryStream in(bytesOf(body));
+    strong::StrongReader reader(in, {0, in.size()});
+    ASSERT_TRUE(reader.unlock("secret"));
+    MemoryStream out;
+    crypto::ProgressState progress;
+    try {
+        reader.restore(out, progress);
+        FAIL() << "a damaged chunk was accepted";
+    } catch (const strong::EDamaged& error) {
+        EXPECT_EQ(error.detail(), "part " + std::to_string(damaged + 1) + " of " + std::to_string(chunks) +
+                                      " fails its authentication check");
+    }
+    EXPECT_LE(out.bytes().size(), damaged * TestChunkSize - strong::MetadataSize);
+}
+
+// A cancel stops a lock and an unlock while chunks are still in the workers'
+// hands, and the streams wind their workers down on the way out.
+TEST(StrongFile, CancelStopsLockAndUnlockMidway) {
+    const std::string content = sampleContent(3 * 1024 * 1024);
+    MemoryStream source(bytesOf(content));
+    MemoryStream sealed;
+    strong::LockRequest request;
+    request.kdf = {TestMemoryKiB, TestPasses};
+    request.chunkSize = TestChunkSize;
+    crypto::ProgressState cancelledLock;
+    cancelledLock.requestCancel();
+    EXPECT_THROW(strong::writeStrongBody(source, sealed, request, "secret", cancelledLock), EAESExitError);
+    EXPECT_LT(sealed.bytes().size(), content.size());
+
+    MemoryStream in(bytesOf(sealForTest(content, "secret", 0)));
+    strong::StrongReader reader(in, {0, in.size()});
+    ASSERT_TRUE(reader.unlock("secret"));
+    MemoryStream restored;
+    crypto::ProgressState cancelledUnlock;
+    cancelledUnlock.requestCancel();
+    EXPECT_THROW(reader.restore(restored, cancelledUnlock), EAESExitError);
+    EXPECT_LT(restored.bytes().size(), content.size());
+}
+
+// A backend failure on a helper thread reaches the caller as itself.
+class FailingSeal final : public Backend {
+public:
+    const char* name() const noexcept override { return "failing"; }
+    void argon2id(std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
+                  std::span<const std::uint8_t, strong::SaltSize> salt, std::uint32_t memoryKiB,
+                  std::uint32_t passes) const override {
+        strong::sodiumBackend().argon2id(out, password, salt, memoryKiB, passes);
+    }
+    void seal(std::span<std::uint8_t>, std::span<const std::uint8_t>, const strong::AeadKey&,
+              const strong::Nonce& nonce, std::span<const std::uint8_t>) const override {
+        if (nonce[10] == 3) throw Exception("sealing failed");
+    }
+    bool open(std::span<std::uint8_t>, std::span<const std::uint8_t>, const strong::AeadKey&, const strong::Nonce&,
+              std::span<const std::uint8_t>) const override {
+        return false;
+    }
+    void randomBytes(std::span<std::uint8_t> out) const override { std::fill(out.begin(), out.end(), 1); }
+};
+
+TEST(StrongFile, ABackendFailureOnAHelperThreadReachesTheCaller) {
+    EXPECT_THROW(sealForTest(sampleContent(2 * 1024 * 1024), "secret", 0, "plan.doc", FailingSeal()), Exception);
+}
+
 TEST(StrongFile, LongAndNonAsciiPasswordsAndNamesRoundTrip) {
     const std::string longPassword = sampleContent(1024, 99);
     const std::string name(255, 'n');
