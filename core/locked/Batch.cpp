@@ -146,10 +146,10 @@ void BatchContext::commitPending() {
             FileStream& stream = entry.output->stream();
             stream.flush();
             struct stat info {};
-            if (::fstat(stream.fd(), &info) != 0) throw EWriteError("Stream write error. " + systemReason(errno));
+            if (::fstat(stream.fd(), &info) != 0) throw EWriteError(errno);
             if (std::find(devices.begin(), devices.end(), info.st_dev) != devices.end()) continue;
             devices.push_back(info.st_dev);
-            if (::syncfs(stream.fd()) != 0) throw EWriteError("Stream write error. " + systemReason(errno));
+            if (::syncfs(stream.fd()) != 0) throw EWriteError(errno);
         }
     }
     // Then the names, and each folder's entries once.
@@ -164,7 +164,7 @@ void BatchContext::commitPending() {
 }
 
 void BatchContext::passwordError(const std::filesystem::path& file) {
-    const std::string message = "Password Error! [" + file.string() + "]";
+    const std::string message = messages::batchPasswordError(file.string());
     if (job_.callbacks.onPasswordError) job_.callbacks.onPasswordError(message);
     throw EBatchPasswordError(message);
 }
