@@ -1,15 +1,16 @@
 #include "core/locked/LockedBody.h"
 
 #include "core/crypto/StreamCipher.h"
-#include "core/io/BytePipe.h"
 #include "core/io/Errors.h"
+#include "core/io/FileOutput.h"
 
-#include <thread>
+#include <memory>
 
 namespace kelvora::locked {
 
 void restoreLockedBody(Stream& body, const LockedFileTrailer& trailer, Stream& out, std::string_view password,
-                       crypto::ProgressState& progress) {
+                       crypto::ProgressState& progress, DecryptInflateStage decryptInflate,
+                       const std::filesystem::path& scratchFolder) {
     const bool encrypted = trailer.Encryption == "1";
     const bool compressed = trailer.Compression != "0";
     const std::int64_t bodySize = body.size();
@@ -18,7 +19,7 @@ void restoreLockedBody(Stream& body, const LockedFileTrailer& trailer, Stream& o
 
     progress.setStepText(crypto::steps::Decrypting);
     if (encrypted && compressed) {
-        decryptAndInflate(body, bodySize, out, password, progress);
+        decryptInflate(body, out, password, progress, scratchFolder);
     } else if (encrypted) {
         crypto::DecryptStreamAES(body, out, password, bodySize, crypto::AESKeySize::Bits128, progress);
         progress.setStepText(crypto::steps::Decompressing);
@@ -33,28 +34,13 @@ void restoreLockedBody(Stream& body, const LockedFileTrailer& trailer, Stream& o
     progress.setStepText(crypto::steps::DeleteTempfile);
 }
 
-void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::string_view password,
-                       crypto::ProgressState& progress, crypto::InflateEngine engine) {
-    const std::int64_t plainLength = bodySize >= 8 ? crypto::PayloadPlainLength(locked) : 0;
-    BytePipe plain(plainLength);
-    std::thread decryptor([&] {
-        plain.produce([&](Stream& sink) {
-            crypto::ProgressState quiet;  // a cancel reaches this side through the pipe
-            crypto::DecryptStreamTo(locked, sink, password, bodySize, quiet);
-            progress.setStepText(crypto::steps::Decompressing);
-        });
-    });
-    try {
-        crypto::DecompressFileStream(plain, out, progress, engine);
-    } catch (...) {
-        plain.abandon();
-        decryptor.join();
-        throw;
-    }
-    // Bytes after the end of the zlib stream are never read.
-    plain.abandon();
-    decryptor.join();
-    plain.rethrowProducerError();
+void decryptThenInflate(Stream& body, Stream& out, std::string_view password, crypto::ProgressState& progress,
+                        const std::filesystem::path& scratchFolder) {
+    const std::unique_ptr<FileStream> plain = scratchFile(scratchFolder);
+    crypto::DecryptStreamAES(body, *plain, password, body.size(), crypto::AESKeySize::Bits128, progress);
+    plain->seek(0);
+    progress.setStepText(crypto::steps::Decompressing);
+    crypto::DecompressFileStream(*plain, out, progress);
 }
 
 }  // namespace kelvora::locked

@@ -9,20 +9,37 @@
 #include "core/locked/LockedFileTrailer.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 namespace kelvora::locked {
 
+// How an encrypted and compressed body reaches out. The batches pass
+// twoThreadDecryptInflate (nothing written in between); the
+// self-unlocking program, which must stay under 1 MiB and so links no pipe,
+// passes decryptThenInflate.
+using DecryptInflateStage = void (*)(Stream& body, Stream& out, std::string_view password,
+                                     crypto::ProgressState& progress, const std::filesystem::path& scratchFolder);
+
 // The body (a stream holding exactly its bytes, such as a StreamWindow over
 // the file) decoded into out as the trailer says: decrypted when Encryption
-// is "1", expanded when Compression is not "0", copied otherwise. Every form
-// is written once, straight into out, in the steps "Decrypting...",
-// "Decompressing..." and "delete Tempfile...". The caller has checked the
-// password. Raises EAESError for an encrypted body too short to hold its
-// count or not a whole number of blocks, EDecompressionError for compressed
-// data cut short or corrupt, EAESExitError on cancel, and the stream errors.
+// is "1", expanded when Compression is not "0", copied otherwise, in the
+// steps "Decrypting...", "Decompressing..." and "delete Tempfile...". The
+// caller has checked the password. Raises EAESError for an encrypted body
+// too short to hold its count or not a whole number of blocks,
+// EDecompressionError for compressed data cut short or corrupt,
+// EAESExitError on cancel, and the stream errors.
 void restoreLockedBody(Stream& body, const LockedFileTrailer& trailer, Stream& out, std::string_view password,
-                       crypto::ProgressState& progress);
+                       crypto::ProgressState& progress, DecryptInflateStage decryptInflate,
+                       const std::filesystem::path& scratchFolder = {});
+
+// The single-threaded stage: the plain zlib stream goes to a nameless
+// scratch file in scratchFolder, then is inflated from there.
+void decryptThenInflate(Stream& body, Stream& out, std::string_view password, crypto::ProgressState& progress,
+                        const std::filesystem::path& scratchFolder);
+// decryptAndInflate as a DecryptInflateStage (the scratch folder is unused).
+void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view password, crypto::ProgressState& progress,
+                             const std::filesystem::path& scratchFolder);
 
 // An encrypted and compressed body (the first bodySize bytes of locked)
 // restored into out in one pass: deciphered on a second thread and inflated

@@ -1,5 +1,7 @@
 #include "core/locked/UnlockWorker.h"
 
+#include "core/crypto/StreamCipher.h"
+#include "core/io/BytePipe.h"
 #include "core/io/Errors.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
@@ -11,6 +13,7 @@
 #include "core/strong/StrongFile.h"
 
 #include <optional>
+#include <thread>
 
 namespace kelvora::locked {
 namespace {
@@ -43,6 +46,35 @@ LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_v
     return LockedFileCheck::Ok;
 }
 
+void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::string_view password,
+                       crypto::ProgressState& progress, crypto::InflateEngine engine) {
+    const std::int64_t plainLength = bodySize >= 8 ? crypto::PayloadPlainLength(locked) : 0;
+    BytePipe plain(plainLength);
+    std::thread decryptor([&] {
+        plain.produce([&](Stream& sink) {
+            crypto::ProgressState quiet;  // a cancel reaches this side through the pipe
+            crypto::DecryptStreamTo(locked, sink, password, bodySize, quiet);
+            progress.setStepText(crypto::steps::Decompressing);
+        });
+    });
+    try {
+        crypto::DecompressFileStream(plain, out, progress, engine);
+    } catch (...) {
+        plain.abandon();
+        decryptor.join();
+        throw;
+    }
+    // Bytes after the end of the zlib stream are never read.
+    plain.abandon();
+    decryptor.join();
+    plain.rethrowProducerError();
+}
+
+void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view password, crypto::ProgressState& progress,
+                             const std::filesystem::path&) {
+    decryptAndInflate(body, body.size(), out, password, progress);
+}
+
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
     if (strong::startsWithStrongHeader(locked)) return unlockStrongFile(locked, file, context);
@@ -68,7 +100,8 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileOutput& output = context.createOutput(*plan, place->length, permissionsOf(file).value_or(0600) & 0666);
     StreamWindow body(locked, place->offset, place->length);
     try {
-        restoreLockedBody(body, trailer, output.stream(), context.BatchPassword(), context.progress());
+        restoreLockedBody(body, trailer, output.stream(), context.BatchPassword(), context.progress(),
+                          twoThreadDecryptInflate);
     } catch (const EDecompressionError&) {
         throw EDamagedFile();
     }

@@ -91,7 +91,8 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
     // A V1.1 body: the same pipeline as the unlock batches'.
     return restoreInto(job, carried->trailer.FileName, progress, [&](Stream& out) {
         StreamWindow body(program, carried->bodyOffset, carried->trailer.BodySize);
-        locked::restoreLockedBody(body, carried->trailer, out, job.password, progress);
+        locked::restoreLockedBody(body, carried->trailer, out, job.password, progress, locked::decryptThenInflate,
+                                  job.folder);
     });
 }
 
