@@ -18,8 +18,8 @@ void notifyDesktop(const QString& title, const QString& text) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    call << QString::fromLatin1(messages::ProgramName) << 0U << QStringLiteral("kelvora") << title << text << QStringList()
-         << QVariantMap() << -1;
+    call << QString::fromLatin1(messages::ProgramName) << 0U << QStringLiteral("kelvora") << title << text
+         << QStringList() << QVariantMap() << -1;
     call.setAutoStartService(false);  // no service running: nothing to show
     bus.send(call);
 }
