@@ -1,6 +1,7 @@
 #include "cli/BatchSession.h"
 #include "core/io/Errors.h"
 #include "core/locked/LockWorker.h"
+#include "core/locked/LockedErrors.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFormat.h"
 
@@ -17,8 +18,6 @@ namespace kelvora::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* SelectFileMessage = "Select a file first, Please";
 
 // Conflicts arrive on the worker thread; they are answered at once from the
 // options and worded for the user after the batch, so that the messages
@@ -61,6 +60,16 @@ void addConflictOptions(CLI::App& command, ConflictOptions& options, const std::
     auto* rename = command.add_flag("--rename", options.rename,
                                     "Keep an existing " + outputNoun + " and write \"name (2).ext\" instead");
     overwrite->excludes(rename);
+}
+
+CLI::App* addBatchCommand(CLI::App& app, const BatchCommandText& text, BatchArguments& arguments,
+                          FormatOptions* format) {
+    auto* command = app.add_subcommand(text.name, text.description);
+    command->add_option("FILE", arguments.files, text.filesHelp)->required();
+    if (format) addFormatOptions(*command, *format);
+    addPasswordOptions(*command, arguments.password);
+    addConflictOptions(*command, arguments.conflicts, text.outputNoun);
+    return command;
 }
 
 void addFormatOptions(CLI::App& command, FormatOptions& options) {
@@ -113,7 +122,8 @@ std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::st
             files.push_back(path);
         }
     }
-    if (files.empty()) throw CliError::usage(SelectFileMessage, "name one or more files; folders are skipped");
+    if (files.empty())
+        throw CliError::usage(locked::messages::SelectFileFirst, "name one or more files; folders are skipped");
     return files;
 }
 
@@ -167,7 +177,7 @@ int runBatch(const Context& ctx, std::vector<fs::path> files, const Secret& pass
             ctx.error(describeFailure(result));
             // A later file of the batch that is no locked file ends it as the
             // first one would.
-            return result.message == locked::FormatErrorMessage ? ExitNotLocked : ExitFailure;
+            return result.message == locked::messages::FormatError ? ExitNotLocked : ExitFailure;
     }
     return ExitFailure;
 }

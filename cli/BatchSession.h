@@ -5,6 +5,7 @@
 // polls ProgressState on this thread.
 
 #include "cli/Context.h"
+#include "cli/PasswordInput.h"
 #include "cli/Secret.h"
 
 #include "core/config/SysConfig.h"
@@ -42,6 +43,28 @@ bool writesStrongFormat(const config::TSysConfigRec& settings);
 
 // Adds --overwrite and --rename (mutually exclusive) to a command.
 void addConflictOptions(CLI::App& command, ConflictOptions& options, const std::string& outputNoun);
+
+// What every batch command takes: the files, the password's source and the
+// answer to an existing output.
+struct BatchArguments {
+    std::vector<std::string> files;
+    PasswordOptions password;
+    ConflictOptions conflicts;
+};
+
+// How a batch command presents itself in --help.
+struct BatchCommandText {
+    std::string name;
+    std::string description;
+    std::string filesHelp;   // of the FILE arguments
+    std::string outputNoun;  // what it writes, for --overwrite and --rename
+};
+
+// Adds a batch command: FILE... (required, kept in order), the format
+// options when `format` is given (lock, self-unlock), then the password and
+// the conflict options. The caller adds its callback.
+CLI::App* addBatchCommand(CLI::App& app, const BatchCommandText& text, BatchArguments& arguments,
+                          FormatOptions* format = nullptr);
 
 // The files of a batch from the FILE arguments, as full paths in the given
 // order. A path that does not exist is a usage error (exit 2); folders and

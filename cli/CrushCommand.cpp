@@ -8,6 +8,8 @@
 
 #include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/locked/LockedErrors.h"
+#include "crusher/CrushMessages.h"
 #include "crusher/CrushRun.h"
 
 #include <sys/stat.h>
@@ -25,8 +27,6 @@ namespace kelvora::cli {
 
 namespace {
 
-constexpr const char* ConfirmCrush = "Delete file,are you sure? Can not be restored!";
-constexpr const char* NoFileSelected = "Select a file first, Please";
 constexpr auto BarInterval = std::chrono::milliseconds(50);
 
 struct CrushOptions {
@@ -67,7 +67,8 @@ std::vector<std::filesystem::path> filesToCrush(const std::vector<std::string>& 
         }
         if (seen.insert(std::filesystem::absolute(operand).lexically_normal()).second) files.emplace_back(operand);
     }
-    if (files.empty()) throw CliError::usage(NoFileSelected, "give the files to crush; folders are never crushed");
+    if (files.empty())
+        throw CliError::usage(locked::messages::SelectFileFirst, "give the files to crush; folders are never crushed");
     return files;
 }
 
@@ -75,7 +76,7 @@ void confirm(const CrushOptions& options) {
     if (options.yes) return;
     auto terminal = Terminal::open();
     if (!terminal) throw CliError::usage("no terminal to confirm the crush", "give --yes to crush without asking");
-    if (!terminal->askYesNo(ConfirmCrush, false)) throw CliError(ExitFailure, "nothing crushed");
+    if (!terminal->askYesNo(crusher::messages::ConfirmCrush, false)) throw CliError(ExitFailure, "nothing crushed");
 }
 
 // Ctrl-C cuts the file in work short (it is still deleted) and ends the

@@ -3,6 +3,7 @@
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
 #include "core/io/Printable.h"
+#include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/UnlockWorker.h"
@@ -58,7 +59,7 @@ locked::LockedFileTrailer readTrailerOf(const fs::path& file, std::int64_t& file
         fileSize = stream.size();
         return locked::readTrailer(stream);
     } catch (const EReadError&) {
-        throw CliError(ExitNotLocked, std::string(locked::FormatErrorMessage), file.string() + " is too short");
+        throw CliError(ExitNotLocked, locked::messages::FormatError, file.string() + " is too short");
     } catch (const Exception& error) {
         throw CliError(ExitFailure, error.what());
     }
@@ -117,7 +118,7 @@ void runInfo(const std::string& argument) {
     bool known = trailer.isLockedFile() || trailer.isSelfUnlocking();
     // A body size that cannot be true marks a damaged or foreign file.
     if (!known || trailer.BodySize < 0 || trailer.BodySize > room) {
-        throw CliError(ExitNotLocked, std::string(locked::FormatErrorMessage),
+        throw CliError(ExitNotLocked, locked::messages::FormatError,
                        file.string() + " is not a locked file or self-unlocking program");
     }
 

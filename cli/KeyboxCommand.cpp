@@ -41,14 +41,10 @@ struct KeyboxOptions {
 };
 
 // The same captions and labels as the desktop program's password dialog.
-const PasswordPrompt OpenPrompt{"Input Password", "Input  password:"};
-const PasswordPrompt InitPrompt{"Initialize Password", "Input  password:"};
-const PasswordPrompt ChangePrompt{"Initialize KEYBOX password", "Input  password:"};
-const PasswordPrompt OldPasswordPrompt{"Initialize KEYBOX password", "Input old Password:"};
-constexpr const char* NoPasswordMessage = "plase input password!";
-constexpr const char* NoOldPasswordMessage = "plase input old password!";
-constexpr const char* OldPasswordErrorMessage = "Old password Error !";
-constexpr const char* NoRecordMessage = "Keybox file have no record, do not need reset";
+const PasswordPrompt OpenPrompt{kb::messages::OpenTitle, kb::messages::PasswordLabel};
+const PasswordPrompt InitPrompt{kb::messages::InitTitle, kb::messages::PasswordLabel};
+const PasswordPrompt ChangePrompt{kb::messages::ChangeTitle, kb::messages::PasswordLabel};
+const PasswordPrompt OldPasswordPrompt{kb::messages::ChangeTitle, kb::messages::OldPasswordLabel};
 
 // An item text read from standard input may be a whole file; anything past
 // this is surely over the limit and need not be kept.
@@ -72,14 +68,14 @@ KeyBoxLocation locate(const KeyboxOptions& options) {
 Secret trimmed(const Secret& typed, const char* emptyMessage) {
     Secret password(kb::trimPassword(typed.str()));
     if (password.empty()) throw CliError::usage(emptyMessage);
-    if (password.size() > kb::MaxPasswordBytes) throw CliError::usage(PasswordLengthMessage);
+    if (password.size() > kb::MaxPasswordBytes) throw CliError::usage(locked::messages::PasswordLength);
     return password;
 }
 
 // A new key box password: the two terminal entries are compared exactly as
 // typed, as the desktop dialog compares them, and the result is trimmed.
 Secret readNewKeyBoxPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
-    return trimmed(readNewPassword(options, prompt), NoPasswordMessage);
+    return trimmed(readNewPassword(options, prompt), kb::messages::NoPassword);
 }
 
 // Opens the key box, held locked until the command ends, and checks its
@@ -92,7 +88,7 @@ kb::KeyBox openUnlocked(const KeyboxOptions& options) {
         throw CliError(ExitFailure, "the key box " + path.string() + " has no password yet",
                        "set one with '" + std::string(Context::ProgramName) + " keybox init'");
     }
-    const Secret password = trimmed(readPassword(options.password, OpenPrompt), NoPasswordMessage);
+    const Secret password = trimmed(readPassword(options.password, OpenPrompt), kb::messages::NoPassword);
     if (!box.unlock(password.str())) throw CliError(ExitWrongPassword, kb::messages::PasswordError);
     return box;
 }
@@ -247,9 +243,9 @@ void runPasswd(const KeyboxOptions& options, const Context& ctx) {
         // Checked before the new password is asked, so that a wrong old one
         // costs no further typing.
         kb::KeyBoxFile file = kb::KeyBoxFile::open(path);
-        if (kb::needsPassword(file)) throw CliError(ExitFailure, NoRecordMessage);
-        const Secret old = trimmed(readPassword(options.password, OldPasswordPrompt), NoOldPasswordMessage);
-        if (!kb::passwordMatches(file, old.str())) throw CliError(ExitWrongPassword, OldPasswordErrorMessage);
+        if (kb::needsPassword(file)) throw CliError(ExitFailure, kb::messages::NoRecord);
+        const Secret old = trimmed(readPassword(options.password, OldPasswordPrompt), kb::messages::NoOldPassword);
+        if (!kb::passwordMatches(file, old.str())) throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
         PasswordOptions newSource;
         newSource.file = options.newPasswordFile;
         const Secret fresh = readNewKeyBoxPassword(newSource, ChangePrompt);
@@ -257,7 +253,7 @@ void runPasswd(const KeyboxOptions& options, const Context& ctx) {
         try {
             kb::ReencryptKeyBox(path, old.str(), fresh.str());
         } catch (const kb::EKeyBoxPasswordError&) {
-            throw CliError(ExitWrongPassword, OldPasswordErrorMessage);
+            throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
         }
     }
     ctx.note("key box password changed: " + path.string());

@@ -13,11 +13,8 @@ namespace kelvora::cli {
 
 namespace {
 
-struct LockOptions {
-    std::vector<std::string> files;
+struct LockOptions : BatchArguments {
     FormatOptions format;
-    PasswordOptions password;
-    ConflictOptions conflicts;
 };
 
 // A ".kvr" source would be locked onto its own name. It is left out before
@@ -57,12 +54,11 @@ void runLock(Context& ctx, const LockOptions& options) {
 
 void registerLockCommand(CLI::App& app, Context& ctx) {
     auto options = std::make_shared<LockOptions>();
-    auto* command = app.add_subcommand(
-        "lock", "Lock files: each FILE becomes FILE-without-extension.kvr beside it; the source stays unchanged");
-    command->add_option("FILE", options->files, "Files to lock, in this order (folders are skipped)")->required();
-    addFormatOptions(*command, options->format);
-    addPasswordOptions(*command, options->password);
-    addConflictOptions(*command, options->conflicts, "locked file");
+    auto* command = addBatchCommand(
+        app,
+        {"lock", "Lock files: each FILE becomes FILE-without-extension.kvr beside it; the source stays unchanged",
+         "Files to lock, in this order (folders are skipped)", "locked file"},
+        *options, &options->format);
     command->callback([&ctx, options] { runLock(ctx, *options); });
 }
 

@@ -67,7 +67,7 @@ Secret readFromTerminal(const PasswordPrompt& prompt) {
 }
 
 void checkBatchLength(const Secret& password) {
-    if (password.empty() || password.size() > 16) throw CliError::usage(PasswordLengthMessage);
+    if (password.empty() || password.size() > 16) throw CliError::usage(locked::messages::PasswordLength);
 }
 
 // Kelvora 2 (Encryption 2) takes 1 to 1024 bytes.
@@ -114,7 +114,8 @@ Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& pro
     if (!asksOnTerminal(options)) return first;
     const Secret again = readPassword(options, AgainPasswordPrompt);
     if (first.str() != again.str()) {
-        throw CliError::usage(NotSameMessage, "the two passwords typed differ; nothing was written, try again");
+        throw CliError::usage(keybox::messages::NotSame,
+                              "the two passwords typed differ; nothing was written, try again");
     }
     return first;
 }

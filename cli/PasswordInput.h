@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cli/Secret.h"
+#include "core/locked/LockedErrors.h"
+#include "keybox/KeyBoxErrors.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,21 +21,18 @@ struct PasswordOptions {
 // What the terminal prompt shows.
 struct PasswordPrompt {
     std::string title;
-    std::string prompt = "password:(Max length:16)";
+    std::string prompt = locked::messages::PasswordMaxLength;
 };
 
-inline const PasswordPrompt LockPasswordPrompt{"Plase set a password"};
-inline const PasswordPrompt UnlockPasswordPrompt{"Plase input file's password"};
+inline const PasswordPrompt LockPasswordPrompt{locked::messages::SetPassword};
+inline const PasswordPrompt UnlockPasswordPrompt{locked::messages::FilePassword};
 // Kelvora 2 ("Strong", Encryption 2) takes passwords of up to 1024 bytes.
-inline const PasswordPrompt StrongLockPasswordPrompt{"Plase set a password", "password:(Max length:1024)"};
-inline const PasswordPrompt StrongUnlockPasswordPrompt{"Plase input file's password", "password:(Max length:1024)"};
+inline const PasswordPrompt StrongLockPasswordPrompt{locked::messages::SetPassword, "password:(Max length:1024)"};
+inline const PasswordPrompt StrongUnlockPasswordPrompt{locked::messages::FilePassword, "password:(Max length:1024)"};
 
 // The second question for a new password, and the answer when the two
 // entries differ: the texts of the desktop program's password dialog.
-inline const PasswordPrompt AgainPasswordPrompt{"", "Input password again:"};
-inline constexpr const char* NotSameMessage = "not same!";
-
-inline constexpr const char* PasswordLengthMessage = "Invoid Length , the length must between 1 and 16";
+inline const PasswordPrompt AgainPasswordPrompt{"", keybox::messages::AgainLabel};
 
 // Adds --password-file and --password-fd to a command.
 void addPasswordOptions(CLI::App& command, PasswordOptions& options);

@@ -106,7 +106,7 @@ std::string ProgressBar::render(int width) {
     }
 
     char head[64];
-    std::snprintf(head, sizeof head, "%-18s %3d%% ", step.empty() ? "going" : step.c_str(), percent_);
+    std::snprintf(head, sizeof head, "%-18s %3d%% ", step.empty() ? crypto::steps::Going : step.c_str(), percent_);
     constexpr int BarWidth = 24;
     int filled = percent_ * BarWidth / 100;
     std::string line = head;

@@ -13,11 +13,8 @@ namespace kelvora::cli {
 
 namespace {
 
-struct SelfUnlockOptions {
-    std::vector<std::string> files;
+struct SelfUnlockOptions : BatchArguments {
     FormatOptions format;
-    PasswordOptions password;
-    ConflictOptions conflicts;
     std::string target = "linux";  // --for
 };
 
@@ -41,15 +38,14 @@ void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
 
 void registerSelfUnlockCommand(CLI::App& app, Context& ctx) {
     auto options = std::make_shared<SelfUnlockOptions>();
-    auto* command = app.add_subcommand(
-        "self-unlock",
-        "Make self-unlocking programs: each FILE becomes FILE-without-extension.run (or .exe with --for windows) "
-        "beside it, a program that restores FILE on any x86_64 Linux (or Windows) machine after asking for the "
-        "password; the source stays unchanged");
-    command->add_option("FILE", options->files, "Files to pack, in this order (folders are skipped)")->required();
-    addFormatOptions(*command, options->format);
-    addPasswordOptions(*command, options->password);
-    addConflictOptions(*command, options->conflicts, "program");
+    auto* command = addBatchCommand(
+        app,
+        {"self-unlock",
+         "Make self-unlocking programs: each FILE becomes FILE-without-extension.run (or .exe with --for windows) "
+         "beside it, a program that restores FILE on any x86_64 Linux (or Windows) machine after asking for the "
+         "password; the source stays unchanged",
+         "Files to pack, in this order (folders are skipped)", "program"},
+        *options, &options->format);
     command->add_option("--for", options->target, "The system the programs run on: linux (.run) or windows (.exe)")
         ->check(CLI::IsMember({"linux", "windows"}))
         ->default_str("linux");

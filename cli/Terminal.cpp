@@ -3,9 +3,10 @@
 #include "cli/CancelSignal.h"
 #include "cli/Context.h"
 
+#include "core/io/EchoOff.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,28 +19,6 @@ namespace {
 // Lines longer than this are cut: no answer or password needs more, and an
 // endless input cannot grow memory without bound.
 constexpr std::size_t MaxLineLength = 4096;
-
-// Turns echo off for its lifetime and restores the saved settings when it
-// ends, also when an exception or a cancel passes.
-class EchoOff {
-public:
-    explicit EchoOff(int fd) : fd_(fd) {
-        if (::tcgetattr(fd_, &saved_) != 0) return;
-        termios quiet = saved_;
-        quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
-        active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
-    }
-    ~EchoOff() {
-        if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-private:
-    int fd_;
-    termios saved_{};
-    bool active_ = false;
-};
 
 }  // namespace
 

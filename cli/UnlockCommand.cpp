@@ -5,6 +5,7 @@
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
+#include "core/locked/LockedErrors.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFile.h"
 
@@ -25,11 +26,7 @@ bool startsWithStrongHeader(const std::filesystem::path& file) {
     }
 }
 
-struct UnlockOptions {
-    std::vector<std::string> files;
-    PasswordOptions password;
-    ConflictOptions conflicts;
-};
+using UnlockOptions = BatchArguments;
 
 // The first file is checked before anything is written, as the desktop
 // program checks the first selected file: format, then password.
@@ -44,10 +41,10 @@ void checkFirstFile(const std::filesystem::path& file, const Secret& password) {
         throw CliError(ExitFailure, error.what());
     }
     if (check == locked::LockedFileCheck::FormatError) {
-        throw CliError(ExitNotLocked, std::string(locked::FormatErrorMessage), file.string() + " is not a locked file");
+        throw CliError(ExitNotLocked, locked::messages::FormatError, file.string() + " is not a locked file");
     }
     if (check == locked::LockedFileCheck::PasswordError) {
-        throw CliError(ExitWrongPassword, std::string(locked::PasswordErrorMessage));
+        throw CliError(ExitWrongPassword, locked::messages::PasswordError);
     }
 }
 
@@ -59,25 +56,24 @@ void runUnlock(Context& ctx, const UnlockOptions& options) {
     Secret password =
         readBatchPassword(options.password, strong ? StrongUnlockPasswordPrompt : UnlockPasswordPrompt, strong);
     checkFirstFile(files.front(), password);
-    // Unlocking reads only the temporary folder from the settings; how a
-    // file is decoded is its own trailer's business.
-    config::LoadSysConfig();
+    // Unlocking takes nothing from the settings: each file's own trailer (or
+    // Kelvora 2 header) says how it is decoded, and its body streams straight
+    // into the output, with no intermediate file in the temporary folder.
     ctx.exitCode =
-        runBatch(ctx, std::move(files), password, config::SysConfig, locked::UnlockWorker, options.conflicts);
+        runBatch(ctx, std::move(files), password, config::TSysConfigRec{}, locked::UnlockWorker, options.conflicts);
 }
 
 }  // namespace
 
 void registerUnlockCommand(CLI::App& app, Context& ctx) {
     auto options = std::make_shared<UnlockOptions>();
-    auto* command = app.add_subcommand(
-        "unlock",
-        "Unlock locked files and self-unlocking programs: each NAME.kvr, NAME.run or NAME.exe is restored beside it "
-        "as NAME plus the stored file's extension");
-    command->add_option("FILE", options->files, "Locked files to restore, in this order (folders are skipped)")
-        ->required();
-    addPasswordOptions(*command, options->password);
-    addConflictOptions(*command, options->conflicts, "file");
+    auto* command = addBatchCommand(
+        app,
+        {"unlock",
+         "Unlock locked files and self-unlocking programs: each NAME.kvr, NAME.run or NAME.exe is restored beside it "
+         "as NAME plus the stored file's extension",
+         "Locked files to restore, in this order (folders are skipped)", "file"},
+        *options);
     command->callback([&ctx, options] { runUnlock(ctx, *options); });
 }
 

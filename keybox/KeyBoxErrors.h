@@ -16,6 +16,23 @@ inline constexpr const char* ExistsName = "exists name ";
 inline constexpr const char* SelectItem = "select a item before!";
 inline constexpr const char* ContentChanged = "Content is changed,not save?";
 inline constexpr const char* ConfirmDelete = "delete this item,are you sure?";
+inline constexpr const char* NoPassword = "plase input password!";
+inline constexpr const char* NoOldPassword = "plase input old password!";
+inline constexpr const char* OldPasswordError = "Old password Error !";
+inline constexpr const char* NotSame = "not same!";
+inline constexpr const char* NoRecord = "Keybox file have no record, do not need reset";
+inline constexpr const char* FileMissing = "error,Key box file not exists";
+inline constexpr const char* FileNotSet = "Keybox file not exists, please set first";
+
+// The captions and labels of the password dialog; kelvora-cli's prompts
+// use the same words.
+inline constexpr const char* OpenTitle = "Input Password";
+inline constexpr const char* InitTitle = "Initialize Password";
+inline constexpr const char* ChangeTitle = "Initialize KEYBOX password";
+inline constexpr const char* DialogTitle = "Input password";
+inline constexpr const char* PasswordLabel = "Input  password:";
+inline constexpr const char* OldPasswordLabel = "Input old Password:";
+inline constexpr const char* AgainLabel = "Input password again:";
 }  // namespace messages
 
 // Any failure of the key box logic that is not an I/O error.

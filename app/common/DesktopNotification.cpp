@@ -1,5 +1,7 @@
 #include "app/common/DesktopNotification.h"
 
+#include "app/common/AppMessages.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
@@ -16,8 +18,8 @@ void notifyDesktop(const QString& title, const QString& text) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    call << QStringLiteral("Kelvora") << 0U << QStringLiteral("kelvora") << title << text << QStringList()
-         << QVariantMap() << -1;
+    call << QString::fromLatin1(messages::ProgramName) << 0U << QStringLiteral("kelvora") << title << text
+         << QStringList() << QVariantMap() << -1;
     call.setAutoStartService(false);  // no service running: nothing to show
     bus.send(call);
 }

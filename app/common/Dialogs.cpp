@@ -1,5 +1,7 @@
 #include "app/common/Dialogs.h"
 
+#include "app/common/AppMessages.h"
+
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -24,7 +26,7 @@ void showInfo(QWidget* owner, const QString& text) {
 }
 
 void showPlainMessage(QWidget* owner, const QString& text) {
-    showMessage(owner, QMessageBox::NoIcon, QStringLiteral("Kelvora"), text);
+    showMessage(owner, QMessageBox::NoIcon, QString::fromLatin1(messages::ProgramName), text);
 }
 
 bool askOkCancel(QWidget* owner, const QString& text) {
@@ -51,7 +53,7 @@ bool askCrush(QWidget* owner, const QString& question, const QStringList& files)
 }
 
 void showError(QWidget* owner, const QString& text) {
-    showMessage(owner, QMessageBox::Warning, QStringLiteral("Kelvora"), text);
+    showMessage(owner, QMessageBox::Warning, QString::fromLatin1(messages::ProgramName), text);
 }
 
 QString askPassword(QWidget* owner, const QString& title, const QString& prompt) {
@@ -71,7 +73,7 @@ bool passwordLengthValid(const QString& password, qsizetype maxBytes) {
 
 ConflictAnswer askConflict(QWidget* owner, const QString& outputPath) {
     const QFileInfo output(outputPath);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvora"),
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(messages::ProgramName),
                     QStringLiteral("\"%1\" already exists in \"%2\".").arg(output.fileName(), output.absolutePath()),
                     QMessageBox::NoButton, owner);
     box.setObjectName(QStringLiteral("conflictBox"));

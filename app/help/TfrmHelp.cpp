@@ -1,5 +1,6 @@
 #include "app/help/TfrmHelp.h"
 
+#include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
 #include "app/help/ManualLocation.h"
 
@@ -99,7 +100,7 @@ void TfrmHelp::btnCloseClick() {
 void TfrmHelp::btnHelpClick() {
     const QString index = findManualIndex();
     if (index.isEmpty()) {
-        showPlainMessage(this, QStringLiteral("Help file not exists"));
+        showPlainMessage(this, QString::fromLatin1(messages::HelpFileMissing));
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(index));

@@ -25,7 +25,7 @@ namespace kb = kelvora::keybox;
 QString askFirstPassword(QWidget* parent) {
     TfrmPwd dialog(parent);
     dialog.btnCacel->setEnabled(false);
-    dialog.setWindowTitle(QStringLiteral("Initialize Password"));
+    dialog.setWindowTitle(QString::fromLatin1(kb::messages::InitTitle));
     dialog.Mode = QStringLiteral("INIT");
     dialog.exec();
     return dialog.Password;
@@ -36,7 +36,7 @@ QString askPassword(QWidget* parent) {
     dialog.Mode = QStringLiteral("PASS");
     dialog.lbl2->hide();
     dialog.edt2->hide();
-    dialog.setWindowTitle(QStringLiteral("Input Password"));
+    dialog.setWindowTitle(QString::fromLatin1(kb::messages::OpenTitle));
     dialog.exec();
     return dialog.Password;
 }

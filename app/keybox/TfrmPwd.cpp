@@ -2,6 +2,7 @@
 
 #include "app/common/Dialogs.h"
 #include "app/keybox/Utf8LengthValidator.h"
+#include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
 
 #include <QCloseEvent>
@@ -24,15 +25,15 @@ void wipe(QString& text) {
 }  // namespace
 
 TfrmPwd::TfrmPwd(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setWindowTitle(QStringLiteral("Input password"));
+    setWindowTitle(QString::fromLatin1(keybox::messages::DialogTitle));
     setObjectName(QStringLiteral("frmPwd"));
 
     // Creation order is the tab order: old password, password, again, ok, cancel.
-    lblOldpwd = new QLabel(QStringLiteral("Input old Password:"), this);
+    lblOldpwd = new QLabel(QString::fromLatin1(keybox::messages::OldPasswordLabel), this);
     edtOldPwd = addPasswordEdit();
-    lbl1 = new QLabel(QStringLiteral("Input  password:"), this);
+    lbl1 = new QLabel(QString::fromLatin1(keybox::messages::PasswordLabel), this);
     edt1 = addPasswordEdit();
-    lbl2 = new QLabel(QStringLiteral("Input password again:"), this);
+    lbl2 = new QLabel(QString::fromLatin1(keybox::messages::AgainLabel), this);
     edt2 = addPasswordEdit();
     btnOk = new QPushButton(QStringLiteral("ok"), this);
     btnCacel = new QPushButton(QStringLiteral("cancel"), this);
@@ -98,18 +99,18 @@ QString TfrmPwd::trimmedPassword(const QString& typed) {
 void TfrmPwd::btnOkClick() {
     if (Mode == QLatin1String("INIT")) {
         if (edt1->text() != edt2->text()) {
-            showPlainMessage(this, QStringLiteral("not same!"));
+            showPlainMessage(this, QString::fromLatin1(keybox::messages::NotSame));
             return;
         }
         if (trimmedPassword(edt1->text()).isEmpty()) {
-            showPlainMessage(this, QStringLiteral("plase input password!"));
+            showPlainMessage(this, QString::fromLatin1(keybox::messages::NoPassword));
             return;
         }
     }
     // isHidden, not isVisible: the caller shows or hides the row before the
     // dialog itself is on screen.
     if (!edtOldPwd->isHidden() && trimmedPassword(edtOldPwd->text()).isEmpty()) {
-        showPlainMessage(this, QStringLiteral("plase input old password!"));
+        showPlainMessage(this, QString::fromLatin1(keybox::messages::NoOldPassword));
         return;
     }
     OldPassword = trimmedPassword(edtOldPwd->text());

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/common/AppMessages.h"
 #include "app/common/DesktopNotification.h"
 #include "app/common/Dialogs.h"
 #include "app/common/Icons.h"
@@ -36,10 +37,12 @@
 #include "core/crypto/ProgressState.h"
 #include "core/io/FileStream.h"
 #include "core/locked/LockWorker.h"
+#include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
+#include "crusher/CrushMessages.h"
 #include "crusher/CrushRun.h"
 #include "keybox/KeyBoxFile.h"
 #include "selfunlock/builder/SelfUnlockBuilder.h"
@@ -48,9 +51,9 @@ namespace kelvora::app {
 
 namespace {
 
-const QString selectFirst = QStringLiteral("Select a file first, Please");
-const QString crushQuestion = QStringLiteral("Delete file,are you sure? Can not be restored!");
-const QString invalidLength = QStringLiteral("Invoid Length , the length must between 1 and 16");
+const QString selectFirst = QString::fromLatin1(locked::messages::SelectFileFirst);
+const QString crushQuestion = QString::fromLatin1(crusher::messages::ConfirmCrush);
+const QString invalidLength = QString::fromLatin1(locked::messages::PasswordLength);
 
 crypto::ProgressState& progress() {
     return crypto::ProgressState::global();
@@ -66,6 +69,20 @@ struct PasswordRule {
 PasswordRule passwordRule(bool strongFormat) {
     if (!strongFormat) return {16, invalidLength};
     return {qsizetype(strong::MaxStrongPasswordBytes), QString::fromUtf8(strong::StrongPasswordLengthMessage)};
+}
+
+// Asks a batch's password under `caption` and checks its length against the
+// format's rule; empty when the user cancelled or the length was refused.
+QString askBatchPassword(QWidget* owner, const char* caption, const QStringList& files, PasswordDialog::Purpose purpose,
+                         bool strongFormat) {
+    const PasswordRule rule = passwordRule(strongFormat);
+    const QString password = askFilePassword(owner, QString::fromLatin1(caption), files, purpose, rule.maxBytes);
+    if (password.isEmpty()) return {};  // cancelled
+    if (!passwordLengthValid(password, rule.maxBytes)) {
+        showInfo(owner, rule.lengthMessage);
+        return {};
+    }
+    return password;
 }
 
 bool settingsWriteStrong() {
@@ -134,7 +151,7 @@ QString summaryOf(const BatchSession::Outcome& outcome) {
 
 TfrmMain::TfrmMain(const QString& startArgument, QWidget* parent) : QMainWindow(parent), startArgument_(startArgument) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Kelvora"));
+    setWindowTitle(QString::fromLatin1(messages::ProgramName));
     setAcceptDrops(true);
     notifier = notifyDesktop;
     folderOpener = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
@@ -317,7 +334,7 @@ void TfrmMain::buildStatusBar() {
 }
 
 bool TfrmMain::askCancelBatch() {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvora"),
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(messages::ProgramName),
                     QStringLiteral("Files are still being processed. Cancel the work and close Kelvora?"),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("cancelBatchBox"));
@@ -371,14 +388,9 @@ void TfrmMain::startWritingBatch(BatchSession::Kind kind, const QStringList& fil
         showInfo(this, selectFirst);
         return;
     }
-    const PasswordRule rule = passwordRule(settingsWriteStrong());
-    const QString password = askFilePassword(this, QStringLiteral("Plase set a password"), files,
-                                             PasswordDialog::Purpose::NewPassword, rule.maxBytes);
-    if (password.isEmpty()) return;  // cancelled
-    if (!passwordLengthValid(password, rule.maxBytes)) {
-        showInfo(this, rule.lengthMessage);
-        return;
-    }
+    const QString password = askBatchPassword(this, locked::messages::SetPassword, files,
+                                              PasswordDialog::Purpose::NewPassword, settingsWriteStrong());
+    if (password.isEmpty()) return;
     startBatch(kind, files, password, std::move(worker));
 }
 
@@ -414,14 +426,9 @@ void TfrmMain::unlockFiles(const QStringList& files) {
     }
     const QString& first = files.first();
     if (!unlockableFirst(first)) return;
-    const PasswordRule rule = passwordRule(fileIsStrong(first));
-    const QString password = askFilePassword(this, QStringLiteral("Plase input file's password"), files,
-                                             PasswordDialog::Purpose::ExistingPassword, rule.maxBytes);
-    if (password.isEmpty()) return;  // cancelled
-    if (!passwordLengthValid(password, rule.maxBytes)) {
-        showInfo(this, rule.lengthMessage);
-        return;
-    }
+    const QString password = askBatchPassword(this, locked::messages::FilePassword, files,
+                                              PasswordDialog::Purpose::ExistingPassword, fileIsStrong(first));
+    if (password.isEmpty()) return;
     if (!passesUnlockCheck(first, password)) return;
     startBatch(BatchSession::Kind::Unlock, files, password, locked::UnlockWorker);
 }
@@ -434,7 +441,7 @@ bool TfrmMain::unlockableFirst(const QString& file) {
     try {
         if (locked::checkLockedFile(file.toStdString(), std::string_view()) != locked::LockedFileCheck::FormatError)
             return true;
-        showInfo(this, QString::fromUtf8(locked::FormatErrorMessage));
+        showInfo(this, QString::fromLatin1(locked::messages::FormatError));
     } catch (const std::exception& error) {
         showError(this, QStringLiteral("Could not read \"%1\":\n%2").arg(file, QString::fromStdString(error.what())));
     }
@@ -448,10 +455,10 @@ bool TfrmMain::passesUnlockCheck(const QString& file, const QString& password) {
             case locked::LockedFileCheck::Ok:
                 return true;
             case locked::LockedFileCheck::FormatError:
-                showInfo(this, QString::fromUtf8(locked::FormatErrorMessage));
+                showInfo(this, QString::fromLatin1(locked::messages::FormatError));
                 return false;
             case locked::LockedFileCheck::PasswordError:
-                showInfo(this, QString::fromUtf8(locked::PasswordErrorMessage));
+                showInfo(this, QString::fromLatin1(locked::messages::PasswordError));
                 return false;
         }
     } catch (const std::exception& error) {
@@ -498,7 +505,7 @@ void TfrmMain::batchEnded() {
         return;
     }
     if (outcome.elapsedMs > notifyAfterMs && !isActiveWindow() && notifier)
-        notifier(QStringLiteral("Kelvora"), summary);
+        notifier(QString::fromLatin1(messages::ProgramName), summary);
     if (outcome.failure) showError(this, *outcome.failure);
 }
 

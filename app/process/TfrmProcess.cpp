@@ -39,7 +39,7 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     setAutoFillBackground(true);
     setFixedSize(308, 266);
 
-    lblTip = new QLabel(QStringLiteral("going"), this);
+    lblTip = new QLabel(QString::fromLatin1(crypto::steps::Going), this);
     lblTip->setObjectName(QStringLiteral("lblTip"));
     lblTip->setGeometry(32, 8, 241, 20);
 

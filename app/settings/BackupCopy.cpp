@@ -1,5 +1,6 @@
 #include "app/settings/BackupCopy.h"
 
+#include "core/crypto/ProgressState.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
 
@@ -56,7 +57,8 @@ void copyWithoutOverwriting(const std::filesystem::path& source, const std::file
         fail("cannot write to the folder \"" + folder.string() + "\"", reasonOf(error, target.string()));
     }
     try {
-        out->stream().copyFrom(*in, 0);
+        crypto::ProgressState quiet;  // a key box copies in a moment: nothing to show or cancel
+        crypto::copyWithProgress(*in, out->stream(), in->size(), quiet);
     } catch (const EReadError& error) {
         fail("cannot read \"" + source.string() + "\"", error.what());
     } catch (const EWriteError& error) {

@@ -1,12 +1,13 @@
 #include "app/settings/TfrmSeting.h"
 
+#include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
 #include "app/keybox/TfrmPwd.h"
 #include "app/settings/BackupCopy.h"
-#include "core/config/IniFile.h"
 #include "core/config/SysConfig.h"
-#include "core/crypto/Md5.h"
+#include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxFile.h"
+#include "keybox/KeyBoxPassword.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,12 +25,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <charconv>
-#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace kelvora::app {
 
@@ -41,21 +40,6 @@ std::filesystem::path toPath(const QString& text) {
 
 QString fromBytes(const std::string& text) {
     return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-// A stored setting read as a whole number; nullopt for any other text, such
-// as one edited by hand into "yes" or "1.5".
-std::optional<std::int32_t> wholeNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::int32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
-
-std::string storedValue(const config::IniFile& ini, const char* key, const char* missing) {
-    return ini.readString("COMMON", key).value_or(missing);
 }
 
 bool isFolder(const QString& path) {
@@ -79,11 +63,25 @@ QRadioButton* makeRadio(const QString& text, const char* name, QWidget* parent) 
     return radio;
 }
 
+QGroupBox* makeGroup(const QString& title, const char* name, QWidget* parent) {
+    auto* group = new QGroupBox(title, parent);
+    group->setObjectName(QLatin1String(name));
+    return group;
+}
+
 QLineEdit* makePathEdit(const char* name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setReadOnly(true);
     return edit;
+}
+
+// A path row: the read-only path, stretched, then its buttons.
+void layOutPathRow(QGroupBox* group, QLineEdit* path, std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout(group);
+    row->addWidget(path, 1);
+    for (QPushButton* button : buttons)
+        row->addWidget(button);
 }
 
 }  // namespace
@@ -155,25 +153,17 @@ QWidget* TfrmSeting::createCommonPage() {
     compressLayout->addWidget(rbNormalCompress, 1, 0);
     compressLayout->addWidget(rbBest, 1, 1);
 
-    grpPath = new QGroupBox(QStringLiteral("Temporary file folder"), page);
-    grpPath->setObjectName(QStringLiteral("grpPath"));
+    grpPath = makeGroup(QStringLiteral("Temporary file folder"), "grpPath", page);
     edtTempPath = makePathEdit("edtTempPath", grpPath);
     btnView = makeButton(QStringLiteral("Browse..."), "btnView", grpPath);
     btnResetTempFold = makeButton(QStringLiteral("Reset"), "btnResetTempFold", grpPath);
-    auto* pathLayout = new QHBoxLayout(grpPath);
-    pathLayout->addWidget(edtTempPath, 1);
-    pathLayout->addWidget(btnView);
-    pathLayout->addWidget(btnResetTempFold);
+    layOutPathRow(grpPath, edtTempPath, {btnView, btnResetTempFold});
 
-    grpPwd = new QGroupBox(QStringLiteral("Key Box File"), page);
-    grpPwd->setObjectName(QStringLiteral("grpPwd"));
+    grpPwd = makeGroup(QStringLiteral("Key Box File"), "grpPwd", page);
     edtKeyBoxFile = makePathEdit("edtKeyBoxFile", grpPwd);
     btnSelectFile = makeButton(QStringLiteral("Browse..."), "btnSelectFile", grpPwd);
     btnBackup = makeButton(QStringLiteral("Backup..."), "btnBackup", grpPwd);
-    auto* keyBoxLayout = new QHBoxLayout(grpPwd);
-    keyBoxLayout->addWidget(edtKeyBoxFile, 1);
-    keyBoxLayout->addWidget(btnSelectFile);
-    keyBoxLayout->addWidget(btnBackup);
+    layOutPathRow(grpPwd, edtKeyBoxFile, {btnSelectFile, btnBackup});
 
     grpFileOper = new QGroupBox(QStringLiteral("Other"), page);
     grpFileOper->setObjectName(QStringLiteral("grpFileOper"));
@@ -229,12 +219,12 @@ void TfrmSeting::layOut() {
 
 void TfrmSeting::FormCreate() {
     clearPasswordChange();
-    // The dialog reads the file itself, with defaults of its own, and shows
-    // stored paths even when they no longer exist, so that Ok can name the
-    // problem instead of silently falling back.
-    const config::IniFile ini = config::IniFile::load(config::configFilePath());
+    // Stored paths are shown even when they no longer exist, so that Ok can
+    // name the problem instead of silently falling back.
+    const config::TSysConfigRec stored = config::readStoredSysConfig(config::configFilePath());
 
-    const std::optional<std::int32_t> encryption = wholeNumber(storedValue(ini, "Encryption", "999"));
+    // A number edited by hand into "yes" or "1.5" shows the default choice.
+    const std::optional<int> encryption = config::settingNumber(stored.Encryption);
     if (encryption == 0) {
         rbNotEncode->setChecked(true);
     } else if (encryption == 2) {
@@ -243,21 +233,17 @@ void TfrmSeting::FormCreate() {
         rbEncode->setChecked(true);
     }
 
-    const std::optional<std::int32_t> level = wholeNumber(storedValue(ini, "Compression", "999"));
+    const std::optional<int> level = config::settingNumber(stored.Compression);
     QRadioButton* compression = rbNoCompress;
     if (level == 1) compression = rbFaster;
     if (level == 2) compression = rbNormalCompress;
     if (level == 3) compression = rbBest;
     compression->setChecked(true);
 
-    const std::string tempFolder = storedValue(ini, "TempFilePath", "");
-    edtTempPath->setText(fromBytes(tempFolder.empty() ? config::systemTempFolder() : tempFolder));
-
-    chkDelFile->setChecked(wholeNumber(storedValue(ini, "IsDelFile", "999")) == 1);
-    cboSelfUnlockTarget->setCurrentIndex(storedValue(ini, "SelfUnlockTarget", "linux") == "windows" ? 1 : 0);
-
-    const std::string keyBoxFile = storedValue(ini, "KeyBoxFile", "");
-    edtKeyBoxFile->setText(fromBytes(keyBoxFile.empty() ? config::defaultKeyBoxFile().string() : keyBoxFile));
+    edtTempPath->setText(fromBytes(stored.TempFilePath));
+    chkDelFile->setChecked(config::settingNumber(stored.IsDelFile) == 1);
+    cboSelfUnlockTarget->setCurrentIndex(stored.SelfUnlockTarget == "windows" ? 1 : 0);
+    edtKeyBoxFile->setText(fromBytes(stored.KeyBoxFile));
 }
 
 void TfrmSeting::clearPasswordChange() {
@@ -277,7 +263,7 @@ void TfrmSeting::btnOkClick() {
     QString tempFolder = edtTempPath->text();
     if (tempFolder.isEmpty()) tempFolder = fromBytes(config::systemTempFolder());
     if (!isFolder(tempFolder)) {
-        showPlainMessage(this, QStringLiteral("Path Error,Temporary directory does not exist!"));
+        showPlainMessage(this, QString::fromLatin1(messages::TempFolderMissing));
         return;
     }
     settings.TempFilePath = QFile::encodeName(tempFolder).toStdString();
@@ -288,7 +274,7 @@ void TfrmSeting::btnOkClick() {
     QString keyBoxFile = edtKeyBoxFile->text();
     if (keyBoxFile.isEmpty()) keyBoxFile = fromBytes(config::defaultKeyBoxFile().string());
     if (!isFile(keyBoxFile)) {
-        showPlainMessage(this, QStringLiteral("error,Key box file not exists"));
+        showPlainMessage(this, QString::fromLatin1(keybox::messages::FileMissing));
         return;
     }
     settings.KeyBoxFile = QFile::encodeName(keyBoxFile).toStdString();
@@ -313,7 +299,8 @@ void TfrmSeting::reject() {
 
 void TfrmSeting::btnViewClick() {
     QString folder;
-    if (BrowseForFolder(QStringLiteral("Select a target directory"), QString(), folder)) edtTempPath->setText(folder);
+    if (BrowseForFolder(QString::fromLatin1(messages::SelectTargetFolder), QString(), folder))
+        edtTempPath->setText(folder);
 }
 
 void TfrmSeting::btnResetTempFoldClick() {
@@ -360,7 +347,7 @@ void TfrmSeting::btnSelectFileClick() {
 void TfrmSeting::btnBackupClick() {
     const QString source = edtKeyBoxFile->text();
     if (!isFile(source)) {
-        showPlainMessage(this, QStringLiteral("File not Found"));
+        showPlainMessage(this, QString::fromLatin1(messages::FileNotFound));
         return;
     }
     QString target;
@@ -371,25 +358,27 @@ void TfrmSeting::btnBackupClick() {
         showPlainMessage(this, QString::fromUtf8(error.what()));
         return;
     }
-    showPlainMessage(this, QStringLiteral("Backup to the file: ") + target);
+    showPlainMessage(this, QString::fromLatin1(messages::BackupDone) + target);
 }
 
 void TfrmSeting::btnResetPwdClick() {
     const QString path = edtKeyBoxFile->text();
     if (!isFile(path)) {
-        showPlainMessage(this, QStringLiteral("Keybox file not exists, please set first"));
+        showPlainMessage(this, QString::fromLatin1(keybox::messages::FileNotSet));
         return;
     }
 
-    std::string storedDigest;
+    // Read now and checked after the password dialog: the file is not kept
+    // open (and locked) while the user types.
+    keybox::KeyBoxRecord first;
     try {
         keybox::KeyBoxFile file = keybox::KeyBoxFile::open(toPath(path));
-        if (file.count() == 0) {
+        if (keybox::needsPassword(file)) {
             file.close();
-            showPlainMessage(this, QStringLiteral("Keybox file have no record, do not need reset"));
+            showPlainMessage(this, QString::fromLatin1(keybox::messages::NoRecord));
             return;
         }
-        storedDigest = file.read(0).PwdDigest;
+        first = file.read(0);
         file.close();
     } catch (const std::exception& error) {
         showError(this, QStringLiteral("The key box file could not be read.\n%1").arg(QString::fromUtf8(error.what())));
@@ -400,7 +389,7 @@ void TfrmSeting::btnResetPwdClick() {
     QString newPassword;
     {
         TfrmPwd dialog(this);
-        dialog.setWindowTitle(QStringLiteral("Initialize KEYBOX password"));
+        dialog.setWindowTitle(QString::fromLatin1(keybox::messages::ChangeTitle));
         dialog.Mode = QStringLiteral("INIT");
         dialog.lblOldpwd->show();
         dialog.edtOldPwd->show();
@@ -410,8 +399,8 @@ void TfrmSeting::btnResetPwdClick() {
     }
     if (oldPassword.isEmpty()) return;
 
-    if (crypto::PasswordDigest(oldPassword.toStdString()) != storedDigest) {
-        showPlainMessage(this, QStringLiteral("Old password Error !"));
+    if (!keybox::passwordMatches(first, oldPassword.toStdString())) {
+        showPlainMessage(this, QString::fromLatin1(keybox::messages::OldPasswordError));
         return;
     }
     NewPassword = newPassword;

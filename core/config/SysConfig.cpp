@@ -4,6 +4,7 @@
 #include "core/io/Errors.h"
 
 #include <unistd.h>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -88,20 +89,39 @@ std::string systemTempFolder() {
     return folder;
 }
 
-TSysConfigRec readSysConfig(const std::filesystem::path& iniPath) {
+std::optional<int> settingNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath) {
     const IniFile ini = IniFile::load(iniPath);
     TSysConfigRec config;
     config.Encryption = ini.readString(Section, "Encryption").value_or("1");
     config.Compression = ini.readString(Section, "Compression").value_or("0");
-    config.TempFilePath = ini.readString(Section, "TempFilePath").value_or(systemTempFolder());
-    if (!isFolder(config.TempFilePath)) config.TempFilePath = systemTempFolder();
+    config.TempFilePath = ini.readString(Section, "TempFilePath").value_or(std::string());
+    if (config.TempFilePath.empty()) config.TempFilePath = systemTempFolder();
     config.IsDelFile = ini.readString(Section, "IsDelFile").value_or("0");
     config.KeyBoxFile = ini.readString(Section, "KeyBoxFile").value_or(std::string());
-    if (!isFile(config.KeyBoxFile)) config.KeyBoxFile = defaultKeyBoxFile().string();
+    if (config.KeyBoxFile.empty()) config.KeyBoxFile = defaultKeyBoxFile().string();
     config.SelfUnlockTarget =
         ini.readString(Section, "SelfUnlockTarget").value_or("") == "windows" ? "windows" : "linux";
     const auto table = crypto::parseScrambleTable(ini.readString(Section, "ScrambleTable").value_or(std::string()));
     config.ScrambleTable = table ? *table : crypto::defaultScrambleTable();
+    return config;
+}
+
+TSysConfigRec readSysConfig(const std::filesystem::path& iniPath) {
+    TSysConfigRec config = readStoredSysConfig(iniPath);
+    if (!isFolder(config.TempFilePath)) config.TempFilePath = systemTempFolder();
+    if (!isFile(config.KeyBoxFile)) config.KeyBoxFile = defaultKeyBoxFile().string();
     return config;
 }
 

@@ -11,7 +11,9 @@
 #include "core/crypto/Scramble.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelvora::config {
 
@@ -39,12 +41,22 @@ extern TSysConfigRec SysConfig;
 void LoadSysConfig();
 // The same loading rules, for a given file, without touching SysConfig.
 TSysConfigRec readSysConfig(const std::filesystem::path& iniPath);
+// The settings as the file stores them: the defaults for missing or empty
+// keys, but TempFilePath and KeyBoxFile kept as stored even when they no
+// longer exist. The options dialog shows them this way, so that Ok can name
+// the problem instead of silently falling back; readSysConfig() is this with
+// the fallbacks applied.
+TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath);
 
 // Writes "Encryption", "Compression", "TempFilePath", "IsDelFile",
 // "KeyBoxFile" and "SelfUnlockTarget" of `settings` into section "COMMON" of
 // iniPath, in that order, keeping every other line. Atomic; raises EFCreateError or EWriteError.
 void WriteSysConfig(const TSysConfigRec& settings, const std::filesystem::path& iniPath);
 void WriteSysConfig(const TSysConfigRec& settings);  // to configFilePath()
+
+// A setting's whole number as every reader takes it: optional spaces around,
+// an optional "+", digits. nullopt for anything else ("yes", "1.5", "").
+std::optional<int> settingNumber(std::string_view text);
 
 // The Kelvora home, ending in "/": $KELVORA_HOME when set and not empty; else
 // the executable's folder when a Kelvora.ini stands there (portable use);

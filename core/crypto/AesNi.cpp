@@ -35,13 +35,30 @@ KELVORA_AESNI_TARGET inline void storeBlock(std::uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-template <std::size_t Nr>
-KELVORA_AESNI_TARGET void encryptRun(const std::uint32_t* w, const std::uint8_t* in, std::uint8_t* out,
-                                     std::size_t blocks) {
+// The two directions differ only in their round instructions and in the
+// order of the round keys. Decryption uses the equivalent inverse cipher's
+// schedule (FIPS-197 section 5.3.5), which is what AESDEC expects, from
+// round key Nr down to round key 0.
+struct Encrypting {
+    static constexpr bool Forward = true;
+    KELVORA_AESNI_TARGET static __m128i round(__m128i b, __m128i k) { return _mm_aesenc_si128(b, k); }
+    KELVORA_AESNI_TARGET static __m128i last(__m128i b, __m128i k) { return _mm_aesenclast_si128(b, k); }
+};
+
+struct Decrypting {
+    static constexpr bool Forward = false;
+    KELVORA_AESNI_TARGET static __m128i round(__m128i b, __m128i k) { return _mm_aesdec_si128(b, k); }
+    KELVORA_AESNI_TARGET static __m128i last(__m128i b, __m128i k) { return _mm_aesdeclast_si128(b, k); }
+};
+
+template <class Direction, std::size_t Nr>
+KELVORA_AESNI_TARGET void runBlocks(const std::uint32_t* w, const std::uint8_t* in, std::uint8_t* out,
+                                    std::size_t blocks) {
+    // The round keys in the order they are used.
     __m128i k[Nr + 1];
 #pragma GCC unroll 16
     for (std::size_t r = 0; r <= Nr; ++r)
-        k[r] = roundKey(w, r);
+        k[r] = roundKey(w, Direction::Forward ? r : Nr - r);
 
     for (; blocks >= Lanes; blocks -= Lanes, in += 16 * Lanes, out += 16 * Lanes) {
         __m128i b[Lanes];
@@ -52,52 +69,18 @@ KELVORA_AESNI_TARGET void encryptRun(const std::uint32_t* w, const std::uint8_t*
         for (std::size_t r = 1; r < Nr; ++r) {
 #pragma GCC unroll 8
             for (std::size_t i = 0; i < Lanes; ++i)
-                b[i] = _mm_aesenc_si128(b[i], k[r]);
+                b[i] = Direction::round(b[i], k[r]);
         }
 #pragma GCC unroll 8
         for (std::size_t i = 0; i < Lanes; ++i)
-            storeBlock(out + 16 * i, _mm_aesenclast_si128(b[i], k[Nr]));
+            storeBlock(out + 16 * i, Direction::last(b[i], k[Nr]));
     }
     for (; blocks > 0; --blocks, in += 16, out += 16) {
         __m128i b = _mm_xor_si128(loadBlock(in), k[0]);
 #pragma GCC unroll 16
         for (std::size_t r = 1; r < Nr; ++r)
-            b = _mm_aesenc_si128(b, k[r]);
-        storeBlock(out, _mm_aesenclast_si128(b, k[Nr]));
-    }
-}
-
-// The decryption-form schedule is the equivalent inverse cipher's, which is
-// what AESDEC expects; it is used from round key Nr down to round key 0.
-template <std::size_t Nr>
-KELVORA_AESNI_TARGET void decryptRun(const std::uint32_t* w, const std::uint8_t* in, std::uint8_t* out,
-                                     std::size_t blocks) {
-    __m128i k[Nr + 1];
-#pragma GCC unroll 16
-    for (std::size_t r = 0; r <= Nr; ++r)
-        k[r] = roundKey(w, r);
-
-    for (; blocks >= Lanes; blocks -= Lanes, in += 16 * Lanes, out += 16 * Lanes) {
-        __m128i b[Lanes];
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < Lanes; ++i)
-            b[i] = _mm_xor_si128(loadBlock(in + 16 * i), k[Nr]);
-#pragma GCC unroll 16
-        for (std::size_t r = Nr - 1; r >= 1; --r) {
-#pragma GCC unroll 8
-            for (std::size_t i = 0; i < Lanes; ++i)
-                b[i] = _mm_aesdec_si128(b[i], k[r]);
-        }
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < Lanes; ++i)
-            storeBlock(out + 16 * i, _mm_aesdeclast_si128(b[i], k[0]));
-    }
-    for (; blocks > 0; --blocks, in += 16, out += 16) {
-        __m128i b = _mm_xor_si128(loadBlock(in), k[Nr]);
-#pragma GCC unroll 16
-        for (std::size_t r = Nr - 1; r >= 1; --r)
-            b = _mm_aesdec_si128(b, k[r]);
-        storeBlock(out, _mm_aesdeclast_si128(b, k[0]));
+            b = Direction::round(b, k[r]);
+        storeBlock(out, Direction::last(b, k[Nr]));
     }
 }
 
@@ -114,22 +97,22 @@ bool supported() noexcept {
 }
 
 void encrypt(const ExpandedKey128& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    encryptRun<10>(key.words.data(), in, out, blocks);
+    runBlocks<Encrypting, 10>(key.words.data(), in, out, blocks);
 }
 void encrypt(const ExpandedKey192& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    encryptRun<12>(key.words.data(), in, out, blocks);
+    runBlocks<Encrypting, 12>(key.words.data(), in, out, blocks);
 }
 void encrypt(const ExpandedKey256& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    encryptRun<14>(key.words.data(), in, out, blocks);
+    runBlocks<Encrypting, 14>(key.words.data(), in, out, blocks);
 }
 void decrypt(const ExpandedKey128& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    decryptRun<10>(key.words.data(), in, out, blocks);
+    runBlocks<Decrypting, 10>(key.words.data(), in, out, blocks);
 }
 void decrypt(const ExpandedKey192& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    decryptRun<12>(key.words.data(), in, out, blocks);
+    runBlocks<Decrypting, 12>(key.words.data(), in, out, blocks);
 }
 void decrypt(const ExpandedKey256& key, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) noexcept {
-    decryptRun<14>(key.words.data(), in, out, blocks);
+    runBlocks<Decrypting, 14>(key.words.data(), in, out, blocks);
 }
 
 #else

@@ -22,34 +22,38 @@ void ProgressState::reset() {
     setStepText(std::string());
 }
 
-std::string ProgressState::StepText() const {
+// Only the pointer is taken under the lock; the copy of the text is made
+// outside it, from an immutable string that no writer changes.
+std::string ProgressState::readText(const std::shared_ptr<const std::string>& text) const {
     std::shared_ptr<const std::string> copy;
     {
         std::lock_guard lock(textMutex_);
-        copy = stepText_;
+        copy = text;
     }
     return *copy;
+}
+
+// The old text is released after the lock, when `fresh` goes.
+void ProgressState::replaceText(std::shared_ptr<const std::string>& text, std::string value) {
+    auto fresh = std::make_shared<const std::string>(std::move(value));
+    std::lock_guard lock(textMutex_);
+    text.swap(fresh);
+}
+
+std::string ProgressState::StepText() const {
+    return readText(stepText_);
 }
 
 void ProgressState::setStepText(std::string text) {
-    auto fresh = std::make_shared<const std::string>(std::move(text));
-    std::lock_guard lock(textMutex_);
-    stepText_.swap(fresh);
+    replaceText(stepText_, std::move(text));
 }
 
 std::string ProgressState::CurrentFile() const {
-    std::shared_ptr<const std::string> copy;
-    {
-        std::lock_guard lock(textMutex_);
-        copy = currentFile_;
-    }
-    return *copy;
+    return readText(currentFile_);
 }
 
 void ProgressState::setCurrentFile(std::string path) {
-    auto fresh = std::make_shared<const std::string>(std::move(path));
-    std::lock_guard lock(textMutex_);
-    currentFile_.swap(fresh);
+    replaceText(currentFile_, std::move(path));
 }
 
 bool ProgressState::foldFinishedState(std::int32_t seen) noexcept {

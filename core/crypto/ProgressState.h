@@ -10,6 +10,17 @@
 
 namespace kelvora::crypto {
 
+// The step texts (StepText) of the long-running stages, as every progress
+// window and progress line shows them.
+namespace steps {
+inline constexpr const char* Going = "going";  // before the first step is named
+inline constexpr const char* Compressing = "Compressing...";
+inline constexpr const char* Encrypting = "Encrypting...";
+inline constexpr const char* Decrypting = "Decrypting...";
+inline constexpr const char* Decompressing = "Decompressing...";
+inline constexpr const char* DeleteTempfile = "delete Tempfile...";
+}  // namespace steps
+
 // The record through which the long-running stages tell the user interface
 // what they are doing, and through which the user interface asks them to
 // stop. The numbers are whole 32-bit atomics; the two texts are swapped as
@@ -52,6 +63,9 @@ public:
     bool foldFinishedState(std::int32_t seen) noexcept;
 
 private:
+    std::string readText(const std::shared_ptr<const std::string>& text) const;
+    void replaceText(std::shared_ptr<const std::string>& text, std::string value);
+
     mutable std::mutex textMutex_;
     std::shared_ptr<const std::string> stepText_ = std::make_shared<const std::string>();
     std::shared_ptr<const std::string> currentFile_ = std::make_shared<const std::string>();

@@ -2,6 +2,7 @@
 
 #include "core/crypto/Aes.h"
 #include "core/crypto/HexDigit.h"
+#include "core/crypto/LittleEndian.h"
 #include "core/io/Errors.h"
 #include "core/io/MemoryStream.h"
 
@@ -41,16 +42,11 @@ private:
 };
 
 void store64le(std::uint8_t* p, std::int64_t value) noexcept {
-    const auto v = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    storeLe(p, static_cast<std::uint64_t>(value));
 }
 
 std::int64_t load64le(const std::uint8_t* p) noexcept {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v |= std::uint64_t{p[i]} << (8 * i);
-    return static_cast<std::int64_t>(v);
+    return static_cast<std::int64_t>(loadLe<std::uint64_t>(p));
 }
 
 // The byte-counted stage of ProgressState, or nothing for text operations.

@@ -54,37 +54,37 @@ public:
     using EStreamError::EStreamError;
 };
 
-// "Cannot open file "%s". %s": the path and the system's reason.
-class EFOpenError : public EStreamError {
+// A stream failure about one file, which path() names.
+class EPathError : public EStreamError {
 public:
-    EFOpenError(const std::string& path, const std::string& reason)
-        : EStreamError("Cannot open file \"" + path + "\". " + reason), path_(path) {}
     const std::string& path() const noexcept { return path_; }
+
+protected:
+    EPathError(const std::string& message, const std::string& path) : EStreamError(message), path_(path) {}
 
 private:
     std::string path_;
+};
+
+// "Cannot open file "%s". %s": the path and the system's reason.
+class EFOpenError : public EPathError {
+public:
+    EFOpenError(const std::string& path, const std::string& reason)
+        : EPathError("Cannot open file \"" + path + "\". " + reason, path) {}
 };
 
 // "Cannot create file "%s". %s": the path and the system's reason.
-class EFCreateError : public EStreamError {
+class EFCreateError : public EPathError {
 public:
     EFCreateError(const std::string& path, const std::string& reason)
-        : EStreamError("Cannot create file \"" + path + "\". " + reason), path_(path) {}
-    const std::string& path() const noexcept { return path_; }
-
-private:
-    std::string path_;
+        : EPathError("Cannot create file \"" + path + "\". " + reason, path) {}
 };
 
 // A no-replace commit found a file under the target name.
-class ETargetExists : public EStreamError {
+class ETargetExists : public EPathError {
 public:
     explicit ETargetExists(const std::string& path)
-        : EStreamError("Cannot create file \"" + path + "\". The file exists."), path_(path) {}
-    const std::string& path() const noexcept { return path_; }
-
-private:
-    std::string path_;
+        : EPathError("Cannot create file \"" + path + "\". The file exists.", path) {}
 };
 
 // A text that is not a valid number: "'%s' is not a valid integer value".

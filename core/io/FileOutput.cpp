@@ -164,11 +164,6 @@ void FileOutput::commit(Replace replace) {
     if (options_.sync) syncFolder(folderOf(target_));
 }
 
-void FileOutput::commitAs(const std::filesystem::path& target, Replace replace) {
-    target_ = target;
-    commit(replace);
-}
-
 void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) {
     if (temporary_.empty()) {
         const int error = linkUnnamed(stream_->fd(), target);
@@ -206,13 +201,6 @@ std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder, std
     }
     if (fd < 0) throw EFCreateError(where.string(), systemReason(errno));
     return FileStream::adopt(fd, where, bufferSize);
-}
-
-void saveToFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, FileOutput::Options options,
-                FileOutput::Replace replace) {
-    FileOutput output(target, options);
-    output.stream().writeExact(bytes);
-    output.commit(replace);
 }
 
 std::filesystem::path followLinks(const std::filesystem::path& path) {

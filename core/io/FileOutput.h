@@ -63,7 +63,10 @@ public:
     // EFCreateError and discard the output.
     void commit(Replace replace = Replace::No);
     // Commits under another name in the same folder (a "name (n).ext" retry).
-    void commitAs(const std::filesystem::path& target, Replace replace = Replace::No);
+    void commitAs(const std::filesystem::path& target, Replace replace = Replace::No) {
+        target_ = target;
+        commit(replace);
+    }
     // Drops the output now (the destructor does it too).
     void discard() noexcept;
 
@@ -85,8 +88,13 @@ std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder,
                                         std::size_t bufferSize = FileStream::DefaultBufferSize);
 
 // Writes `bytes` to `target` whole or not at all.
-void saveToFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                FileOutput::Options options = {}, FileOutput::Replace replace = FileOutput::Replace::Yes);
+// The one form for both systems, over their own FileOutput.
+inline void saveToFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                       FileOutput::Options options = {}, FileOutput::Replace replace = FileOutput::Replace::Yes) {
+    FileOutput output(target, options);
+    output.stream().writeExact(bytes);
+    output.commit(replace);
+}
 
 // The file that writing `path` would reach: symbolic links at its last
 // component followed (also dangling ones, as open(2) does), so that saving

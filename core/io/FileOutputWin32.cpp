@@ -90,11 +90,6 @@ void FileOutput::commit(Replace replace) {
     stream_.reset();
 }
 
-void FileOutput::commitAs(const std::filesystem::path& target, Replace replace) {
-    target_ = target;
-    commit(replace);
-}
-
 void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) {
     DWORD flags = MOVEFILE_WRITE_THROUGH;
     if (replace == Replace::Yes) flags |= MOVEFILE_REPLACE_EXISTING;
@@ -119,13 +114,6 @@ std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder, std
         throw EFCreateError(where.string(), win32Reason(error));
     }
     return FileStream::adopt(adoptHandle(handle, where), where, bufferSize);
-}
-
-void saveToFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, FileOutput::Options options,
-                FileOutput::Replace replace) {
-    FileOutput output(target, options);
-    output.stream().writeExact(bytes);
-    output.commit(replace);
 }
 
 void syncFolder(const std::filesystem::path&) noexcept {

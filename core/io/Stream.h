@@ -30,10 +30,6 @@ public:
     void readExact(std::span<std::uint8_t> buffer);
     // Writes all bytes or raises EWriteError.
     void writeExact(std::span<const std::uint8_t> data);
-    // Copies count bytes from source's position to this stream's position;
-    // a count of 0 copies the whole of source from its start. Raises
-    // EReadError when source ends early. Returns the count copied.
-    std::int64_t copyFrom(Stream& source, std::int64_t count);
 };
 
 }  // namespace kelvora

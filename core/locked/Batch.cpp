@@ -154,13 +154,13 @@ void BatchContext::commitPending() {
             if (std::find(looked.begin(), looked.end(), folder) != looked.end()) continue;
             looked.push_back(std::move(folder));
             struct stat info {};
-            if (::fstat(stream.fd(), &info) != 0) throw EWriteError("Stream write error. " + systemReason(errno));
+            if (::fstat(stream.fd(), &info) != 0) throw EWriteError(errno);
             if (std::find(devices.begin(), devices.end(), info.st_dev) != devices.end()) continue;
             devices.push_back(info.st_dev);
             toSync.push_back(stream.fd());
         }
         for (const int fd : toSync)
-            if (::syncfs(fd) != 0) throw EWriteError("Stream write error. " + systemReason(errno));
+            if (::syncfs(fd) != 0) throw EWriteError(errno);
     }
     // Then the names, and each folder's entries once.
     std::vector<std::filesystem::path> folders;
@@ -174,7 +174,7 @@ void BatchContext::commitPending() {
 }
 
 void BatchContext::passwordError(const std::filesystem::path& file) {
-    const std::string message = "Password Error! [" + file.string() + "]";
+    const std::string message = messages::batchPasswordError(file.string());
     if (job_.callbacks.onPasswordError) job_.callbacks.onPasswordError(message);
     throw EBatchPasswordError(message);
 }

@@ -4,7 +4,6 @@
 #include "core/crypto/Md5.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
-#include "core/locked/CopyStream.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/StrongLocked.h"
@@ -17,20 +16,10 @@
 namespace kelvora::locked {
 namespace {
 
-// A whole number as the settings hold it: optional spaces and sign, digits.
 int settingNumber(const std::string& text) {
-    std::string_view digits(text);
-    while (!digits.empty() && digits.front() == ' ')
-        digits.remove_prefix(1);
-    while (!digits.empty() && digits.back() == ' ')
-        digits.remove_suffix(1);
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-        throw EConvertError::notAnInteger(text);
-    }
-    return value;
+    const std::optional<int> value = config::settingNumber(text);
+    if (!value) throw EConvertError::notAnInteger(text);
+    return *value;
 }
 
 }  // namespace
@@ -93,7 +82,7 @@ LockedBodyWriter::~LockedBodyWriter() {
 }
 
 void LockedBodyWriter::prepare() {
-    progress_.setStepText(format_.compression != 0 ? "Compressing..." : "Encrypting...");
+    progress_.setStepText(format_.compression != 0 ? crypto::steps::Compressing : crypto::steps::Encrypting);
 }
 
 // Compression and encryption run as one pass: the zlib stream goes straight
@@ -111,17 +100,17 @@ std::int64_t LockedBodyWriter::writeBody(Stream& out) {
         } else {
             crypto::CompressFileStream(input, out, level, progress_);
         }
-        progress_.setStepText("Encrypting...");
+        progress_.setStepText(crypto::steps::Encrypting);
     } else if (format_.encryption == 1) {
         crypto::EncryptStreamAES(input, out, password_, crypto::AESKeySize::Bits128, progress_);
     } else {
-        copyBytes(input, out, input.size(), progress_);
+        crypto::copyWithProgress(input, out, input.size(), progress_);
     }
     return out.size() - start;
 }
 
 void LockedBodyWriter::removeTemporary() {
-    progress_.setStepText("delete Tempfile...");
+    progress_.setStepText(crypto::steps::DeleteTempfile);
 }
 
 void LockWorker(const std::filesystem::path& file, BatchContext& context) {

@@ -1,6 +1,7 @@
 #include "core/locked/StrongLocked.h"
 
 #include "core/io/FileOutput.h"
+#include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
@@ -36,7 +37,7 @@ void lockStrongFile(const std::filesystem::path& file, const LockFormat& format,
 void unlockStrongFile(FileStream& locked, const std::filesystem::path& file, BatchContext& context) {
     strong::StrongReader reader(locked, {0, locked.size()});
     // As for V1.1: only a locked file is unlocked here, never a program's body.
-    if (reader.header().kind != strong::KindLockedFile) throw Exception(std::string(FormatErrorMessage));
+    if (reader.header().kind != strong::KindLockedFile) throw Exception(messages::FormatError);
     if (!reader.unlock(context.BatchPassword())) {
         locked.close();
         context.passwordError(file);

@@ -1,13 +1,11 @@
 #include "core/locked/UnlockWorker.h"
 
-#include "core/crypto/Compression.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/BytePipe.h"
 #include "core/io/Errors.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
 #include "core/io/StreamWindow.h"
-#include "core/locked/CopyStream.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
@@ -19,13 +17,6 @@
 
 namespace kelvora::locked {
 namespace {
-
-bool isEncrypted(const LockedFileTrailer& trailer) {
-    return trailer.Encryption == "1";
-}
-bool isCompressed(const LockedFileTrailer& trailer) {
-    return trailer.Compression != "0";
-}
 
 struct BodyPlace {
     std::int64_t offset;
@@ -42,30 +33,6 @@ std::optional<BodyPlace> bodyPlace(const LockedFileTrailer& trailer, std::int64_
     if (trailer.isLockedFile()) return BodyPlace{0, room};
     if (!trailer.isSelfUnlocking() || trailer.BodySize < 0 || trailer.BodySize > room) return std::nullopt;
     return BodyPlace{room - trailer.BodySize, trailer.BodySize};
-}
-
-// The body (a window holding exactly its bytes), decoded into out, in the
-// steps "Decrypting..." and "Decompressing...". Every form is written once,
-// straight into out.
-void restoreBody(Stream& body, const LockedFileTrailer& trailer, Stream& out, BatchContext& context) {
-    crypto::ProgressState& progress = context.progress();
-    const std::int64_t bodySize = body.size();
-
-    progress.setStepText("Decrypting...");
-    if (isEncrypted(trailer) && isCompressed(trailer)) {
-        decryptAndInflate(body, bodySize, out, context.BatchPassword(), progress);
-    } else if (isEncrypted(trailer)) {
-        crypto::DecryptStreamAES(body, out, context.BatchPassword(), bodySize, crypto::AESKeySize::Bits128, progress);
-        progress.setStepText("Decompressing...");
-    } else {
-        progress.setStepText("Decompressing...");
-        body.seek(0);
-        if (isCompressed(trailer))
-            crypto::DecompressFileStream(body, out, progress);
-        else
-            copyBytes(body, out, bodySize, progress);
-    }
-    progress.setStepText("delete Tempfile...");
 }
 
 }  // namespace
@@ -87,7 +54,7 @@ void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::
         plain.produce([&](Stream& sink) {
             crypto::ProgressState quiet;  // a cancel reaches this side through the pipe
             crypto::DecryptStreamTo(locked, sink, password, bodySize, quiet);
-            progress.setStepText("Decompressing...");
+            progress.setStepText(crypto::steps::Decompressing);
         });
     });
     try {
@@ -103,6 +70,11 @@ void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::
     plain.rethrowProducerError();
 }
 
+void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view password, crypto::ProgressState& progress,
+                             const std::filesystem::path&) {
+    decryptAndInflate(body, body.size(), out, password, progress);
+}
+
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
     if (strong::startsWithStrongHeader(locked)) return unlockStrongFile(locked, file, context);
@@ -111,12 +83,12 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
         trailer = readTrailer(locked);
     } catch (const EReadError&) {
         // Too short to hold a trailer: no locked file, rather than a read error.
-        throw Exception(std::string(FormatErrorMessage));
+        throw Exception(messages::FormatError);
     }
     // Checked for every file, not only the first: the body of anything else
     // would restore garbage.
     const std::optional<BodyPlace> place = bodyPlace(trailer, locked.size());
-    if (!place) throw Exception(std::string(FormatErrorMessage));
+    if (!place) throw Exception(messages::FormatError);
     if (!trailer.passwordMatches(context.BatchPassword())) {
         locked.close();
         context.passwordError(file);
@@ -128,7 +100,8 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileOutput& output = context.createOutput(*plan, place->length, permissionsOf(file).value_or(0600) & 0666);
     StreamWindow body(locked, place->offset, place->length);
     try {
-        restoreBody(body, trailer, output.stream(), context);
+        restoreLockedBody(body, trailer, output.stream(), context.BatchPassword(), context.progress(),
+                          twoThreadDecryptInflate);
     } catch (const EDecompressionError&) {
         throw EDamagedFile();
     }

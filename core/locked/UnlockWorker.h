@@ -3,17 +3,15 @@
 // Unlocking: the check of one file before a batch starts, and the per-file
 // worker of an unlock batch.
 
-#include "core/crypto/Compression.h"
 #include "core/locked/Batch.h"
+#include "core/locked/LockedBody.h"
+#include "core/locked/LockedErrors.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 
 namespace kelvora::locked {
-
-inline constexpr std::string_view FormatErrorMessage = "File format error, is not Kelvora V1.1 files!";
-inline constexpr std::string_view PasswordErrorMessage = "Password Error!";
 
 enum class LockedFileCheck { Ok, FormatError, PasswordError };
 
@@ -29,20 +27,10 @@ LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_v
 // "P without extension" + the extension of the stored name, written whole or
 // not at all; P is only read. A self-unlocking program (kind "E") restores
 // the file it carries under the same rule. Every file is checked again: one
-// that is neither fails the batch with FormatErrorMessage as the message; a
+// that is neither fails the batch with messages::FormatError as the message; a
 // wrong password ends the batch through BatchContext::passwordError.
 // Decrypted content only ever streams into the output's own unnamed file;
 // nothing is written in between.
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context);
-
-// An encrypted and compressed body (the first bodySize bytes of locked)
-// restored into out in one pass: deciphered on a second thread and inflated
-// on this one as it arrives, through a bounded pipe, so that both cores work
-// and no scratch file is needed. Progress is the inflate's (State 1, chunks);
-// StepText turns to "Decompressing..." when the last ciphertext is read.
-// Raises what either stage raises (EDecompressionError for a damaged or
-// cut-off stream, EAESError for a damaged count, EAESExitError on cancel).
-void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::string_view password,
-                       crypto::ProgressState& progress, crypto::InflateEngine engine = crypto::InflateEngine::Fast);
 
 }  // namespace kelvora::locked

@@ -30,11 +30,11 @@ std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& req
     SealingStream sealed(out, keys.payload, headerBytes, header.chunkSize, backend);
     sealed.writeExact(Metadata{request.compression, request.storedName}.serialize());
     if (request.compression != 0) {
-        progress.setStepText("Compressing...");
+        progress.setStepText(crypto::steps::Compressing);
         crypto::CompressFileStream(source, sealed, static_cast<crypto::CompressionLevel>(request.compression),
                                    progress);
     } else {
-        progress.setStepText("Encrypting...");
+        progress.setStepText(crypto::steps::Encrypting);
         crypto::copyWithProgress(source, sealed, source.size() - source.position(), progress);
     }
     sealed.finish();
@@ -100,9 +100,9 @@ bool StrongReader::unlock(std::string_view password) {
 
 void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
     if (!opened_) throw EReadError("The file has not been unlocked.");
-    progress.setStepText("Decrypting...");
+    progress.setStepText(crypto::steps::Decrypting);
     if (metadata_.compression != 0) {
-        progress.setStepText("Decompressing...");
+        progress.setStepText(crypto::steps::Decompressing);
         crypto::DecompressFileStream(*opened_, out, progress);
     } else {
         crypto::copyWithProgress(*opened_, out, opened_->size() - opened_->position(), progress);

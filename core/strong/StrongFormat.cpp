@@ -59,30 +59,6 @@ RememberedKeys& remembered() {
 
 }  // namespace
 
-void storeLe32(std::uint8_t* out, std::uint32_t value) noexcept {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t loadLe32(const std::uint8_t* in) noexcept {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | in[i];
-    return value;
-}
-
-void storeLe64(std::uint8_t* out, std::uint64_t value) noexcept {
-    for (int i = 0; i < 8; ++i)
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint64_t loadLe64(const std::uint8_t* in) noexcept {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | in[i];
-    return value;
-}
-
 bool hasHeaderMagic(std::span<const std::uint8_t> bytes) noexcept {
     return bytes.size() >= HeaderMagic.size() && std::equal(HeaderMagic.begin(), HeaderMagic.end(), bytes.begin());
 }

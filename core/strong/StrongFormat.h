@@ -9,6 +9,7 @@
 //   FileKeys keys = deriveKeys(header, password);  // Argon2id, remembered once
 //   if (!keys.matches(header)) ...                 // "Password Error!"
 
+#include "core/crypto/LittleEndian.h"
 #include "core/strong/Backend.h"
 
 #include <array>
@@ -129,9 +130,17 @@ struct Metadata {
 };
 
 // Little-endian helpers of the layout.
-void storeLe32(std::uint8_t* out, std::uint32_t value) noexcept;
-std::uint32_t loadLe32(const std::uint8_t* in) noexcept;
-void storeLe64(std::uint8_t* out, std::uint64_t value) noexcept;
-std::uint64_t loadLe64(const std::uint8_t* in) noexcept;
+inline void storeLe32(std::uint8_t* out, std::uint32_t value) noexcept {
+    crypto::storeLe(out, value);
+}
+inline std::uint32_t loadLe32(const std::uint8_t* in) noexcept {
+    return crypto::loadLe<std::uint32_t>(in);
+}
+inline void storeLe64(std::uint8_t* out, std::uint64_t value) noexcept {
+    crypto::storeLe(out, value);
+}
+inline std::uint64_t loadLe64(const std::uint8_t* in) noexcept {
+    return crypto::loadLe<std::uint64_t>(in);
+}
 
 }  // namespace kelvora::strong

@@ -1,6 +1,7 @@
 #include "selfunlock/stub/DesktopDialog.h"
 
 #include "core/crypto/StreamCipher.h"
+#include "selfunlock/stub/StubMessages.h"
 #include "selfunlock/stub/Terminal.h"
 
 #include <fcntl.h>
@@ -135,9 +136,11 @@ int DialogTool::run(const std::vector<std::string>& arguments, std::string* outp
 
 std::optional<std::string> DialogTool::askPassword() const {
     std::string password;
-    const int code = kind_ == Kind::Zenity
-                         ? run({"--entry", "--hide-text", "--title=" + caption_, "--text=Input Password:"}, &password)
-                         : run({"--title", caption_, "--password", "Input Password:"}, &password);
+    const int code =
+        kind_ == Kind::Zenity
+            ? run({"--entry", "--hide-text", "--title=" + caption_, std::string("--text=") + messages::InputPassword},
+                  &password)
+            : run({"--title", caption_, "--password", messages::InputPassword}, &password);
     if (code != 0) {
         crypto::secureWipe(password.data(), password.size());
         return std::nullopt;
@@ -148,11 +151,11 @@ std::optional<std::string> DialogTool::askPassword() const {
 std::optional<std::string> DialogTool::askFolder(const std::string& start) const {
     std::string folder;
     const std::string startSlash = start.ends_with('/') ? start : start + "/";
-    const int code =
-        kind_ == Kind::Zenity
-            ? run({"--file-selection", "--directory", "--title=Select a Directory:", "--filename=" + startSlash},
-                  &folder)
-            : run({"--title", "Select a Directory:", "--getexistingdirectory", start}, &folder);
+    const int code = kind_ == Kind::Zenity
+                         ? run({"--file-selection", "--directory", std::string("--title=") + messages::SelectDirectory,
+                                "--filename=" + startSlash},
+                               &folder)
+                         : run({"--title", messages::SelectDirectory, "--getexistingdirectory", start}, &folder);
     if (code != 0 || folder.empty()) return std::nullopt;
     return folder;
 }
@@ -188,8 +191,8 @@ void DialogTool::showInfo(const std::string& text) const {
 DialogTool::Progress::Progress(const DialogTool& tool) {
     if (tool.kind_ != Kind::Zenity) return;
     const Child child = spawn(tool.path_,
-                              {"--progress", "--no-markup", "--title=" + tool.caption_, "--text=Decrypting...",
-                               "--percentage=0", "--auto-close"},
+                              {"--progress", "--no-markup", "--title=" + tool.caption_,
+                               std::string("--text=") + crypto::steps::Decrypting, "--percentage=0", "--auto-close"},
                               true, false);
     pid_ = child.pid;
     input_ = child.input;

@@ -1,20 +1,17 @@
 #include "selfunlock/stub/RestoreWorker.h"
 
-#include "core/crypto/Compression.h"
-#include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
 #include "core/io/OsFile.h"
 #include "core/io/StreamWindow.h"
+#include "core/locked/LockedBody.h"
+#include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/CarriedFile.h"
 
 #include <sys/stat.h>
-#include <algorithm>
-#include <memory>
-#include <vector>
 
 namespace kelvora::selfunlock {
 namespace {
@@ -27,51 +24,6 @@ class RestoreError : public Exception {
 public:
     using Exception::Exception;
 };
-
-// Writes the plain bytes of the body (decrypted when the trailer says so) to dest.
-void extractBody(Stream& body, const CarriedFile& carried, Stream& dest, const std::string& password,
-                 ProgressState& progress) {
-    if (!carried.encrypted()) {
-        // Progress and Cancel as in the cipher stage, so that Ctrl-C also
-        // stops a large unencrypted restore.
-        crypto::copyWithProgress(body, dest, body.size(), progress);
-        return;
-    }
-    // An encrypted body starts with its 8-byte plain count.
-    if (carried.trailer.BodySize < 8)
-        throw RestoreError("the carried file is damaged (its encrypted body is too short)");
-    crypto::DecryptBodyAES(body, dest, password, carried.trailer.BodySize, progress);
-}
-
-// The body of the first format ("Kelvora:1.1"): decrypted when Encryption
-// says so, expanded when Compression does. Only an encrypted and compressed
-// body needs a scratch file between the two stages.
-void restoreBodyV1(Stream& program, const CarriedFile& carried, Stream& out, const std::string& password,
-                   const fs::path& scratchFolder, ProgressState& progress) {
-    StreamWindow body(program, carried.bodyOffset, carried.trailer.BodySize);
-    progress.setStepText("Decrypting...");
-    if (!carried.compressed()) {
-        extractBody(body, carried, out, password, progress);
-    } else if (!carried.encrypted()) {
-        // A plain zlib body expands straight out of the program file.
-        progress.setStepText("Decompressing...");
-        crypto::DecompressFileStream(body, out, progress);
-    } else {
-        const std::unique_ptr<FileStream> plain = scratchFile(scratchFolder);
-        extractBody(body, carried, *plain, password, progress);
-        plain->seek(0);
-        progress.setStepText("Decompressing...");
-        crypto::DecompressFileStream(*plain, out, progress);
-        progress.setStepText("delete Tempfile...");
-    }
-}
-
-// Decodes the carried body into out. Every body format a program can carry
-// is told apart here, by its trailer.
-void restoreBody(Stream& program, const CarriedFile& carried, Stream& out, const std::string& password,
-                 const fs::path& scratchFolder, ProgressState& progress) {
-    restoreBodyV1(program, carried, out, password, scratchFolder, progress);
-}
 
 void refuseOwnFile(const fs::path& output, const fs::path& program) {
     if (osfile::sameFile(output, program)) {
@@ -104,45 +56,44 @@ fs::path commitOutput(FileOutput& output, const fs::path& target, ExistingFile e
     }
 }
 
-#ifndef KELVORA_WITHOUT_STRONG
-// A Kelvora 2 body: every chunk is checked before its bytes reach the file.
-fs::path restoreStrongBody(FileStream& program, const strong::BodyExtent& body, const RestoreJob& job,
-                           ProgressState& progress) {
-    strong::StrongReader reader(program, body);
-    if (reader.header().kind != strong::KindSelfUnlocking || !reader.unlock(job.password)) {
-        throw RestoreError("Password Error!");
-    }
-    const fs::path output = restoredPath(job.program, job.folder, reader.metadata().name);
+// Restores into a new output named by the program's name and the carried
+// file's extension: `write` fills it, then it takes its name as
+// job.existing says. Returns that name.
+template <class Write>
+fs::path restoreInto(const RestoreJob& job, const std::string& carriedName, ProgressState& progress, Write&& write) {
+    const fs::path output = restoredPath(job.program, job.folder, carriedName);
     if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
     refuseOwnFile(output, job.program);
     // Never more readable than the program that carries it.
     FileOutput restored(output,
                         {.permissions = static_cast<mode_t>(permissionsOf(job.program).value_or(0666) & job.fileMode)});
-    reader.restore(restored.stream(), progress);
+    write(restored.stream());
+    // A cancel after the last check of the last stage still means "no":
+    // nothing appears.
     if (progress.cancelRequested()) throw EAESExitError();
     return commitOutput(restored, output, job.existing);
 }
-#endif
 
 fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
     FileStream program(job.program, FileStream::Mode::Read, FileStream::Share::Any);
     const std::optional<CarriedFile> carried = readCarriedFile(program);
     if (!carried) throw RestoreError("this program carries no file (it ends without a valid trailer)");
 #ifndef KELVORA_WITHOUT_STRONG
-    if (carried->strongBody) return restoreStrongBody(program, *carried->strongBody, job, progress);
+    if (carried->strongBody) {
+        // A Kelvora 2 body: every chunk is checked before its bytes reach the file.
+        strong::StrongReader reader(program, *carried->strongBody);
+        if (reader.header().kind != strong::KindSelfUnlocking || !reader.unlock(job.password)) {
+            throw RestoreError(locked::messages::PasswordError);
+        }
+        return restoreInto(job, reader.metadata().name, progress, [&](Stream& out) { reader.restore(out, progress); });
+    }
 #endif
-    const fs::path output = restoredPath(job.program, job.folder, carried->trailer.FileName);
-    if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
-    refuseOwnFile(output, job.program);
-
-    // Never more readable than the program that carries it.
-    FileOutput restored(output,
-                        {.permissions = static_cast<mode_t>(permissionsOf(job.program).value_or(0666) & job.fileMode)});
-    restoreBody(program, *carried, restored.stream(), job.password, job.folder, progress);
-    // A cancel after the last check of the last stage still means "no":
-    // nothing appears.
-    if (progress.cancelRequested()) throw EAESExitError();
-    return commitOutput(restored, output, job.existing);
+    // A V1.1 body: the same pipeline as the unlock batches'.
+    return restoreInto(job, carried->trailer.FileName, progress, [&](Stream& out) {
+        StreamWindow body(program, carried->bodyOffset, carried->trailer.BodySize);
+        locked::restoreLockedBody(body, carried->trailer, out, job.password, progress, locked::decryptThenInflate,
+                                  job.folder);
+    });
 }
 
 std::string describeFailure(const std::exception& error) {

@@ -50,10 +50,10 @@ std::optional<std::filesystem::path> plannedOutput(const std::filesystem::path& 
                                                    const std::filesystem::path& folder);
 
 // Restores the carried file into job.folder, the one entry point for every
-// body format a program may carry. The content is written through FileOutput
-// (nameless, or a hidden temporary file, until complete) and an encrypted,
-// compressed body passes through a nameless scratch file in the target
-// folder; on a failure, a cancel or a kill nothing is left behind. It never replaces
+// body format a program may carry; a V1.1 body is decoded by the unlock
+// batches' own pipeline (core/locked/LockedBody.h). The content is written
+// through FileOutput (nameless, or a hidden temporary file, until complete);
+// on a failure, a cancel or a kill nothing is left behind. It never replaces
 // the program's own file, and an existing file only as job.existing says.
 // Reports "Decrypting...", "Decompressing..." and "delete Tempfile..." and the
 // stages' counters through `progress`, whose cancel flag stops it; State ends

@@ -16,6 +16,7 @@ set(kelvora_stub_shared_sources
   core/crypto/Compression.cpp
   core/locked/LockedFileTrailer.cpp
   core/locked/PathRules.cpp
+  core/locked/LockedBody.cpp
   selfunlock/stub/CarriedFile.cpp
   selfunlock/stub/RestoreWorker.cpp
   selfunlock/stub/StubOptions.cpp)

@@ -3,8 +3,9 @@
 #include "core/crypto/StreamCipher.h"
 #include "core/io/LineReader.h"
 
+#include "core/io/EchoOff.h"
+
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -24,30 +25,6 @@ extern "C" void onInterrupt(int) {
     interruptSeen = 1;
     if (auto* progress = cancelTarget.load()) progress->requestCancel();
 }
-
-// Restores the terminal's settings on every path, also when the read is
-// interrupted, so that Ctrl-C at the password prompt never leaves the
-// user's shell without echo.
-class EchoOff {
-public:
-    explicit EchoOff(int fd) : fd_(fd) {
-        if (::tcgetattr(fd_, &saved_) != 0) return;
-        termios quiet = saved_;
-        quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
-        active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
-    }
-    ~EchoOff() {
-        // TCSANOW: keeps whatever the user already typed for the next question.
-        if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-private:
-    int fd_;
-    termios saved_{};
-    bool active_ = false;
-};
 
 // Reads up to a line end; nullopt on end of input before any byte, on an
 // interrupt, on a read error or on a line that never ends.

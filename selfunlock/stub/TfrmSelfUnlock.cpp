@@ -4,8 +4,10 @@
 #include "core/io/FileStream.h"
 #include "core/io/OsFile.h"
 #include "core/io/Printable.h"
+#include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/strong/StrongErrors.h"
+#include "selfunlock/stub/StubMessages.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,7 +62,7 @@ TfrmSelfUnlock::TfrmSelfUnlock(StubOptions options, fs::path program, mode_t fil
 
 void TfrmSelfUnlock::FormCreate() {
     edtPath_ = folderOf(program_);
-    caption_ = program_.filename().string() + " -Self Unlock";
+    caption_ = program_.filename().string() + messages::CaptionSuffix;
 }
 
 // Messages carry names read from the program file (the carried name, and
@@ -114,7 +116,7 @@ int TfrmSelfUnlock::run() {
         FileStream program(program_, FileStream::Mode::Read, FileStream::Share::Any);
         carried = readCarriedFile(program);
     } catch (const strong::EDamaged& error) {
-        complain("Restore failed: the carried file is damaged (" + error.detail() + ")");
+        complain(messages::restoreFailed("the carried file is damaged (" + error.detail() + ")"));
         return ExitFailure;
     } catch (const std::exception& error) {
         complain(error.what());
@@ -129,12 +131,12 @@ int TfrmSelfUnlock::run() {
     } catch (const strong::EDamaged& error) {
         // A Kelvora 2 body whose first chunk fails its check: found at the
         // password, before any folder or file is made.
-        complain("Restore failed: the carried file is damaged (" + error.detail() + ")");
-        complain("Nothing was restored.");
+        complain(messages::restoreFailed("the carried file is damaged (" + error.detail() + ")"));
+        complain(messages::NothingRestored);
         return ExitFailure;
     } catch (const Exception& error) {
-        complain("Restore failed: " + std::string(error.what()));
-        complain("Nothing was restored.");
+        complain(messages::restoreFailed(error.what()));
+        complain(messages::NothingRestored);
         return ExitFailure;
     }
 }
@@ -149,14 +151,14 @@ bool TfrmSelfUnlock::passwordMatches(const CarriedFile& carried, const std::stri
 
 bool TfrmSelfUnlock::prepareFolder(const std::string& folder) {
     if (folder.empty()) {
-        say("Unable to create directory");
+        say(messages::CannotCreateDirectory);
         return false;
     }
     std::error_code error;
     fs::create_directories(folder, error);
     if (!error && fs::is_directory(folder, error)) return true;
     // One message, so that a dialog tool shows one box.
-    say("Input a error directory!\n  " + folder + (error ? ": " + error.message() : ": not a folder"));
+    say(std::string(messages::BadDirectory) + "\n  " + folder + (error ? ": " + error.message() : ": not a folder"));
     return false;
 }
 
@@ -181,7 +183,7 @@ int TfrmSelfUnlock::runScripted(const CarriedFile& carried) {
     }
     PasswordWiper wiper{*password};
     if (!passwordMatches(carried, *password)) {
-        say("Password Error!");
+        say(locked::messages::PasswordError);
         return ExitWrongPassword;
     }
     const std::string folder = options_.targetFolder.value_or(edtPath_);
@@ -202,20 +204,21 @@ int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
     bool askFolder = !options_.targetFolder;
     for (;;) {
         if (askPassword) {
-            std::optional<std::string> typed = terminal_->ask("Input Password: ", false);
+            std::optional<std::string> typed = terminal_->ask(std::string(messages::InputPassword) + " ", false);
             if (!typed) break;
             crypto::secureWipe(password.data(), password.size());
             password = std::move(*typed);
         }
         if (askFolder) {
-            const std::optional<std::string> typed = terminal_->ask("Select a Directory: [" + edtPath_ + "] ", true);
+            const std::optional<std::string> typed =
+                terminal_->ask(std::string(messages::SelectDirectory) + " [" + edtPath_ + "] ", true);
             if (!typed) break;
             folder = typed->empty() ? edtPath_ : expandHome(*typed);
         }
         // The password is checked before the folder is made, so that a
         // mistyped password leaves no new empty folders behind.
         if (!passwordMatches(carried, password)) {
-            say("Password Error!");
+            say(locked::messages::PasswordError);
             askPassword = true;
             askFolder = false;
             continue;
@@ -233,7 +236,7 @@ int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
     }
     // End of input (Ctrl-D) or Ctrl-C at a prompt: the user closed the dialogue.
     terminal_->write("\n");
-    say("Cancelled: nothing was restored.");
+    say(messages::Cancelled);
     return ExitCancelled;
 }
 
@@ -281,7 +284,7 @@ int TfrmSelfUnlock::runDesktopDialogue(const CarriedFile& carried) {
         }
         // As on the terminal: the password is checked before any folder is made.
         if (!passwordMatches(carried, password)) {
-            say("Password Error!");
+            say(locked::messages::PasswordError);
             askFolder = false;
             continue;
         }
@@ -292,7 +295,7 @@ int TfrmSelfUnlock::runDesktopDialogue(const CarriedFile& carried) {
         }
         return btnRunClick(folder, password, *decideExisting(folder), -1);
     }
-    complain("Cancelled: nothing was restored.");
+    complain(messages::Cancelled);
     return ExitCancelled;
 }
 
@@ -350,15 +353,15 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
                 terminal_->write("Restored " + printable(result.output.string()) + "\n");
             return ExitRestored;
         case RestoreResult::Outcome::Cancelled:
-            say("Cancelled: nothing was restored.");
+            say(messages::Cancelled);
             return ExitCancelled;
         case RestoreResult::Outcome::Failed:
             break;
     }
-    complain("Restore failed: " + result.reason);
-    complain("Nothing was restored.");
-    if (tool_) tool_->showError("Restore failed: " + result.reason + "\nNothing was restored.");
-    if (terminal_ && options_.inTerminal) terminal_->write("Restore failed: " + result.reason + "\n");
+    complain(messages::restoreFailed(result.reason));
+    complain(messages::NothingRestored);
+    if (tool_) tool_->showError(messages::restoreFailed(result.reason) + "\n" + messages::NothingRestored);
+    if (terminal_ && options_.inTerminal) terminal_->write(messages::restoreFailed(result.reason) + "\n");
     return ExitFailure;
 }
 

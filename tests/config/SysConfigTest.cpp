@@ -87,6 +87,26 @@ TEST_F(SysConfigTest, KeyBoxFileMustNameAnExistingFile) {
     }
 }
 
+// The options dialog's reader: a stored path that no longer exists is shown
+// as it is, while missing or empty keys still get the defaults.
+TEST_F(SysConfigTest, StoredReaderKeepsPathsThatNoLongerExist) {
+    const std::string folder = (home / "gone").string();
+    const std::string box = (home / "gone.dat").string();
+    writeText(home / "Kelvora.ini", "[COMMON]\nTempFilePath=" + folder + "\nKeyBoxFile=" + box + "\n");
+    const TSysConfigRec stored = readStoredSysConfig(home / "Kelvora.ini");
+    EXPECT_EQ(stored.TempFilePath, folder);
+    EXPECT_EQ(stored.KeyBoxFile, box);
+    EXPECT_EQ(stored.Encryption, "1");
+    const TSysConfigRec checked = readSysConfig(home / "Kelvora.ini");
+    EXPECT_EQ(checked.TempFilePath, systemTemp());
+    EXPECT_EQ(checked.KeyBoxFile, defaultBox());
+
+    writeText(home / "Kelvora.ini", "[COMMON]\nTempFilePath=\nKeyBoxFile=\n");
+    const TSysConfigRec empty = readStoredSysConfig(home / "Kelvora.ini");
+    EXPECT_EQ(empty.TempFilePath, systemTemp());
+    EXPECT_EQ(empty.KeyBoxFile, defaultBox());
+}
+
 TEST_F(SysConfigTest, ScrambleTableSettingFallsBackWhenMalformed) {
     EXPECT_EQ(loadWith("[COMMON]\nScrambleTable=0123456789abcdef\n").ScrambleTable,
               (crypto::ScrambleTable{0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}));

@@ -162,12 +162,12 @@ TEST_F(FormatTest, UnlockRefusesWhatIsNoLockedFileAndLeavesNothing) {
     const Case cases[] = {
         // BodySize reaches past the start of the program: it carries nothing.
         {"prog.run", concat(Bytes(64, 1), testing::handTrailer('E', '0', '0', verifier, "a.txt", 65)),
-         std::string(FormatErrorMessage)},
+         messages::FormatError},
         // Too short for a trailer: no locked file, not a read error.
-        {"short.kvr", Bytes(100, 0), std::string(FormatErrorMessage)},
+        {"short.kvr", Bytes(100, 0), messages::FormatError},
         {"odd.kvr", concat(Bytes(8 + 17, 0), testing::handTrailer('F', '1', '0', verifier, "a.txt", 25)), ""},
         {"badzlib.kvr", concat(Bytes(40, 0x55), testing::handTrailer('F', '0', '2', verifier, "a.txt", 40)),
-         DamagedBodyMessage},
+         messages::DamagedBody},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// The texts of the self-unlocking program, in the terminal and in the
+// dialogue tool alike. "Password Error!" is the locked files' own
+// (core/locked/LockedErrors.h); the step texts are core/crypto/ProgressState.h's.
+namespace kelvora::selfunlock::messages {
+
+inline constexpr const char* CaptionSuffix = " -Self Unlock";  // after the program's file name
+inline constexpr const char* InputPassword = "Input Password:";
+inline constexpr const char* SelectDirectory = "Select a Directory:";
+inline constexpr const char* BadDirectory = "Input a error directory!";
+inline constexpr const char* CannotCreateDirectory = "Unable to create directory";
+inline constexpr const char* Cancelled = "Cancelled: nothing was restored.";
+inline constexpr const char* NothingRestored = "Nothing was restored.";
+
+inline std::string restoreFailed(const std::string& reason) {
+    return "Restore failed: " + reason;
+}
+
+}  // namespace kelvora::selfunlock::messages
