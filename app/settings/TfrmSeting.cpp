@@ -402,8 +402,7 @@ void TfrmSeting::btnResetPwdClick() {
         TfrmPwd dialog(this);
         dialog.setWindowTitle(QStringLiteral("Initialize KEYBOX password"));
         dialog.Mode = QStringLiteral("INIT");
-        dialog.lblOldpwd->show();
-        dialog.edtOldPwd->show();
+        dialog.showOldPassword();
         dialog.exec();
         oldPassword = dialog.OldPassword;
         newPassword = dialog.Password;

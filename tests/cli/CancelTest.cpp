@@ -2,7 +2,7 @@
 // finished before stay whole, no partial or temporary file is left, and the
 // sources are untouched.
 
-#include "CliSandbox.h"
+#include "tests/support/CliSandbox.h"
 
 #include <signal.h>
 
@@ -32,15 +32,15 @@ bool hasOpen(pid_t process, const fs::path& file) {
 
 TEST(Cancel, SigintStopsTheBatchAndLeavesOnlyWholeFiles) {
     CliSandbox box;
-    const std::string first = mixedContent(20000, 21);
+    const std::string first = sampleContent(20000, 21);
     // 200 MiB that level 9 needs seconds for: a 4 MiB mixed block repeated
     // (farther apart than deflate's 32 KiB window, so no cheaper to compress).
-    const std::string block = mixedContent(4u << 20, 22);
+    const std::string block = sampleContent(4u << 20, 22);
     std::string big;
     big.reserve(200u << 20);
     for (int i = 0; i < 50; ++i)
         big += block;
-    const std::string last = mixedContent(20000, 23);
+    const std::string last = sampleContent(20000, 23);
     box.write("first.txt", first);
     box.write("big.bin", big);
     box.write("last.txt", last);
