@@ -21,10 +21,8 @@ namespace kelvora::testing {
 
 namespace fs = std::filesystem;
 
-FaultSandbox::FaultSandbox() {
-    std::string pattern = (fs::temp_directory_path() / "kelvora-fault-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = pattern;
+FaultSandbox::FaultSandbox() : scratch_("kelvora-fault") {
+    root = scratch_.path();
     work = root / "work";
     home = root / "home";
     tmp = root / "tmp";
@@ -36,10 +34,7 @@ FaultSandbox::FaultSandbox() {
     writeBytes(home / "Kelvora.ini", "[COMMON]\nTempFilePath=" + settingTmp.string() + "/\n");
 }
 
-FaultSandbox::~FaultSandbox() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-}
+FaultSandbox::~FaultSandbox() = default;
 
 std::string FaultSandbox::passwordFile(const std::string& password) const {
     const fs::path path = secrets / ("password-" + std::to_string(std::hash<std::string>{}(password)));

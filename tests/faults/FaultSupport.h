@@ -5,6 +5,7 @@
 // checked through the library.
 
 #include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 #include <sys/types.h>
 
@@ -40,6 +41,9 @@ public:
     };
     Result finish(pid_t child) const;
     Result run(const std::vector<std::string>& args, const std::string& program = {}) const;
+
+private:
+    TempDir scratch_;  // the root, removed with everything in it
 };
 
 // Key box fixtures: a box of `count` notes under `password`, written through

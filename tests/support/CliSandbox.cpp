@@ -24,10 +24,8 @@ namespace kelvora::testing {
 
 namespace fs = std::filesystem;
 
-CliSandbox::CliSandbox() {
-    std::string pattern = (fs::temp_directory_path() / "kelvora-cli-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+CliSandbox::CliSandbox() : scratch_("kelvora-cli-test") {
+    root_ = scratch_.path();
     work_ = root_ / "work";
     home_ = root_ / "home";
     tmp_ = root_ / "tmp";
@@ -36,10 +34,7 @@ CliSandbox::CliSandbox() {
         fs::create_directory(dir);
 }
 
-CliSandbox::~CliSandbox() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-}
+CliSandbox::~CliSandbox() = default;
 
 ProgramSetup CliSandbox::setup(const std::vector<std::string>& args) const {
     return {KELVORA_CLI_PATH,

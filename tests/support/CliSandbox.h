@@ -6,6 +6,7 @@
 
 #include "tests/support/Files.h"
 #include "tests/support/Program.h"
+#include "tests/support/TempDir.h"
 
 #include <sys/types.h>
 
@@ -82,6 +83,7 @@ public:
 private:
     ProgramSetup setup(const std::vector<std::string>& args) const;
 
+    TempDir scratch_;  // the root, removed with everything in it
     std::filesystem::path root_, work_, home_, tmp_, secrets_;
 };
 
