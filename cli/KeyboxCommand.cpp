@@ -41,10 +41,10 @@ struct KeyboxOptions {
 };
 
 // The same captions and labels as the desktop program's password dialog.
-const PasswordPrompt OpenPrompt{"Input Password", "Input  password:"};
-const PasswordPrompt InitPrompt{"Initialize Password", "Input  password:"};
-const PasswordPrompt ChangePrompt{"Initialize KEYBOX password", "Input  password:"};
-const PasswordPrompt OldPasswordPrompt{"Initialize KEYBOX password", "Input old Password:"};
+constexpr PasswordPrompt OpenPrompt{"Input Password", "Input  password:"};
+constexpr PasswordPrompt InitPrompt{"Initialize Password", "Input  password:"};
+constexpr PasswordPrompt ChangePrompt{"Initialize KEYBOX password", "Input  password:"};
+constexpr PasswordPrompt OldPasswordPrompt{"Initialize KEYBOX password", "Input old Password:"};
 constexpr const char* NoPasswordMessage = "plase input password!";
 constexpr const char* NoOldPasswordMessage = "plase input old password!";
 constexpr const char* OldPasswordErrorMessage = "Old password Error !";

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kelvora::cli {
 
@@ -18,19 +19,19 @@ struct PasswordOptions {
 
 // What the terminal prompt shows.
 struct PasswordPrompt {
-    std::string title;
-    std::string prompt = "password:(Max length:16)";
+    std::string_view title;
+    std::string_view prompt = "password:(Max length:16)";
 };
 
-inline const PasswordPrompt LockPasswordPrompt{"Plase set a password"};
-inline const PasswordPrompt UnlockPasswordPrompt{"Plase input file's password"};
+inline constexpr PasswordPrompt LockPasswordPrompt{"Plase set a password"};
+inline constexpr PasswordPrompt UnlockPasswordPrompt{"Plase input file's password"};
 // Kelvora 2 ("Strong", Encryption 2) takes passwords of up to 1024 bytes.
-inline const PasswordPrompt StrongLockPasswordPrompt{"Plase set a password", "password:(Max length:1024)"};
-inline const PasswordPrompt StrongUnlockPasswordPrompt{"Plase input file's password", "password:(Max length:1024)"};
+inline constexpr PasswordPrompt StrongLockPasswordPrompt{"Plase set a password", "password:(Max length:1024)"};
+inline constexpr PasswordPrompt StrongUnlockPasswordPrompt{"Plase input file's password", "password:(Max length:1024)"};
 
 // The second question for a new password, and the answer when the two
 // entries differ: the texts of the desktop program's password dialog.
-inline const PasswordPrompt AgainPasswordPrompt{"", "Input password again:"};
+inline constexpr PasswordPrompt AgainPasswordPrompt{"", "Input password again:"};
 inline constexpr const char* NotSameMessage = "not same!";
 
 inline constexpr const char* PasswordLengthMessage = "Invoid Length , the length must between 1 and 16";

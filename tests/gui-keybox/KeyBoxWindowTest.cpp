@@ -357,7 +357,7 @@ void KeyBoxWindowTest::listIsSortedIgnoringCaseWithHints() {
     QCOMPARE(window->windowTitle(), QStringLiteral("My Key Box"));
     QCOMPARE(listed(*window), (QStringList{"A", "a long name of 20 b.", "b", "c"}));
     QCOMPARE(child<QListWidget>(window, "lstName")->item(1)->toolTip(), QStringLiteral("a long name of 20 b."));
-    QVERIFY(!child<LimitedMemo>(window, "mmoPwd")->isVisible());
+    QVERIFY(!child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     QCOMPARE(window->ShownItemIndex, -1);
     QVERIFY(child<QListWidget>(window, "lstName")
@@ -371,13 +371,13 @@ void KeyBoxWindowTest::selectingShowsTextsWithSaveDisabled() {
     auto window = showWindow();
     QVERIFY(window);
     clickRow(*window, 1);
-    QTRY_VERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
-    QCOMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("the text"));
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("the text"));
     QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     QCOMPARE(window->ShownItemIndex, 1);
     clickRow(*window, 0);
     QTRY_COMPARE(window->ShownItemIndex, 0);
-    QCOMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(), QString());
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QString());
     QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
 }
 
@@ -399,9 +399,9 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
     auto window = showWindow();
     QVERIFY(window);
     clickRow(*window, 0);
-    QTRY_VERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
-    QTest::keyClick(child<LimitedMemo>(window, "mmoPwd"), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(child<LimitedMemo>(window, "mmoPwd"), QStringLiteral(" typed"));
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral(" typed"));
     QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
 
     SeenMessage seen;
@@ -410,7 +410,7 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
     if (leaving == "other item")
         clickRow(*window, 1);
     else if (leaving == "Escape")
-        QTest::keyClick(child<LimitedMemo>(window, "mmoPwd"), Qt::Key_Escape);
+        QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_Escape);
     else
         window->close();
     QTRY_VERIFY(script.finished());
@@ -424,12 +424,12 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
     if (stays) {
         QCOMPARE(child<QListWidget>(window, "lstName")->currentRow(), 0);
         QCOMPARE(window->ShownItemIndex, 0);
-        QCOMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("first typed"));
+        QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("first typed"));
         QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
     } else if (leaving == "other item") {
         QTRY_COMPARE(window->ShownItemIndex, 1);
         QCOMPARE(child<QListWidget>(window, "lstName")->currentRow(), 1);
-        QCOMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("second"));
+        QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("second"));
         QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     }
     window.reset();
@@ -445,8 +445,8 @@ void KeyBoxWindowTest::clickingTheShownItemKeepsTheTypedText() {
     auto window = showWindow();
     QVERIFY(window);
     clickRow(*window, 0);
-    QTRY_VERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
-    QTest::keyClicks(child<LimitedMemo>(window, "mmoPwd"), QStringLiteral("new "));
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new "));
     ModalScript guard;
     int unexpected = 0;
     guard.dismissUnexpected(&unexpected);
@@ -458,7 +458,7 @@ void KeyBoxWindowTest::clickingTheShownItemKeepsTheTypedText() {
     QTest::qWait(20);
     QCOMPARE(unexpected, 0);
     QCOMPARE(child<QListWidget>(window, "lstName")->currentRow(), 0);
-    QCOMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("new first"));
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("new first"));
     QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
 }
 
@@ -471,9 +471,9 @@ void KeyBoxWindowTest::namesThatAreNotUtf8KeepTheirBytes() {
     QVERIFY(window);
     QCOMPARE(listed(*window), QStringList({QStringLiteral("caf\uFFFD"), QStringLiteral("plain")}));
     clickRow(*window, 0);
-    QTRY_COMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("old"));
-    child<LimitedMemo>(window, "mmoPwd")->selectAll();
-    QTest::keyClicks(child<LimitedMemo>(window, "mmoPwd"), QStringLiteral("new"));
+    QTRY_COMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("old"));
+    child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new"));
     QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
     QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     {
@@ -497,7 +497,7 @@ void KeyBoxWindowTest::copiedNoteLeavesTheClipboardAfterAWhile() {
     QVERIFY(window);
     window->clipboardClearMs = 100;
     clickRow(*window, 0);
-    QTRY_VERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QClipboard* clipboard = QGuiApplication::clipboard();
     QTest::mouseClick(child<QPushButton>(window, "btnCopy"), Qt::LeftButton);
     QCOMPARE(clipboard->text(), QStringLiteral("s3cret"));
@@ -524,8 +524,8 @@ void KeyBoxWindowTest::filterAndButtonsBelowTheText() {
     for (const QSize size : {window->size(), window->minimumSizeHint()}) {
         window->resize(size);
         QTest::qWait(10);
-        const QRect memo(child<LimitedMemo>(window, "mmoPwd")->mapTo(window.get(), QPoint()),
-                         child<LimitedMemo>(window, "mmoPwd")->size());
+        const QRect memo(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->mapTo(window.get(), QPoint()),
+                         child<kelvora::app::LimitedMemo>(window, "mmoPwd")->size());
         const QRect list(child<QListWidget>(window, "lstName")->mapTo(window.get(), QPoint()),
                          child<QListWidget>(window, "lstName")->size());
         for (QPushButton* button : {child<QPushButton>(window, "btnAdd"), child<QPushButton>(window, "btnDel"),
@@ -552,14 +552,14 @@ void KeyBoxWindowTest::cancelReturnsToANewlyAddedItem() {
     QCOMPARE(prompt, QStringLiteral("Item Name:"));
     QCOMPARE(listed(*window), (QStringList{"m", "new"}));
     QCOMPARE(window->ShownItemIndex, 1);
-    QVERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
+    QVERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
 
-    QTest::keyClicks(child<LimitedMemo>(window, "mmoPwd"), QStringLiteral("draft"));
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("draft"));
     script.then(answer(QMessageBox::Cancel, &seen));
     clickRow(*window, 0);
     QTRY_VERIFY(script.finished());
     QCOMPARE(child<QListWidget>(window, "lstName")->currentRow(), 1);
-    QCOMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("draft"));
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("draft"));
 }
 
 void KeyBoxWindowTest::addRefusesBadNames_data() {
@@ -610,9 +610,9 @@ void KeyBoxWindowTest::saveStoresTextAndEmptyMemo() {
         auto window = showWindow();
         QVERIFY(window);
         clickRow(*window, 0);
-        QTRY_VERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
-        child<LimitedMemo>(window, "mmoPwd")->selectAll();
-        QTest::keyClicks(child<LimitedMemo>(window, "mmoPwd"), QStringLiteral("new text"));
+        QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+        child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
+        QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new text"));
         QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
         QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     }
@@ -625,9 +625,9 @@ void KeyBoxWindowTest::saveStoresTextAndEmptyMemo() {
         auto window = showWindow();
         QVERIFY(window);
         clickRow(*window, 0);
-        QTRY_VERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
-        child<LimitedMemo>(window, "mmoPwd")->selectAll();
-        QTest::keyClick(child<LimitedMemo>(window, "mmoPwd"), Qt::Key_Delete);
+        QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+        child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
+        QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_Delete);
         QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
     }
     kb::KeyBoxFile file = kb::KeyBoxFile::open(boxPath());
@@ -639,12 +639,12 @@ void KeyBoxWindowTest::memoTakesAtMostOneHundredBytes() {
     auto window = showWindow();
     QVERIFY(window);
     clickRow(*window, 0);
-    QTRY_VERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
-    QTest::keyClicks(child<LimitedMemo>(window, "mmoPwd"), QString(101, u'x'));
-    QCOMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(), QString(100, u'x'));
-    child<LimitedMemo>(window, "mmoPwd")->clear();
-    typeText(child<LimitedMemo>(window, "mmoPwd"), QString(51, QChar(0xE9)));
-    QCOMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(), QString(50, QChar(0xE9)));
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QString(101, u'x'));
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QString(100, u'x'));
+    child<kelvora::app::LimitedMemo>(window, "mmoPwd")->clear();
+    typeText(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QString(51, QChar(0xE9)));
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QString(50, QChar(0xE9)));
     QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
     window->close();
 
@@ -667,7 +667,7 @@ void KeyBoxWindowTest::deleteFlows() {
     QCOMPARE(nothingSelected.text, QStringLiteral("select a item before!"));
 
     clickRow(*window, 0);
-    QTRY_VERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     SeenMessage question;
     script.then(answer(QMessageBox::Cancel, &question));
     QTest::mouseClick(child<QPushButton>(window, "btnDel"), Qt::LeftButton);
@@ -682,12 +682,12 @@ void KeyBoxWindowTest::deleteFlows() {
     QTest::mouseClick(child<QPushButton>(window, "btnDel"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QCOMPARE(listed(*window), (QStringList{"b", "c"}));
-    QVERIFY(!child<LimitedMemo>(window, "mmoPwd")->isVisible());
+    QVERIFY(!child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QCOMPARE(window->ShownItemIndex, -1);
     QCOMPARE(std::filesystem::file_size(boxPath()), 3u * 329u);
 
     clickRow(*window, 1);
-    QTRY_COMPARE(child<LimitedMemo>(window, "mmoPwd")->toPlainText(),
+    QTRY_COMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(),
                  QStringLiteral("3"));  // the moved record keeps its text
 }
 
@@ -704,8 +704,8 @@ void KeyBoxWindowTest::closingAfterDiscardingReleasesTheFile() {
     }
     QVERIFY(held);  // nobody else can change the file while the window is open
     clickRow(*window, 0);
-    QTRY_VERIFY(child<LimitedMemo>(window, "mmoPwd")->isVisible());
-    QTest::keyClicks(child<LimitedMemo>(window, "mmoPwd"), QStringLiteral(" lost"));
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral(" lost"));
     QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
     ModalScript discard;
     SeenMessage seen;
@@ -798,7 +798,7 @@ void KeyBoxWindowTest::openingAfterAPasswordChange() {
         auto* window = qobject_cast<TfrmBox*>(modal);
         KELVORA_REQUIRE_MODAL(window != nullptr, modal);
         clickRow(*window, 1);
-        shown = child<LimitedMemo>(window, "mmoPwd")->toPlainText();
+        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
         window->close();
     });
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
@@ -836,7 +836,7 @@ void KeyBoxWindowTest::keyBoxesAreSharedWithTheCommandLine() {
         auto* window = qobject_cast<TfrmBox*>(modal);
         KELVORA_REQUIRE_MODAL(window != nullptr, modal);
         clickRow(*window, 0);
-        shown = child<LimitedMemo>(window, "mmoPwd")->toPlainText();
+        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
         window->close();
     });
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
@@ -850,7 +850,7 @@ void KeyBoxWindowTest::keyBoxesAreSharedWithTheCommandLine() {
         script.then(typeName(QString::fromUtf8("from gui \xC3\xA9")));
         QTest::mouseClick(child<QPushButton>(window, "btnAdd"), Qt::LeftButton);
         QTRY_VERIFY(script.finished());
-        typeText(child<LimitedMemo>(window, "mmoPwd"), QString::fromUtf8("gui text \xC3\xA9"));
+        typeText(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QString::fromUtf8("gui text \xC3\xA9"));
         QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
     }
     QCOMPARE(cli({"list"}), std::make_pair(0, QString::fromUtf8("from cli\nfrom gui \xC3\xA9\n")));
