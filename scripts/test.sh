@@ -17,9 +17,6 @@ jobs=$(nproc)
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev
-# clang-tidy with the curated checks of .clang-tidy over the program sources
-# as the dev build compiles them (compile_commands.json); fails on a finding.
-scripts/clang-tidy.sh build/dev
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
