@@ -10,9 +10,11 @@ build=${1:-build/dev}
 shift || true
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
+set +e
 "$runner" -quiet -clang-tidy-binary "$tidy" -p "$build" -j "$(nproc)" \
   -extra-arg=-Wno-unknown-warning-option "$@" \
   "^$PWD/(core|keybox|crusher|selfunlock|app|cli)/.*\.cpp\$" 2>&1 |
   grep -v -e '^[0-9]* warnings\? generated\.$' -e '^Suppressed [0-9]* warnings' \
-    -e '^Use -header-filter=' -e '^clang-tidy-14 .*-quiet' -e '^$' || true
-exit "${PIPESTATUS[0]}"
+    -e '^Use -header-filter=' -e '^/usr/bin/clang-tidy' -e '^$'
+status=${PIPESTATUS[0]}  # run-clang-tidy's: non-zero when any file has a finding
+exit "$status"
