@@ -25,6 +25,9 @@
 #include "app/main/FileBrowser.h"
 #include "app/main/TfrmMain.h"
 #include "app/process/TfrmProcess.h"
+#include "tests/support/Widgets.h"
+
+using kelvora::testing::child;
 
 namespace {
 
@@ -63,16 +66,16 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the folder was not listed in time\n");
         return 1;
     }
-    window.lv1->selectAll();
+    child<QTreeView>(window, "lv1")->selectAll();
 
     // The password box, answered the moment it is up.
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<kelvora::app::PasswordDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
-        dialog->edtPassword->setText(password);
-        dialog->edtConfirm->setText(password);
-        dialog->btnOk->click();
+        child<QLineEdit>(dialog, "edtPassword")->setText(password);
+        child<QLineEdit>(dialog, "edtConfirm")->setText(password);
+        child<QPushButton>(dialog, "btnOk")->click();
         answer.stop();
     });
     answer.start(1);
@@ -83,13 +86,13 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(0, window.btnLockFile, &QToolButton::click);
+    QTimer::singleShot(0, child<QToolButton>(window, "btnLockFile"), &QToolButton::click);
     qint64 cancelledAt = -1;
     if (cancel) {
         QTimer::singleShot(args[4].toInt(), [&] {
             if (auto* process = window.processWindow()) {
                 cancelledAt = clock.elapsed();
-                process->btnCancel->click();
+                child<QPushButton>(process, "btnCancel")->click();
             }
         });
     }

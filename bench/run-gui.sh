@@ -11,25 +11,17 @@
 # Usage: bench/run-gui.sh BUILD_DIR [WORK_DIR]
 set -euo pipefail
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 BUILD_DIR [WORK_DIR]" >&2
-  exit 2
-fi
-build=$(realpath "$1")
+source "$(dirname "$0")/common.sh"
+bench_args "BUILD_DIR [WORK_DIR]" "$@"
 cli=$build/cli/kelvora-cli
 gui=$build/bench/kelvora_gui_bench
-for program in "$cli" "$gui"; do
-  [[ -x "$program" ]] || { echo "no $program; build kelvora-cli and kelvora_gui_bench first" >&2; exit 2; }
-done
+bench_need_programs "$cli" "$gui"
 
 runs=${BENCH_RUNS:-1}
 count=${BENCH_FILES:-5000}
 big_mib=${BENCH_BIG_MIB:-1024}
-work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/kelvora-gui-bench-XXXXXX")}
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-export KELVORA_HOME="$work/home" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
-mkdir -p "$KELVORA_HOME" "$TMPDIR"
+bench_workdir kelvora-gui-bench "${2:-}"
+export QT_QPA_PLATFORM=offscreen
 password=benchPassword16b
 printf '%s\n' "$password" >"$work/password"
 

@@ -11,23 +11,15 @@
 # Usage: bench/run-lock.sh BUILD_DIR [WORK_DIR]
 set -euo pipefail
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 BUILD_DIR [WORK_DIR]" >&2
-  exit 2
-fi
-cli=$(realpath "$1")/cli/kelvora-cli
-[[ -x "$cli" ]] || { echo "no kelvora-cli at $cli; build it first" >&2; exit 2; }
-for tool in openssl gzip /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 2; }
-done
+source "$(dirname "$0")/common.sh"
+bench_args "BUILD_DIR [WORK_DIR]" "$@"
+cli=$build/cli/kelvora-cli
+bench_need_programs "$cli"
+bench_need_tools openssl gzip /usr/bin/time
 
 runs=${BENCH_RUNS:-3}
 size_mib=${BENCH_SIZE_MIB:-256}
-work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/kelvora-bench-XXXXXX")}
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-export KELVORA_HOME="$work/home" TMPDIR="$work/tmp"
-mkdir -p "$KELVORA_HOME" "$TMPDIR"
+bench_workdir kelvora-bench "${2:-}"
 
 password=benchPassword16b
 printf '%s\n' "$password" >"$work/password"

@@ -28,15 +28,11 @@
 # Usage: bench/run-speed.sh BUILD_DIR
 set -euo pipefail
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
-cli=$(realpath "$1")/cli/kelvora-cli
-[[ -x "$cli" ]] || { echo "no kelvora-cli at $cli; build it first" >&2; exit 2; }
-for tool in openssl gzip pigz tar dd /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 2; }
-done
+source "$(dirname "$0")/common.sh"
+bench_args BUILD_DIR "$@"
+cli=$build/cli/kelvora-cli
+bench_need_programs "$cli"
+bench_need_tools openssl gzip pigz tar dd /usr/bin/time
 
 runs=${BENCH_RUNS:-5}
 size_mib=${BENCH_SIZE_MIB:-256}

@@ -14,25 +14,17 @@
 # Usage: bench/run-strong.sh BUILD_DIR [WORK_DIR]
 set -euo pipefail
 
-if [[ $# -lt 1 ]]; then
-  echo "usage: $0 BUILD_DIR [WORK_DIR]" >&2
-  exit 2
-fi
-build=$(realpath "$1")
+source "$(dirname "$0")/common.sh"
+bench_args "BUILD_DIR [WORK_DIR]" "$@"
 cli=$build/cli/kelvora-cli
 kdf=$build/bench/kelvora_kdf_bench
-for program in "$cli" "$kdf"; do
-  [[ -x "$program" ]] || { echo "no $program; build kelvora-cli and kelvora_kdf_bench first" >&2; exit 2; }
-done
-command -v openssl >/dev/null && [[ -x /usr/bin/time ]] || { echo "needs openssl and GNU time" >&2; exit 2; }
+bench_need_programs "$cli" "$kdf"
+bench_need_tools openssl /usr/bin/time
 
 runs=${BENCH_RUNS:-5}
 size_mib=${BENCH_SIZE_MIB:-256}
-work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/kelvora-strong-bench-XXXXXX")}
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-export KELVORA_HOME="$work/home" TMPDIR="$work/tmp"
-mkdir -p "$KELVORA_HOME" "$TMPDIR" "$work/v1" "$work/v2"
+bench_workdir kelvora-strong-bench "${2:-}"
+mkdir -p "$work/v1" "$work/v2"
 printf 'benchPassword16b\n' >"$work/password"
 
 echo "generating a ${size_mib} MiB input in $work ..." >&2

@@ -41,10 +41,10 @@ struct KeyboxOptions {
 };
 
 // The same captions and labels as the desktop program's password dialog.
-const PasswordPrompt OpenPrompt{kb::messages::OpenTitle, kb::messages::PasswordLabel};
-const PasswordPrompt InitPrompt{kb::messages::InitTitle, kb::messages::PasswordLabel};
-const PasswordPrompt ChangePrompt{kb::messages::ChangeTitle, kb::messages::PasswordLabel};
-const PasswordPrompt OldPasswordPrompt{kb::messages::ChangeTitle, kb::messages::OldPasswordLabel};
+constexpr PasswordPrompt OpenPrompt{kb::messages::OpenTitle, kb::messages::PasswordLabel};
+constexpr PasswordPrompt InitPrompt{kb::messages::InitTitle, kb::messages::PasswordLabel};
+constexpr PasswordPrompt ChangePrompt{kb::messages::ChangeTitle, kb::messages::PasswordLabel};
+constexpr PasswordPrompt OldPasswordPrompt{kb::messages::ChangeTitle, kb::messages::OldPasswordLabel};
 
 // An item text read from standard input may be a whole file; anything past
 // this is surely over the limit and need not be kept.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kelvora::cli {
 
@@ -20,19 +21,19 @@ struct PasswordOptions {
 
 // What the terminal prompt shows.
 struct PasswordPrompt {
-    std::string title;
-    std::string prompt = locked::messages::PasswordMaxLength;
+    std::string_view title;
+    std::string_view prompt = locked::messages::PasswordMaxLength;
 };
 
-inline const PasswordPrompt LockPasswordPrompt{locked::messages::SetPassword};
-inline const PasswordPrompt UnlockPasswordPrompt{locked::messages::FilePassword};
+inline constexpr PasswordPrompt LockPasswordPrompt{locked::messages::SetPassword};
+inline constexpr PasswordPrompt UnlockPasswordPrompt{locked::messages::FilePassword};
 // Kelvora 2 ("Strong", Encryption 2) takes passwords of up to 1024 bytes.
-inline const PasswordPrompt StrongLockPasswordPrompt{locked::messages::SetPassword, "password:(Max length:1024)"};
-inline const PasswordPrompt StrongUnlockPasswordPrompt{locked::messages::FilePassword, "password:(Max length:1024)"};
+inline constexpr PasswordPrompt StrongLockPasswordPrompt{locked::messages::SetPassword, "password:(Max length:1024)"};
+inline constexpr PasswordPrompt StrongUnlockPasswordPrompt{locked::messages::FilePassword, "password:(Max length:1024)"};
 
 // The second question for a new password, and the answer when the two
 // entries differ: the texts of the desktop program's password dialog.
-inline const PasswordPrompt AgainPasswordPrompt{"", keybox::messages::AgainLabel};
+inline constexpr PasswordPrompt AgainPasswordPrompt{"", keybox::messages::AgainLabel};
 
 // Adds --password-file and --password-fd to a command.
 void addPasswordOptions(CLI::App& command, PasswordOptions& options);

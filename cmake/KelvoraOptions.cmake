@@ -5,9 +5,10 @@ target_compile_features(kelvora_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(kelvora_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
-# Warnings stop the developers' and CI's builds; a user's optimised build
-# with a newer compiler should not fail on a warning that compiler adds.
-option(KELVORA_WERROR "Treat compiler warnings as errors" ON)
+# Warnings stop the developers' and CI's builds (every preset but release
+# turns this on); a user's plain build with a newer compiler should not fail
+# on a warning that compiler adds.
+option(KELVORA_WERROR "Treat compiler warnings as errors" OFF)
 if(KELVORA_WERROR)
   target_compile_options(kelvora_options INTERFACE -Werror)
 endif()

@@ -49,9 +49,12 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     lblSubject->setFont(bold);
 
     lblPrompt = new QLabel(QStringLiteral("password:(Max length:%1)").arg(maxBytes), this);
+
+    lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
     edtPassword = makePasswordEdit(QStringLiteral("edtPassword"), this);
     lblPrompt->setBuddy(edtPassword);
     lblConfirm = new QLabel(QStringLiteral("Confirm password:"), this);
+    lblConfirm->setObjectName(QStringLiteral("lblConfirm"));
     edtConfirm = makePasswordEdit(QStringLiteral("edtConfirm"), this);
     lblConfirm->setBuddy(edtConfirm);
     chkShow = new QCheckBox(QStringLiteral("&Show password"), this);

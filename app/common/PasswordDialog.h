@@ -27,6 +27,8 @@ public:
 
     QString password() const;
 
+private:
+    // The window's widgets; tests find them by object name.
     QLabel* lblSubject = nullptr;
     QLabel* lblPrompt = nullptr;
     QLineEdit* edtPassword = nullptr;
@@ -36,7 +38,6 @@ public:
     QLabel* lblHint = nullptr;
     QPushButton* btnOk = nullptr;
 
-private:
     void updateState();
     void showPassword(bool shown);
 

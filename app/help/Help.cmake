@@ -3,9 +3,7 @@
 set(KELVORA_HOMEPAGE_URL "" CACHE STRING
     "Address shown and opened by the about box; empty for the user manual's index page")
 
-if(NOT TARGET kelvora_manual)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/docs/manual ${PROJECT_BINARY_DIR}/docs/manual)
-endif()
+# docs/manual is added by the top-level list before app/.
 add_dependencies(kelvora_app kelvora_manual)
 
 if(IS_ABSOLUTE "${KELVORA_MANUAL_INSTALL_DIR}")

@@ -15,12 +15,6 @@ class TfrmHelp : public QDialog {
 public:
     explicit TfrmHelp(QWidget* parent = nullptr);
 
-    QLabel* imgbrand;
-    QLabel* lblVersion;
-    QLabel* lblUrl;
-    QPushButton* btnClose;
-    QPushButton* btnHelp;
-
 public slots:
     void lblUrlClick();
     void btnCloseClick();
@@ -30,6 +24,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's widgets; tests find them by object name.
+    QLabel* imgbrand;
+    QLabel* lblVersion;
+    QLabel* lblUrl;
+    QPushButton* btnClose;
+    QPushButton* btnHelp;
+
     void createControls();
     void layOut();
 

@@ -24,7 +24,7 @@ namespace kb = kelvora::keybox;
 // confirmed password.
 QString askFirstPassword(QWidget* parent) {
     TfrmPwd dialog(parent);
-    dialog.btnCacel->setEnabled(false);
+    dialog.disableCancel();
     dialog.setWindowTitle(QString::fromLatin1(kb::messages::InitTitle));
     dialog.Mode = QStringLiteral("INIT");
     dialog.exec();
@@ -34,8 +34,7 @@ QString askFirstPassword(QWidget* parent) {
 QString askPassword(QWidget* parent) {
     TfrmPwd dialog(parent);
     dialog.Mode = QStringLiteral("PASS");
-    dialog.lbl2->hide();
-    dialog.edt2->hide();
+    dialog.hideConfirmation();
     dialog.setWindowTitle(QString::fromLatin1(kb::messages::OpenTitle));
     dialog.exec();
     return dialog.Password;

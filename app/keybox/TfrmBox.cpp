@@ -52,8 +52,10 @@ TfrmBox::~TfrmBox() {
 
 void TfrmBox::buildControls() {
     pgcMain = new QTabWidget(this);
+    pgcMain->setObjectName(QStringLiteral("pgcMain"));
     pgcMain->setDocumentMode(true);  // flat tabs
     tsPassword = new QWidget(pgcMain);
+    tsPassword->setObjectName(QStringLiteral("tsPassword"));
     pgcMain->addTab(tsPassword, toolIcon(ToolIcon::KeyBox), QStringLiteral("My Password"));
 
     edtFilter = new QLineEdit(tsPassword);
@@ -68,6 +70,7 @@ void TfrmBox::buildControls() {
     lstName->setItemDelegate(new KeyBoxItemDelegate(toolIcon(ToolIcon::KeyBox), lstName));
 
     grp1 = new QGroupBox(QStringLiteral("Password List"), tsPassword);
+    grp1->setObjectName(QStringLiteral("grp1"));
     mmoPwd = new LimitedMemo(static_cast<int>(kb::MaxTextBytes), grp1);
     mmoPwd->setObjectName(QStringLiteral("mmoPwd"));
     mmoPwd->setMinimumSize(300, 150);
@@ -340,6 +343,8 @@ void TfrmBox::btnCopyClick() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QString copied = mmoPwd->toPlainText();
     clipboard->setText(copied);
+    // The analyzer cannot see that Qt owns and deletes the timer it makes here.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
     QTimer::singleShot(clipboardClearMs, QCoreApplication::instance(), [copied] {
         QClipboard* board = QGuiApplication::clipboard();
         if (board->text() == copied) board->clear();

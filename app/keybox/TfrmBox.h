@@ -40,17 +40,6 @@ public:
     // Records of the file that could not be read whole when it was opened.
     bool hasDamagedRecords() const noexcept { return damaged_; }
 
-    QTabWidget* pgcMain;
-    QWidget* tsPassword;
-    QGroupBox* grp1;
-    QListWidget* lstName;
-    LimitedMemo* mmoPwd;
-    QPushButton* btnAdd;
-    QPushButton* btnDel;
-    QPushButton* btnSave;
-    QPushButton* btnCopy;
-    QLineEdit* edtFilter;
-
     int ShownItemIndex = -1;
 
 public slots:
@@ -70,6 +59,18 @@ private slots:
     void filterList(const QString& filter);
 
 private:
+    // The window's widgets; tests find them by object name.
+    QTabWidget* pgcMain;
+    QWidget* tsPassword;
+    QGroupBox* grp1;
+    QListWidget* lstName;
+    LimitedMemo* mmoPwd;
+    QPushButton* btnAdd;
+    QPushButton* btnDel;
+    QPushButton* btnSave;
+    QPushButton* btnCopy;
+    QLineEdit* edtFilter;
+
     void FormCreate();
     void FormClose();
     void buildControls();

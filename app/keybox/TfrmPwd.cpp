@@ -30,10 +30,13 @@ TfrmPwd::TfrmPwd(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
 
     // Creation order is the tab order: old password, password, again, ok, cancel.
     lblOldpwd = new QLabel(QString::fromLatin1(keybox::messages::OldPasswordLabel), this);
+    lblOldpwd->setObjectName(QStringLiteral("lblOldpwd"));
     edtOldPwd = addPasswordEdit();
     lbl1 = new QLabel(QString::fromLatin1(keybox::messages::PasswordLabel), this);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
     edt1 = addPasswordEdit();
     lbl2 = new QLabel(QString::fromLatin1(keybox::messages::AgainLabel), this);
+    lbl2->setObjectName(QStringLiteral("lbl2"));
     edt2 = addPasswordEdit();
     btnOk = new QPushButton(QStringLiteral("ok"), this);
     btnCacel = new QPushButton(QStringLiteral("cancel"), this);
@@ -139,6 +142,20 @@ void TfrmPwd::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TfrmPwd::showOldPassword() {
+    lblOldpwd->show();
+    edtOldPwd->show();
+}
+
+void TfrmPwd::hideConfirmation() {
+    lbl2->hide();
+    edt2->hide();
+}
+
+void TfrmPwd::disableCancel() {
+    btnCacel->setEnabled(false);
 }
 
 }  // namespace kelvora::app

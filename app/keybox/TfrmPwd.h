@@ -24,14 +24,13 @@ public:
     QString Password;
     QString OldPassword;
 
-    QLabel* lblOldpwd;
-    QLineEdit* edtOldPwd;
-    QLabel* lbl1;
-    QLineEdit* edt1;
-    QLabel* lbl2;
-    QLineEdit* edt2;
-    QPushButton* btnOk;
-    QPushButton* btnCacel;
+    // The variants of the dialog its callers set up before exec(): the old
+    // password row shown (a password change), the second entry hidden (a
+    // password asked once), Cancel disabled (a first password that must be
+    // given).
+    void showOldPassword();
+    void hideConfirmation();
+    void disableCancel();
 
     // Removes every leading and trailing character whose code is 32 or less,
     // as passwords are taken everywhere in Kelvora.
@@ -46,6 +45,16 @@ private slots:
     void btnCacelClick();
 
 private:
+    // The window's widgets; tests find them by object name.
+    QLabel* lblOldpwd;
+    QLineEdit* edtOldPwd;
+    QLabel* lbl1;
+    QLineEdit* edt1;
+    QLabel* lbl2;
+    QLineEdit* edt2;
+    QPushButton* btnOk;
+    QPushButton* btnCacel;
+
     void FormCreate();
     QLineEdit* addPasswordEdit();
 };

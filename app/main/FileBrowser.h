@@ -50,11 +50,6 @@ public:
     // Every entry of the list, in display order.
     QStringList listedPaths() const;
 
-    QListWidget* lstPlaces = nullptr;
-    QTreeView* tv1 = nullptr;
-    QLineEdit* edtPath = nullptr;
-    QTreeView* lv1 = nullptr;
-
 signals:
     // The selection of the file list changed, by mouse or keyboard.
     void listSelectionChanged();
@@ -73,6 +68,13 @@ private slots:
     void goToParent();
 
 private:
+    friend class TfrmMain;  // TfrmMain keeps tv1 and lv1 as its own names for the two views
+    // The window's widgets; tests find them by object name.
+    QListWidget* lstPlaces = nullptr;
+    QTreeView* tv1 = nullptr;
+    QLineEdit* edtPath = nullptr;
+    QTreeView* lv1 = nullptr;
+
     QWidget* buildLeftPane();
     QWidget* buildRightPane();
     void fillPlaces();

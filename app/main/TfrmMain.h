@@ -53,19 +53,6 @@ public:
     // Opens a folder in the desktop's file manager ("Open containing folder").
     std::function<void(const QString& folder)> folderOpener;
 
-    QToolBar* tlb1 = nullptr;
-    QToolButton* btnKeySafe = nullptr;
-    QToolButton* btnLockFile = nullptr;
-    QToolButton* btnUnlock = nullptr;
-    QToolButton* btnSelfUnlock = nullptr;
-    QToolButton* btnFileMuller = nullptr;
-    QToolButton* btnRefresh = nullptr;
-    QToolButton* btnSet = nullptr;
-    QToolButton* btnHelp = nullptr;
-    QTreeView* tv1 = nullptr;
-    QTreeView* lv1 = nullptr;
-    QStatusBar* stat1 = nullptr;
-
 public slots:
     void btnKeySafeClick();
     void btnLockFileClick();
@@ -86,6 +73,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The window's widgets; tests find them by object name.
+    QToolBar* tlb1 = nullptr;
+    QToolButton* btnKeySafe = nullptr;
+    QToolButton* btnLockFile = nullptr;
+    QToolButton* btnUnlock = nullptr;
+    QToolButton* btnSelfUnlock = nullptr;
+    QToolButton* btnFileMuller = nullptr;
+    QToolButton* btnRefresh = nullptr;
+    QToolButton* btnSet = nullptr;
+    QToolButton* btnHelp = nullptr;
+    QTreeView* tv1 = nullptr;
+    QTreeView* lv1 = nullptr;
+    QStatusBar* stat1 = nullptr;
+
     void FormCreate();
     void FormActivate();
     void buildToolBar();

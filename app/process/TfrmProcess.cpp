@@ -83,6 +83,8 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     lstFile->setUniformItemSizes(true);
 
     tmr1 = new QTimer(this);
+
+    tmr1->setObjectName(QStringLiteral("tmr1"));
     tmr1->setInterval(10);
     connect(tmr1, &QTimer::timeout, this, &TfrmProcess::tmr1Timer);
     tmr1->start();

@@ -38,6 +38,15 @@ public:
     // Keeps the window in the middle of its parent, also after the parent resized.
     void centreOnParent();
 
+public slots:
+    void btnCancelClick();
+    void tmr1Timer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The window's widgets; tests find them by object name.
     QLabel* lblTip = nullptr;
     QProgressBar* gStep1 = nullptr;
     QLabel* lblCount = nullptr;
@@ -47,14 +56,6 @@ public:
     QListWidget* lstFile = nullptr;
     QTimer* tmr1 = nullptr;
 
-public slots:
-    void btnCancelClick();
-    void tmr1Timer();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void showBar(std::int32_t done, std::int32_t total);
     void selectCurrentFile();
     void showOverall(int row, double stageFraction);

@@ -391,8 +391,7 @@ void TfrmSeting::btnResetPwdClick() {
         TfrmPwd dialog(this);
         dialog.setWindowTitle(QString::fromLatin1(keybox::messages::ChangeTitle));
         dialog.Mode = QStringLiteral("INIT");
-        dialog.lblOldpwd->show();
-        dialog.edtOldPwd->show();
+        dialog.showOldPassword();
         dialog.exec();
         oldPassword = dialog.OldPassword;
         newPassword = dialog.Password;

@@ -30,6 +30,26 @@ public:
     QString OldPassword;
     QString KeyBoxOfPassword;
 
+    // Shows the folder browser with `title`, starting at `folder` when that
+    // names an existing folder, else at `root` (the home folder when empty).
+    // On a choice, replaces `folder` by the chosen path and returns true.
+    bool BrowseForFolder(const QString& title, const QString& root, QString& folder);
+
+public slots:
+    void btnOkClick();
+    void btnCancelClick();
+    void btnViewClick();
+    void btnResetTempFoldClick();
+    void btnSelectFileClick();
+    void btnBackupClick();
+    void btnResetPwdClick();
+
+    // The close box and Escape end the dialog like Cancel: a pending
+    // password change is dropped with the unsaved settings.
+    void reject() override;
+
+private:
+    // The window's widgets; tests find them by object name.
     QTabWidget* pgcSet;
     QWidget* tsNormal;
     QGroupBox* grpEncode;
@@ -61,25 +81,6 @@ public:
     // One open-file dialog, shared by the key box "Browse..." and "Backup...".
     QFileDialog* dlgOpenKeyFile;
 
-    // Shows the folder browser with `title`, starting at `folder` when that
-    // names an existing folder, else at `root` (the home folder when empty).
-    // On a choice, replaces `folder` by the chosen path and returns true.
-    bool BrowseForFolder(const QString& title, const QString& root, QString& folder);
-
-public slots:
-    void btnOkClick();
-    void btnCancelClick();
-    void btnViewClick();
-    void btnResetTempFoldClick();
-    void btnSelectFileClick();
-    void btnBackupClick();
-    void btnResetPwdClick();
-
-    // The close box and Escape end the dialog like Cancel: a pending
-    // password change is dropped with the unsaved settings.
-    void reject() override;
-
-private:
     void createControls();
     QWidget* createCommonPage();
     void layOut();

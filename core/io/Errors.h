@@ -9,8 +9,14 @@
 namespace kelvora {
 
 // The system's words for an errno value, as a sentence: "No such file or directory."
+// strerror_r, as batches run on worker threads (strerror may share a buffer).
 inline std::string systemReason(int error) {
-    std::string text = std::strerror(error);
+    char buffer[256] = {};
+#ifdef _WIN32
+    std::string text = ::strerror_s(buffer, sizeof buffer, error) == 0 ? buffer : "";
+#else
+    std::string text = ::strerror_r(error, buffer, sizeof buffer);  // the GNU form returns the text
+#endif
     if (!text.empty()) text += '.';
     return text;
 }

@@ -1,6 +1,6 @@
 // End-to-end runs of `kelvora-cli crush`.
 
-#include "CliSandbox.h"
+#include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Original = mixedContent(10000, 4);
+const std::string Original = sampleContent(10000, 4);
 
 struct CrushCase {
     const char* name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Program.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
@@ -19,18 +20,7 @@
 
 namespace kelvora::testing {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-inline std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using CliRun = ProgramRun;
 
 inline std::vector<char*> argvOf(std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -43,27 +33,8 @@ inline std::vector<char*> argvOf(std::vector<std::string>& args) {
 // Runs kelvora-cli with KELVORA_HOME set to `home`, standard input from
 // `input`, and no controlling terminal, as a script runs it.
 inline CliRun runCli(const std::filesystem::path& home, std::vector<std::string> args, const std::string& input = {}) {
-    TempDir io;
-    { std::ofstream(io / "in", std::ios::binary) << input; }
-    args.insert(args.begin(), KELVORA_CLI_PATH);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();  // no terminal: a prompt must fail instead of waiting
-        ::setenv("KELVORA_HOME", home.c_str(), 1);
-        const int in = ::open((io / "in").c_str(), O_RDONLY);
-        const int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execv(KELVORA_CLI_PATH, argvOf(args).data());
-        ::_exit(127);
-    }
-    CliRun run;
-    run.exitCode = waitExit(child);
-    run.out = readText(io / "out");
-    run.err = readText(io / "err");
-    return run;
+    return runProgram(ProgramSetup{KELVORA_CLI_PATH, std::move(args), {}, {{"KELVORA_HOME", home.string()}}, {}},
+                      input);
 }
 
 // Runs kelvora-cli on a new pseudo-terminal that it has as its controlling

@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 
 #include "core/crypto/Scramble.h"
@@ -72,7 +73,7 @@ TEST_F(KeyboxCommandTest, InitRefusesAFileThatIsNoKeyBox) {
     const CliRun run = keybox({"init"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("is not a key box"), std::string::npos) << run.err;
-    EXPECT_EQ(readBytes(box), std::vector<std::uint8_t>(200, 't'));
+    EXPECT_EQ(readBytes(box), std::string(200, 't'));
 }
 
 // Names come from the file: a crafted one cannot drive the terminal.
@@ -230,6 +231,21 @@ TEST_F(KeyboxCommandTest, PasswdOnATerminalAsksTheNewPasswordTwice) {
     const CliRun run = runCliOnTerminal(home.path(), passwd, "secret\nfresh\nfresh\n");
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(keybox({"list"}, {}, "new").exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The committed key box of tests/golden, read through the program.
+TEST_F(KeyboxCommandTest, ShowsTheNotesOfTheGoldenKeyBox) {
+    const auto vectors = kelvora::testing::goldenVectors(".kbx");
+    ASSERT_EQ(vectors.size(), 1u);
+    writeFile("golden", vectors.front().password + "\n");
+    writeFile("box.dat", readBytes(kelvora::testing::goldenFolder() / vectors.front().file));
+    EXPECT_EQ(keybox({"show", "mail"}, {}, "golden").out, "imap.example.org user ada\n");
+    EXPECT_EQ(keybox({"show", "bank"}, {}, "golden").out, "PIN 4711 / card 0815\n");
+    EXPECT_EQ(keybox({"show", "mail"}, {}, "pw").exitCode, 3);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // finished before stay whole, no partial or temporary file is left, and the
 // sources are untouched.
 
-#include "CliSandbox.h"
+#include "tests/support/CliSandbox.h"
 
 #include <signal.h>
 
@@ -32,17 +32,14 @@ bool hasOpen(pid_t process, const fs::path& file) {
 
 TEST(Cancel, SigintStopsTheBatchAndLeavesOnlyWholeFiles) {
     CliSandbox box;
-    const std::string first = mixedContent(20000, 21);
-    // 200 MiB that level 9 needs seconds for: a 4 MiB mixed block repeated
-    // (farther apart than deflate's 32 KiB window, so no cheaper to compress).
-    const std::string block = mixedContent(4u << 20, 22);
-    std::string big;
-    big.reserve(200u << 20);
-    for (int i = 0; i < 50; ++i)
-        big += block;
-    const std::string last = mixedContent(20000, 23);
+    const std::string first = sampleContent(20000, 21);
+    // 1 GiB that takes seconds to lock and nothing to make: a sparse file
+    // (its holes read as zeros) costs neither memory nor disk.
+    const std::uint64_t bigSize = 1ull << 30;
+    makeSparseFile(box.work() / "big.bin", bigSize);
+    const auto bigWritten = fs::last_write_time(box.work() / "big.bin");
+    const std::string last = sampleContent(20000, 23);
     box.write("first.txt", first);
-    box.write("big.bin", big);
     box.write("last.txt", last);
     std::string pw = box.passwordFile("cancel me");
 
@@ -60,7 +57,8 @@ TEST(Cancel, SigintStopsTheBatchAndLeavesOnlyWholeFiles) {
     EXPECT_NE(run.err.find("kelvora-cli: error: cancelled"), std::string::npos) << run.err;
     EXPECT_EQ(box.listing(), (Names{"big.bin", "first.kvr", "first.txt", "last.txt"}));
     EXPECT_EQ(box.leftovers(), Names{});
-    EXPECT_EQ(box.read("big.bin"), big);
+    EXPECT_EQ(fs::file_size(box.work() / "big.bin"), bigSize);
+    EXPECT_EQ(fs::last_write_time(box.work() / "big.bin"), bigWritten) << "the source was written to";
 
     // The file finished before the cancel is whole.
     fs::rename(box.work() / "first.txt", box.work() / "first.orig");

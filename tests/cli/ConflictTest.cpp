@@ -2,8 +2,8 @@
 // files of one run, never the file being read; --overwrite and --rename
 // decide otherwise.
 
-#include "CliSandbox.h"
 #include "IndependentFormat.h"
+#include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // a message that says what is wrong, the right exit code, nothing written
 // and nothing left behind, and nothing waits forever.
 
-#include "CliSandbox.h"
 #include "IndependentFormat.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ private:
 };
 
 TEST(Faults, DamagedCompressedBodyIsAnErrorNamingTheFile) {
-    const std::string content = mixedContent(60000);
+    const std::string content = sampleContent(60000);
     const std::string packed = zlibCompress(content, 2);
     const std::string cut = packed.substr(0, packed.size() / 2);
     std::string badCheck = packed;

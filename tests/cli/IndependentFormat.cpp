@@ -1,6 +1,6 @@
 #include "IndependentFormat.h"
 
-#include "CliSandbox.h"
+#include "tests/support/CliSandbox.h"
 
 #include <stdlib.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // info: what a trailer records, readable, without the password check value.
 
-#include "CliSandbox.h"
 #include "IndependentFormat.h"
+#include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // combination round trips, the settings file and the flags choose the
 // format, and a batch stops at the file that fails, keeping what came before.
 
-#include "CliSandbox.h"
 #include "IndependentFormat.h"
+#include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST_P(RoundTrip, LocksBesideTheSourceAndRestoresItExactly) {
     for (std::size_t size : {std::size_t{0}, std::size_t{17}, std::size_t{40000}}) {
         SCOPED_TRACE("size " + std::to_string(size));
         CliSandbox box;
-        const std::string content = mixedContent(size);
+        const std::string content = sampleContent(size);
         box.write("notes.txt", content);
         std::string pw = box.passwordFile(Password + "\n");
 
@@ -160,8 +160,8 @@ TEST(UnlockBatch, WrongPasswordForALaterFileEndsTheBatchThere) {
 TEST(UnlockBatch, AFailureNamesTheFileAndWhyAndKeepsEarlierOutputs) {
     CliSandbox box;
     std::string pw = box.passwordFile(Password);
-    box.write("good.txt", mixedContent(1000, 5));
-    box.write("bad.txt", mixedContent(1000, 6));
+    box.write("good.txt", sampleContent(1000, 5));
+    box.write("bad.txt", sampleContent(1000, 6));
     ASSERT_EQ(box.run({"lock", "--encryption", "1", "--compression", "0", "--password-file", pw, "good.txt", "bad.txt"})
                   .exitCode,
               0);
@@ -176,7 +176,7 @@ TEST(UnlockBatch, AFailureNamesTheFileAndWhyAndKeepsEarlierOutputs) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("kelvora-cli: error: " + (box.work() / "bad.kvr").string() + ": "), std::string::npos)
         << run.err;
-    EXPECT_EQ(box.read("good.txt"), mixedContent(1000, 5));
+    EXPECT_EQ(box.read("good.txt"), sampleContent(1000, 5));
     EXPECT_EQ(box.listing(), (Names{"bad.kvr", "good.kvr", "good.txt"}));
     EXPECT_EQ(box.leftovers(), Names{});
 }

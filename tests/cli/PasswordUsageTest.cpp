@@ -2,7 +2,7 @@
 // with its exit code, its message in the program's voice, and nothing
 // written.
 
-#include "CliSandbox.h"
+#include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
 

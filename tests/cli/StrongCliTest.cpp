@@ -4,7 +4,7 @@
 // committed example file.
 
 #include "core/io/FileStream.h"
-#include "tests/cli/CliSandbox.h"
+#include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ TEST(StrongCli, RoundTripsEveryLevelSizeAndPassword) {
     const std::vector<RoundTrip> rows = {
         {"empty, stored", "", 0, "p"},
         {"one byte, fastest", "x", 1, "pässwörd ✓ 密码"},
-        {"mixed, default", mixedContent(200000), 2, std::string(1024, 'k')},
-        {"mixed, max", mixedContent(70000, 3), 3, "correct horse battery staple"},
+        {"mixed, default", sampleContent(200000), 2, std::string(1024, 'k')},
+        {"mixed, max", sampleContent(70000, 3), 3, "correct horse battery staple"},
     };
     for (const RoundTrip& row : rows) {
         SCOPED_TRACE(row.label);
@@ -77,7 +77,7 @@ TEST(StrongCli, PasswordLimitsFollowTheFormat) {
 
 TEST(StrongCli, WrongPasswordAndDamageAreToldAndLeaveNothing) {
     CliSandbox box;
-    box.write("a.txt", mixedContent(150000));
+    box.write("a.txt", sampleContent(150000));
     const std::string password = box.passwordFile("right\n");
     ASSERT_EQ(box.run({"lock", "--encryption", "2", "--password-file", password, "a.txt"}).exitCode, 0);
     fs::remove(box.work() / "a.txt");

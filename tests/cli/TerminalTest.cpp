@@ -2,7 +2,7 @@
 // no echo while it waits, echo restored on every way out, Ctrl-C as Cancel,
 // and a new password asked twice.
 
-#include "CliSandbox.h"
+#include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "keybox/KeyBoxPassword.h"
 #include "keybox/KeyBoxRecord.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Program.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -20,10 +21,8 @@ namespace kelvora::testing {
 
 namespace fs = std::filesystem;
 
-FaultSandbox::FaultSandbox() {
-    std::string pattern = (fs::temp_directory_path() / "kelvora-fault-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = pattern;
+FaultSandbox::FaultSandbox() : scratch_("kelvora-fault") {
+    root = scratch_.path();
     work = root / "work";
     home = root / "home";
     tmp = root / "tmp";
@@ -32,63 +31,36 @@ FaultSandbox::FaultSandbox() {
     secrets = root / "secrets";
     for (const auto& dir : {work, home, tmp, settingTmp, target, secrets})
         fs::create_directory(dir);
-    putFile(home / "Kelvora.ini", "[COMMON]\nTempFilePath=" + settingTmp.string() + "/\n");
+    writeBytes(home / "Kelvora.ini", "[COMMON]\nTempFilePath=" + settingTmp.string() + "/\n");
 }
 
-FaultSandbox::~FaultSandbox() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-}
+FaultSandbox::~FaultSandbox() = default;
 
 std::string FaultSandbox::passwordFile(const std::string& password) const {
     const fs::path path = secrets / ("password-" + std::to_string(std::hash<std::string>{}(password)));
-    putFile(path, password + "\n");
+    writeBytes(path, password + "\n");
     return path.string();
 }
 
 pid_t FaultSandbox::start(const std::vector<std::string>& args, const std::string& program) const {
-    const std::string path = program.empty() ? std::string(KELVORA_CLI_PATH) : program;
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (auto& arg : copies)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const std::string errPath = (root / "stderr").string();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        if (::chdir(work.c_str()) != 0) ::_exit(125);
-        ::setenv("KELVORA_HOME", home.c_str(), 1);
-        ::setenv("TMPDIR", tmp.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        moveFd(::open("/dev/null", O_RDONLY), 0);
-        moveFd(::open("/dev/null", O_WRONLY), 1);
-        moveFd(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        ::execv(path.c_str(), argv.data());
-        ::_exit(127);
-    }
-    if (child < 0) throw std::runtime_error("fork failed");
-    return child;
+    const ProgramSetup setup{program.empty() ? fs::path(KELVORA_CLI_PATH) : fs::path(program),
+                             args,
+                             work,
+                             {{"KELVORA_HOME", home.string()}, {"TMPDIR", tmp.string()}},
+                             {"XDG_CONFIG_HOME"}};
+    return startProgram(setup, {}, root / "stderr");
 }
 
 FaultSandbox::Result FaultSandbox::finish(pid_t child) const {
     Result result;
     result.exitCode = waitExit(child);
     std::error_code error;
-    if (fs::exists(root / "stderr", error)) result.err = fileBytes(root / "stderr");
+    if (fs::exists(root / "stderr", error)) result.err = readBytes(root / "stderr");
     return result;
 }
 
 FaultSandbox::Result FaultSandbox::run(const std::vector<std::string>& args, const std::string& program) const {
     return finish(start(args, program));
-}
-
-std::vector<std::string> FaultSandbox::names(const fs::path& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder))
-        found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
 }
 
 Notes makeNotes(std::size_t count) {
@@ -131,29 +103,6 @@ bool keyBoxOpens(const fs::path& path, const std::string& password, Notes* notes
     }
     file.close();
     return true;
-}
-
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void putFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string noiseContent(std::size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    std::mt19937_64 random(seed);
-    for (std::size_t i = 0; i < size; i += 8) {
-        const std::uint64_t word = random();
-        for (std::size_t j = 0; j < 8 && i + j < size; ++j)
-            bytes[i + j] = static_cast<char>(word >> (8 * j));
-    }
-    return bytes;
 }
 
 }  // namespace kelvora::testing

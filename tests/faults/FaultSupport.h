@@ -4,6 +4,9 @@
 // scenario, a way to start the real programs in it, and key box fixtures
 // checked through the library.
 
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -39,8 +42,8 @@ public:
     Result finish(pid_t child) const;
     Result run(const std::vector<std::string>& args, const std::string& program = {}) const;
 
-    // The names in a folder, sorted, hidden ones included.
-    static std::vector<std::string> names(const std::filesystem::path& folder);
+private:
+    TempDir scratch_;  // the root, removed with everything in it
 };
 
 // Key box fixtures: a box of `count` notes under `password`, written through
@@ -51,10 +54,5 @@ void writeKeyBox(const std::filesystem::path& path, const std::string& password,
 // The notes of the box when `password` opens it; throws when the box cannot
 // be read at all.
 bool keyBoxOpens(const std::filesystem::path& path, const std::string& password, Notes* notes);
-
-std::string fileBytes(const std::filesystem::path& path);
-void putFile(const std::filesystem::path& path, const std::string& bytes);
-// Bytes that do not compress: a .kvr or .run of them is as big as they are.
-std::string noiseContent(std::size_t size, unsigned seed = 7);
 
 }  // namespace kelvora::testing

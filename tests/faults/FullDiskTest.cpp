@@ -41,7 +41,7 @@ public:
         why_ = std::string("tmpfs: ") + std::strerror(errno);
         // A loop file system: an ext2 image with 4 KiB blocks and no reserve.
         image_ = imageFolder / (folder.filename().string() + ".img");
-        fs::resize_file((putFile(image_, ""), image_), bytes);
+        fs::resize_file((writeBytes(image_, ""), image_), bytes);
         const std::string make = "mkfs.ext2 -q -F -b 4096 -m 0 '" + image_.string() +
                                  "' >/dev/null 2>&1 && mount -o loop '" + image_.string() + "' '" + folder.string() +
                                  "' >/dev/null 2>&1";
@@ -107,11 +107,11 @@ const std::string& madeElsewhere(const std::string& command) {
     auto& bytes = made[command];
     if (bytes.empty()) {
         FaultSandbox box;
-        putFile(box.work / "data.bin", data());
+        writeBytes(box.work / "data.bin", data());
         const auto run = box.run({command, "--encryption", "1", "--compression", "2", "--password-file",
                                   box.passwordFile(Password), "data.bin"});
         if (run.exitCode != 0) throw std::runtime_error(command + " failed: " + run.err);
-        bytes = fileBytes(box.work / (command == "lock" ? "data.kvr" : "data.run"));
+        bytes = readBytes(box.work / (command == "lock" ? "data.kvr" : "data.run"));
     }
     return bytes;
 }
@@ -135,21 +135,21 @@ std::vector<std::string> keyboxArgs(FaultSandbox& box, std::vector<std::string> 
 }
 
 const DiskCase Cases[] = {
-    {"LockStored", "work", 4u << 20, [](FaultSandbox& box) { putFile(box.work / "data.bin", data()); },
+    {"LockStored", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work / "data.bin", data()); },
      [](FaultSandbox& box) { return lockArgs(box, "lock", "0"); }},
-    {"LockCompressedOutput", "work", 4u << 20, [](FaultSandbox& box) { putFile(box.work / "data.bin", data()); },
+    {"LockCompressedOutput", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work / "data.bin", data()); },
      [](FaultSandbox& box) { return lockArgs(box, "lock", "2"); }},
     // A compressed lock writes no intermediate any more: a full temporary
     // folder cannot stop it, so it has no row here.
-    {"Unlock", "work", 4u << 20, [](FaultSandbox& box) { putFile(box.work / "data.kvr", madeElsewhere("lock")); },
+    {"Unlock", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work / "data.kvr", madeElsewhere("lock")); },
      [](FaultSandbox& box) {
          return std::vector<std::string>{"unlock", "--password-file", box.passwordFile(Password), "data.kvr"};
      }},
-    {"SelfUnlockBuild", "work", 4u << 20, [](FaultSandbox& box) { putFile(box.work / "data.bin", data()); },
+    {"SelfUnlockBuild", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work / "data.bin", data()); },
      [](FaultSandbox& box) { return lockArgs(box, "self-unlock", "2"); }},
     {"RunRestore", "target", 1u << 20,
      [](FaultSandbox& box) {
-         putFile(box.work / "data.run", madeElsewhere("self-unlock"));
+         writeBytes(box.work / "data.run", madeElsewhere("self-unlock"));
          fs::permissions(box.work / "data.run", fs::perms::owner_all);
      },
      [](FaultSandbox& box) {
@@ -177,9 +177,9 @@ class FullDiskTest : public ::testing::TestWithParam<DiskCase> {};
 std::map<std::string, std::string> snapshot(const FaultSandbox& box) {
     std::map<std::string, std::string> files;
     for (const fs::path& folder : {box.work, box.target, box.tmp, box.settingTmp}) {
-        for (const std::string& name : FaultSandbox::names(folder)) {
+        for (const std::string& name : listing(folder)) {
             const fs::path path = folder / name;
-            files[fs::relative(path, box.root).string()] = fileBytes(path);
+            files[fs::relative(path, box.root).string()] = readBytes(path);
         }
     }
     return files;

@@ -52,19 +52,19 @@ struct References {
         static const References references = [] {
             References r;
             FaultSandbox box;
-            putFile(box.work / "data.bin", r.data);
+            writeBytes(box.work / "data.bin", r.data);
             const std::string password = box.passwordFile(Password);
             for (const char* compression : {"0", "2"}) {
                 const auto made = box.run({"lock", "--encryption", "1", "--compression", compression, "--password-file",
                                            password, "data.bin"});
                 if (made.exitCode != 0) throw std::runtime_error("lock failed: " + made.err);
-                (compression[0] == '0' ? r.lockedStored : r.lockedCompressed) = fileBytes(box.work / "data.kvr");
+                (compression[0] == '0' ? r.lockedStored : r.lockedCompressed) = readBytes(box.work / "data.kvr");
                 fs::remove(box.work / "data.kvr");
             }
             const auto made = box.run(
                 {"self-unlock", "--encryption", "1", "--compression", "2", "--password-file", password, "data.bin"});
             if (made.exitCode != 0) throw std::runtime_error("self-unlock failed: " + made.err);
-            r.program = fileBytes(box.work / "data.run");
+            r.program = readBytes(box.work / "data.run");
             return r;
         }();
         return references;
@@ -154,14 +154,14 @@ class KillTest : public ::testing::TestWithParam<Scenario> {};
 void expectOnlyKnownFiles(const fs::path& folder, const std::string& relative,
                           const std::map<std::string, std::string>& sources,
                           const std::map<std::string, std::string>& outputs, const FaultSandbox& box) {
-    for (const std::string& name : FaultSandbox::names(folder)) {
+    for (const std::string& name : listing(folder)) {
         if (sources.count(name) != 0) continue;
         const auto output = outputs.find(relative + name);
         if (output == outputs.end()) {
             ADD_FAILURE() << "left behind: " << (folder / name);
             continue;
         }
-        EXPECT_TRUE(fileBytes(box.root / output->first) == output->second)
+        EXPECT_TRUE(readBytes(box.root / output->first) == output->second)
             << output->first << " exists under its final name but is not complete ("
             << fs::file_size(box.root / output->first) << " of " << output->second.size() << " bytes)";
     }
@@ -179,7 +179,7 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     const auto sources = scenario.sources();
     const auto outputs = scenario.outputs();
     for (const auto& [name, bytes] : sources)
-        putFile(box.work / name, bytes);
+        writeBytes(box.work / name, bytes);
     if (sources.count("data.run") != 0) fs::permissions(box.work / "data.run", fs::perms::owner_all);
 
     // The key box: many notes, so that re-encrypting them takes a while.
@@ -204,15 +204,15 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     };
     auto check = [&] {
         for (const auto& [name, bytes] : sources)
-            EXPECT_TRUE(fileBytes(box.work / name) == bytes) << name << " changed";
+            EXPECT_TRUE(readBytes(box.work / name) == bytes) << name << " changed";
         auto known = sources;
         if (scenario.keyBox) known["box.dat"];  // checked below: it may change, but only as a whole
         expectOnlyKnownFiles(box.work, "work/", known, outputs, box);
         expectOnlyKnownFiles(box.target, "target/", {}, outputs, box);
-        EXPECT_EQ(FaultSandbox::names(box.tmp), std::vector<std::string>{}) << "left in TMPDIR";
-        EXPECT_EQ(FaultSandbox::names(box.settingTmp), std::vector<std::string>{}) << "left in the temporary folder";
+        EXPECT_EQ(listing(box.tmp), std::vector<std::string>{}) << "left in TMPDIR";
+        EXPECT_EQ(listing(box.settingTmp), std::vector<std::string>{}) << "left in the temporary folder";
         if (scenario.keyBox) {
-            EXPECT_EQ(FaultSandbox::names(box.work), std::vector<std::string>{"box.dat"});
+            EXPECT_EQ(listing(box.work), std::vector<std::string>{"box.dat"});
             Notes withCurrent, withNext;
             const bool opensCurrent = keyBoxOpens(box.work / "box.dat", current, &withCurrent);
             const bool opensNext = keyBoxOpens(box.work / "box.dat", next, &withNext);

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include "tests/support/Widgets.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,7 @@
 using kelvora::app::TfrmBox;
 using kelvora::app::TfrmPwd;
 using kelvora::guitest::ModalScript;
+using kelvora::testing::child;
 namespace kb = kelvora::keybox;
 
 namespace {
@@ -59,8 +61,8 @@ std::string fileBytes(const std::filesystem::path& path) {
 
 QStringList listed(const TfrmBox& window) {
     QStringList names;
-    for (int row = 0; row < window.lstName->count(); ++row)
-        names << window.lstName->item(row)->text();
+    for (int row = 0; row < child<QListWidget>(window, "lstName")->count(); ++row)
+        names << child<QListWidget>(window, "lstName")->item(row)->text();
     return names;
 }
 
@@ -114,11 +116,11 @@ ModalScript::Step typePasswords(const QString& first, const QString& again = QSt
         auto* dialog = qobject_cast<TfrmPwd*>(modal);
         KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
         if (caption) *caption = dialog->windowTitle();
-        if (cancelEnabled) *cancelEnabled = dialog->btnCacel->isEnabled();
-        if (againShown) *againShown = dialog->edt2->isVisible();
-        QTest::keyClicks(dialog->edt1, first);
-        if (dialog->edt2->isVisible()) QTest::keyClicks(dialog->edt2, again);
-        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+        if (cancelEnabled) *cancelEnabled = child<QPushButton>(dialog, "btnCacel")->isEnabled();
+        if (againShown) *againShown = child<QLineEdit>(dialog, "edt2")->isVisible();
+        QTest::keyClicks(child<QLineEdit>(dialog, "edt1"), first);
+        if (child<QLineEdit>(dialog, "edt2")->isVisible()) QTest::keyClicks(child<QLineEdit>(dialog, "edt2"), again);
+        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     };
 }
 
@@ -187,8 +189,9 @@ std::unique_ptr<TfrmBox> KeyBoxWindowTest::showWindow() {
 }
 
 void KeyBoxWindowTest::clickRow(TfrmBox& window, int row) {
-    const QRect rect = window.lstName->visualItemRect(window.lstName->item(row));
-    QTest::mouseClick(window.lstName->viewport(), Qt::LeftButton, {}, rect.center());
+    const QRect rect =
+        child<QListWidget>(window, "lstName")->visualItemRect(child<QListWidget>(window, "lstName")->item(row));
+    QTest::mouseClick(child<QListWidget>(window, "lstName")->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 // --- the password dialog ---------------------------------------------------
@@ -272,26 +275,26 @@ void KeyBoxWindowTest::passwordDialogChecks() {
     TfrmPwd dialog;
     dialog.Mode = mode;
     if (oldShown) {
-        dialog.lblOldpwd->show();
-        dialog.edtOldPwd->show();
+        child<QLabel>(dialog, "lblOldpwd")->show();
+        child<QLineEdit>(dialog, "edtOldPwd")->show();
     }
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTest::keyClicks(dialog.edtOldPwd, oldText);
-    QTest::keyClicks(dialog.edt1, first);
-    QTest::keyClicks(dialog.edt2, again);
+    QTest::keyClicks(child<QLineEdit>(dialog, "edtOldPwd"), oldText);
+    QTest::keyClicks(child<QLineEdit>(dialog, "edt1"), first);
+    QTest::keyClicks(child<QLineEdit>(dialog, "edt2"), again);
 
     SeenMessage seen;
     ModalScript script;
     if (!message.isEmpty()) script.then(answer(QMessageBox::Ok, &seen));
-    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
 
     QCOMPARE(seen.text, message);
     if (!message.isEmpty()) {
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.edt1->text(), first);  // everything typed is kept
+        QCOMPARE(child<QLineEdit>(dialog, "edt1")->text(), first);  // everything typed is kept
     } else {
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -304,31 +307,31 @@ void KeyBoxWindowTest::passwordDialogLimitsAndKeys() {
     TfrmPwd dialog;
     dialog.Mode = QStringLiteral("INIT");
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Input password"));
-    QCOMPARE(dialog.lblOldpwd->text(), QStringLiteral("Input old Password:"));
-    QCOMPARE(dialog.lbl1->text(), QStringLiteral("Input  password:"));
-    QCOMPARE(dialog.lbl2->text(), QStringLiteral("Input password again:"));
-    QCOMPARE(dialog.btnOk->text(), QStringLiteral("ok"));
-    QCOMPARE(dialog.btnCacel->text(), QStringLiteral("cancel"));
+    QCOMPARE(child<QLabel>(dialog, "lblOldpwd")->text(), QStringLiteral("Input old Password:"));
+    QCOMPARE(child<QLabel>(dialog, "lbl1")->text(), QStringLiteral("Input  password:"));
+    QCOMPARE(child<QLabel>(dialog, "lbl2")->text(), QStringLiteral("Input password again:"));
+    QCOMPARE(child<QPushButton>(dialog, "btnOk")->text(), QStringLiteral("ok"));
+    QCOMPARE(child<QPushButton>(dialog, "btnCacel")->text(), QStringLiteral("cancel"));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(!dialog.edtOldPwd->isVisible());
+    QVERIFY(!child<QLineEdit>(dialog, "edtOldPwd")->isVisible());
 
     // 16 bytes at most, counted in UTF-8.
-    QTest::keyClicks(dialog.edt1, QStringLiteral("abcdefghijklmnopq"));
-    QCOMPARE(dialog.edt1->text(), QStringLiteral("abcdefghijklmnop"));
-    typeText(dialog.edt2, QString(9, QChar(0xE9)));
-    QCOMPARE(dialog.edt2->text(), QString(8, QChar(0xE9)));
-    QCOMPARE(dialog.edt1->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(child<QLineEdit>(dialog, "edt1"), QStringLiteral("abcdefghijklmnopq"));
+    QCOMPARE(child<QLineEdit>(dialog, "edt1")->text(), QStringLiteral("abcdefghijklmnop"));
+    typeText(child<QLineEdit>(dialog, "edt2"), QString(9, QChar(0xE9)));
+    QCOMPARE(child<QLineEdit>(dialog, "edt2")->text(), QString(8, QChar(0xE9)));
+    QCOMPARE(child<QLineEdit>(dialog, "edt1")->echoMode(), QLineEdit::Password);
 
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(dialog.isVisible());
-    dialog.btnCacel->setEnabled(false);  // as for the first password
+    child<QPushButton>(dialog, "btnCacel")->setEnabled(false);  // as for the first password
     dialog.close();
     QVERIFY(dialog.isVisible());
 
-    dialog.btnCacel->setEnabled(true);
-    QTest::mouseClick(dialog.btnCacel, Qt::LeftButton);
+    child<QPushButton>(dialog, "btnCacel")->setEnabled(true);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnCacel"), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(dialog.Password.isEmpty());
@@ -339,8 +342,8 @@ void KeyBoxWindowTest::passwordDialogLimitsAndKeys() {
     second.Mode = QStringLiteral("PASS");
     second.show();
     QVERIFY(QTest::qWaitForWindowExposed(&second));
-    QTest::keyClicks(second.edt1, QStringLiteral("key"));
-    QTest::keyClick(second.edt1, Qt::Key_Return);
+    QTest::keyClicks(child<QLineEdit>(second, "edt1"), QStringLiteral("key"));
+    QTest::keyClick(child<QLineEdit>(second, "edt1"), Qt::Key_Return);
     QVERIFY(!second.isVisible());
     QCOMPARE(second.Password, QStringLiteral("key"));
 }
@@ -353,11 +356,13 @@ void KeyBoxWindowTest::listIsSortedIgnoringCaseWithHints() {
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("My Key Box"));
     QCOMPARE(listed(*window), (QStringList{"A", "a long name of 20 b.", "b", "c"}));
-    QCOMPARE(window->lstName->item(1)->toolTip(), QStringLiteral("a long name of 20 b."));
-    QVERIFY(!window->mmoPwd->isVisible());
-    QVERIFY(!window->btnSave->isEnabled());
+    QCOMPARE(child<QListWidget>(window, "lstName")->item(1)->toolTip(), QStringLiteral("a long name of 20 b."));
+    QVERIFY(!child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     QCOMPARE(window->ShownItemIndex, -1);
-    QVERIFY(window->lstName->visualItemRect(window->lstName->item(0)).height() >= 16);
+    QVERIFY(child<QListWidget>(window, "lstName")
+                ->visualItemRect(child<QListWidget>(window, "lstName")->item(0))
+                .height() >= 16);
     QVERIFY(!window->grab().isNull());  // the owner-drawn rows paint
 }
 
@@ -366,14 +371,14 @@ void KeyBoxWindowTest::selectingShowsTextsWithSaveDisabled() {
     auto window = showWindow();
     QVERIFY(window);
     clickRow(*window, 1);
-    QTRY_VERIFY(window->mmoPwd->isVisible());
-    QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("the text"));
-    QVERIFY(!window->btnSave->isEnabled());
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("the text"));
+    QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     QCOMPARE(window->ShownItemIndex, 1);
     clickRow(*window, 0);
     QTRY_COMPARE(window->ShownItemIndex, 0);
-    QCOMPARE(window->mmoPwd->toPlainText(), QString());
-    QVERIFY(!window->btnSave->isEnabled());
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QString());
+    QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
 }
 
 void KeyBoxWindowTest::unsavedChangesQuestion_data() {
@@ -394,10 +399,10 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
     auto window = showWindow();
     QVERIFY(window);
     clickRow(*window, 0);
-    QTRY_VERIFY(window->mmoPwd->isVisible());
-    QTest::keyClick(window->mmoPwd, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(window->mmoPwd, QStringLiteral(" typed"));
-    QVERIFY(window->btnSave->isEnabled());
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral(" typed"));
+    QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
 
     SeenMessage seen;
     ModalScript script;
@@ -405,7 +410,7 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
     if (leaving == "other item")
         clickRow(*window, 1);
     else if (leaving == "Escape")
-        QTest::keyClick(window->mmoPwd, Qt::Key_Escape);
+        QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_Escape);
     else
         window->close();
     QTRY_VERIFY(script.finished());
@@ -417,15 +422,15 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
     const bool stays = answer == QMessageBox::Cancel;
     QCOMPARE(window->isVisible(), stays || leaving == "other item");
     if (stays) {
-        QCOMPARE(window->lstName->currentRow(), 0);
+        QCOMPARE(child<QListWidget>(window, "lstName")->currentRow(), 0);
         QCOMPARE(window->ShownItemIndex, 0);
-        QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("first typed"));
-        QVERIFY(window->btnSave->isEnabled());
+        QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("first typed"));
+        QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
     } else if (leaving == "other item") {
         QTRY_COMPARE(window->ShownItemIndex, 1);
-        QCOMPARE(window->lstName->currentRow(), 1);
-        QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("second"));
-        QVERIFY(!window->btnSave->isEnabled());
+        QCOMPARE(child<QListWidget>(window, "lstName")->currentRow(), 1);
+        QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("second"));
+        QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     }
     window.reset();
     kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
@@ -440,19 +445,21 @@ void KeyBoxWindowTest::clickingTheShownItemKeepsTheTypedText() {
     auto window = showWindow();
     QVERIFY(window);
     clickRow(*window, 0);
-    QTRY_VERIFY(window->mmoPwd->isVisible());
-    QTest::keyClicks(window->mmoPwd, QStringLiteral("new "));
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new "));
     ModalScript guard;
     int unexpected = 0;
     guard.dismissUnexpected(&unexpected);
-    const QRect rect = window->lstName->visualItemRect(window->lstName->item(0));
-    QTest::mouseClick(window->lstName->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    const QRect rect =
+        child<QListWidget>(window, "lstName")->visualItemRect(child<QListWidget>(window, "lstName")->item(0));
+    QTest::mouseClick(child<QListWidget>(window, "lstName")->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      rect.center());
     clickRow(*window, 0);
     QTest::qWait(20);
     QCOMPARE(unexpected, 0);
-    QCOMPARE(window->lstName->currentRow(), 0);
-    QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("new first"));
-    QVERIFY(window->btnSave->isEnabled());
+    QCOMPARE(child<QListWidget>(window, "lstName")->currentRow(), 0);
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("new first"));
+    QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
 }
 
 // Written by another writer of the format: a name that is not UTF-8 shows
@@ -464,16 +471,16 @@ void KeyBoxWindowTest::namesThatAreNotUtf8KeepTheirBytes() {
     QVERIFY(window);
     QCOMPARE(listed(*window), QStringList({QStringLiteral("caf\uFFFD"), QStringLiteral("plain")}));
     clickRow(*window, 0);
-    QTRY_COMPARE(window->mmoPwd->toPlainText(), QStringLiteral("old"));
-    window->mmoPwd->selectAll();
-    QTest::keyClicks(window->mmoPwd, QStringLiteral("new"));
-    QTest::mouseClick(window->btnSave, Qt::LeftButton);
-    QVERIFY(!window->btnSave->isEnabled());
+    QTRY_COMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("old"));
+    child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new"));
+    QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
+    QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     {
         ModalScript script;
         SeenMessage seen;
         script.then(answer(QMessageBox::Ok, &seen));
-        QTest::mouseClick(window->btnDel, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(window, "btnDel"), Qt::LeftButton);
         QVERIFY(script.finished());
     }
     QCOMPARE(listed(*window), QStringList({QStringLiteral("plain")}));
@@ -490,13 +497,13 @@ void KeyBoxWindowTest::copiedNoteLeavesTheClipboardAfterAWhile() {
     QVERIFY(window);
     window->clipboardClearMs = 100;
     clickRow(*window, 0);
-    QTRY_VERIFY(window->mmoPwd->isVisible());
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QClipboard* clipboard = QGuiApplication::clipboard();
-    QTest::mouseClick(window->btnCopy, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "btnCopy"), Qt::LeftButton);
     QCOMPARE(clipboard->text(), QStringLiteral("s3cret"));
     QTRY_COMPARE(clipboard->text(), QString());
     // What the user copied since is left alone.
-    QTest::mouseClick(window->btnCopy, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "btnCopy"), Qt::LeftButton);
     clipboard->setText(QStringLiteral("mine"));
     QTest::qWait(200);
     QCOMPARE(clipboard->text(), QStringLiteral("mine"));
@@ -506,19 +513,23 @@ void KeyBoxWindowTest::filterAndButtonsBelowTheText() {
     makeKeyBox(boxPath(), "pw", {{"Mail", "m"}, {"bank", "b"}, {"mailbox", "x"}});
     auto window = showWindow();
     QVERIFY(window);
-    QTest::keyClicks(window->edtFilter, QStringLiteral("MAIL"));
+    QTest::keyClicks(child<QLineEdit>(window, "edtFilter"), QStringLiteral("MAIL"));
     QStringList shown;
-    for (int row = 0; row < window->lstName->count(); ++row) {
-        if (!window->lstName->item(row)->isHidden()) shown << window->lstName->item(row)->text();
+    for (int row = 0; row < child<QListWidget>(window, "lstName")->count(); ++row) {
+        if (!child<QListWidget>(window, "lstName")->item(row)->isHidden())
+            shown << child<QListWidget>(window, "lstName")->item(row)->text();
     }
     QCOMPARE(shown, QStringList({"Mail", "mailbox"}));
     // No button lies over the text or the list, whatever the window's size.
     for (const QSize size : {window->size(), window->minimumSizeHint()}) {
         window->resize(size);
         QTest::qWait(10);
-        const QRect memo(window->mmoPwd->mapTo(window.get(), QPoint()), window->mmoPwd->size());
-        const QRect list(window->lstName->mapTo(window.get(), QPoint()), window->lstName->size());
-        for (QPushButton* button : {window->btnAdd, window->btnDel, window->btnCopy, window->btnSave}) {
+        const QRect memo(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->mapTo(window.get(), QPoint()),
+                         child<kelvora::app::LimitedMemo>(window, "mmoPwd")->size());
+        const QRect list(child<QListWidget>(window, "lstName")->mapTo(window.get(), QPoint()),
+                         child<QListWidget>(window, "lstName")->size());
+        for (QPushButton* button : {child<QPushButton>(window, "btnAdd"), child<QPushButton>(window, "btnDel"),
+                                    child<QPushButton>(window, "btnCopy"), child<QPushButton>(window, "btnSave")}) {
             const QRect place(button->mapTo(window.get(), QPoint()), button->size());
             QVERIFY2(!place.intersects(memo) && !place.intersects(list), qPrintable(button->objectName()));
             QVERIFY(place.top() >= memo.bottom());
@@ -535,20 +546,20 @@ void KeyBoxWindowTest::cancelReturnsToANewlyAddedItem() {
     QString title;
     QString prompt;
     script.typeTextInto(QStringLiteral("new"), &title, &prompt);
-    QTest::mouseClick(window->btnAdd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "btnAdd"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QCOMPARE(title, QStringLiteral("Plase input item Name"));
     QCOMPARE(prompt, QStringLiteral("Item Name:"));
     QCOMPARE(listed(*window), (QStringList{"m", "new"}));
     QCOMPARE(window->ShownItemIndex, 1);
-    QVERIFY(window->mmoPwd->isVisible());
+    QVERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
 
-    QTest::keyClicks(window->mmoPwd, QStringLiteral("draft"));
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("draft"));
     script.then(answer(QMessageBox::Cancel, &seen));
     clickRow(*window, 0);
     QTRY_VERIFY(script.finished());
-    QCOMPARE(window->lstName->currentRow(), 1);
-    QCOMPARE(window->mmoPwd->toPlainText(), QStringLiteral("draft"));
+    QCOMPARE(child<QListWidget>(window, "lstName")->currentRow(), 1);
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("draft"));
 }
 
 void KeyBoxWindowTest::addRefusesBadNames_data() {
@@ -579,13 +590,13 @@ void KeyBoxWindowTest::addRefusesBadNames() {
         script.then(typeName(typed));
     }
     if (!message.isEmpty()) script.then(answer(QMessageBox::Ok, &seen));
-    QTest::mouseClick(window->btnAdd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "btnAdd"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
 
     QCOMPARE(seen.text, message);
     if (message.isEmpty()) {
-        QCOMPARE(window->lstName->count(), 2);
-        QCOMPARE(window->lstName->currentItem()->text(), typed);
+        QCOMPARE(child<QListWidget>(window, "lstName")->count(), 2);
+        QCOMPARE(child<QListWidget>(window, "lstName")->currentItem()->text(), typed);
     } else {
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(listed(*window), QStringList{"Bank"});
@@ -599,11 +610,11 @@ void KeyBoxWindowTest::saveStoresTextAndEmptyMemo() {
         auto window = showWindow();
         QVERIFY(window);
         clickRow(*window, 0);
-        QTRY_VERIFY(window->mmoPwd->isVisible());
-        window->mmoPwd->selectAll();
-        QTest::keyClicks(window->mmoPwd, QStringLiteral("new text"));
-        QTest::mouseClick(window->btnSave, Qt::LeftButton);
-        QVERIFY(!window->btnSave->isEnabled());
+        QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+        child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
+        QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new text"));
+        QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
+        QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     }
     kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
     box.setPassword("pw");
@@ -614,10 +625,10 @@ void KeyBoxWindowTest::saveStoresTextAndEmptyMemo() {
         auto window = showWindow();
         QVERIFY(window);
         clickRow(*window, 0);
-        QTRY_VERIFY(window->mmoPwd->isVisible());
-        window->mmoPwd->selectAll();
-        QTest::keyClick(window->mmoPwd, Qt::Key_Delete);
-        QTest::mouseClick(window->btnSave, Qt::LeftButton);
+        QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+        child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
+        QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_Delete);
+        QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
     }
     kb::KeyBoxFile file = kb::KeyBoxFile::open(boxPath());
     QVERIFY(file.read(1).Content.empty());
@@ -628,13 +639,13 @@ void KeyBoxWindowTest::memoTakesAtMostOneHundredBytes() {
     auto window = showWindow();
     QVERIFY(window);
     clickRow(*window, 0);
-    QTRY_VERIFY(window->mmoPwd->isVisible());
-    QTest::keyClicks(window->mmoPwd, QString(101, u'x'));
-    QCOMPARE(window->mmoPwd->toPlainText(), QString(100, u'x'));
-    window->mmoPwd->clear();
-    typeText(window->mmoPwd, QString(51, QChar(0xE9)));
-    QCOMPARE(window->mmoPwd->toPlainText(), QString(50, QChar(0xE9)));
-    QTest::mouseClick(window->btnSave, Qt::LeftButton);
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QString(101, u'x'));
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QString(100, u'x'));
+    child<kelvora::app::LimitedMemo>(window, "mmoPwd")->clear();
+    typeText(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QString(51, QChar(0xE9)));
+    QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QString(50, QChar(0xE9)));
+    QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
     window->close();
 
     kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
@@ -651,15 +662,15 @@ void KeyBoxWindowTest::deleteFlows() {
     SeenMessage nothingSelected;
     ModalScript script;
     script.then(answer(QMessageBox::Ok, &nothingSelected));
-    QTest::mouseClick(window->btnDel, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "btnDel"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QCOMPARE(nothingSelected.text, QStringLiteral("select a item before!"));
 
     clickRow(*window, 0);
-    QTRY_VERIFY(window->mmoPwd->isVisible());
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     SeenMessage question;
     script.then(answer(QMessageBox::Cancel, &question));
-    QTest::mouseClick(window->btnDel, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "btnDel"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QCOMPARE(question.text, QStringLiteral("delete this item,are you sure?"));
     QCOMPARE(question.title, QString());
@@ -668,15 +679,16 @@ void KeyBoxWindowTest::deleteFlows() {
     QCOMPARE(fileBytes(boxPath()), before);
 
     script.then(answer(QMessageBox::Ok, &question));
-    QTest::mouseClick(window->btnDel, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "btnDel"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QCOMPARE(listed(*window), (QStringList{"b", "c"}));
-    QVERIFY(!window->mmoPwd->isVisible());
+    QVERIFY(!child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QCOMPARE(window->ShownItemIndex, -1);
     QCOMPARE(std::filesystem::file_size(boxPath()), 3u * 329u);
 
     clickRow(*window, 1);
-    QTRY_COMPARE(window->mmoPwd->toPlainText(), QStringLiteral("3"));  // the moved record keeps its text
+    QTRY_COMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(),
+                 QStringLiteral("3"));  // the moved record keeps its text
 }
 
 void KeyBoxWindowTest::closingAfterDiscardingReleasesTheFile() {
@@ -692,9 +704,9 @@ void KeyBoxWindowTest::closingAfterDiscardingReleasesTheFile() {
     }
     QVERIFY(held);  // nobody else can change the file while the window is open
     clickRow(*window, 0);
-    QTRY_VERIFY(window->mmoPwd->isVisible());
-    QTest::keyClicks(window->mmoPwd, QStringLiteral(" lost"));
-    QVERIFY(window->btnSave->isEnabled());
+    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral(" lost"));
+    QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
     ModalScript discard;
     SeenMessage seen;
     discard.then(answer(QMessageBox::Ok, &seen));
@@ -723,7 +735,7 @@ void KeyBoxWindowTest::firstOpeningAsksThreeTimesAndLeavesOneRecord() {
         .then([&boxRows](QWidget* modal) {
             auto* window = qobject_cast<TfrmBox*>(modal);
             KELVORA_REQUIRE_MODAL(window != nullptr, modal);
-            boxRows = window->lstName->count();
+            boxRows = child<QListWidget>(window, "lstName")->count();
             window->close();
         });
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
@@ -786,7 +798,7 @@ void KeyBoxWindowTest::openingAfterAPasswordChange() {
         auto* window = qobject_cast<TfrmBox*>(modal);
         KELVORA_REQUIRE_MODAL(window != nullptr, modal);
         clickRow(*window, 1);
-        shown = window->mmoPwd->toPlainText();
+        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
         window->close();
     });
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
@@ -824,7 +836,7 @@ void KeyBoxWindowTest::keyBoxesAreSharedWithTheCommandLine() {
         auto* window = qobject_cast<TfrmBox*>(modal);
         KELVORA_REQUIRE_MODAL(window != nullptr, modal);
         clickRow(*window, 0);
-        shown = window->mmoPwd->toPlainText();
+        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
         window->close();
     });
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
@@ -836,10 +848,10 @@ void KeyBoxWindowTest::keyBoxesAreSharedWithTheCommandLine() {
         auto window = showWindow();
         QVERIFY(window);
         script.then(typeName(QString::fromUtf8("from gui \xC3\xA9")));
-        QTest::mouseClick(window->btnAdd, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(window, "btnAdd"), Qt::LeftButton);
         QTRY_VERIFY(script.finished());
-        typeText(window->mmoPwd, QString::fromUtf8("gui text \xC3\xA9"));
-        QTest::mouseClick(window->btnSave, Qt::LeftButton);
+        typeText(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QString::fromUtf8("gui text \xC3\xA9"));
+        QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
     }
     QCOMPARE(cli({"list"}), std::make_pair(0, QString::fromUtf8("from cli\nfrom gui \xC3\xA9\n")));
     QCOMPARE(cli({"show", QString::fromUtf8("from gui \xC3\xA9")}),

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
+#include "tests/support/Widgets.h"
 
 #include "SettingsTestSupport.h"
 #include "app/common/AppSetup.h"
@@ -25,6 +26,7 @@ using kelvora::guitest::ModalScript;
 using kelvora::guitest::readBytes;
 using kelvora::guitest::TemporaryHome;
 using kelvora::guitest::writeBytes;
+using kelvora::testing::child;
 
 namespace {
 
@@ -95,16 +97,16 @@ void AboutBoxTest::showsLogoVersionAndAddress() {
     box.show();
 
     QCOMPARE(box.windowTitle(), QStringLiteral("Help Info"));
-    QCOMPARE(box.lblVersion->text(), QStringLiteral("Kelvora  v1.1"));
-    QCOMPARE(box.btnClose->text(), QStringLiteral("Close"));
-    QCOMPARE(box.btnHelp->text(), QStringLiteral("Help"));
-    QVERIFY(box.btnClose->isDefault());
+    QCOMPARE(child<QLabel>(box, "lblVersion")->text(), QStringLiteral("Kelvora  v1.1"));
+    QCOMPARE(child<QPushButton>(box, "btnClose")->text(), QStringLiteral("Close"));
+    QCOMPARE(child<QPushButton>(box, "btnHelp")->text(), QStringLiteral("Help"));
+    QVERIFY(child<QPushButton>(box, "btnClose")->isDefault());
     QVERIFY(!(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(box.width(), 276);
     QCOMPARE(box.minimumSize(), box.maximumSize());
 
     // The logo is drawn from the SVG built into the program.
-    const QPixmap logo = box.imgbrand->pixmap();
+    const QPixmap logo = child<QLabel>(box, "imgbrand")->pixmap();
     QVERIFY(!logo.isNull());
     QCOMPARE(logo.size(), QSize(121, 121));
     QVERIFY(logo.toImage().pixelColor(60, 100).alpha() > 0);
@@ -118,12 +120,12 @@ void AboutBoxTest::showsLogoVersionAndAddress() {
     } else {
         QCOMPARE(address, configured);
     }
-    QCOMPARE(box.lblUrl->toolTip(), address);
-    QVERIFY(box.lblUrl->text().startsWith(address.left(8)));
-    QCOMPARE(box.lblUrl->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    QCOMPARE(box.lblUrl->palette().color(QPalette::Window), QColor(Qt::white));
-    QCOMPARE(box.lblUrl->cursor().shape(), Qt::PointingHandCursor);
-    QVERIFY(box.lblUrl->geometry().right() < box.width());
+    QCOMPARE(child<QLabel>(box, "lblUrl")->toolTip(), address);
+    QVERIFY(child<QLabel>(box, "lblUrl")->text().startsWith(address.left(8)));
+    QCOMPARE(child<QLabel>(box, "lblUrl")->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QCOMPARE(child<QLabel>(box, "lblUrl")->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(child<QLabel>(box, "lblUrl")->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(child<QLabel>(box, "lblUrl")->geometry().right() < box.width());
 }
 
 void AboutBoxTest::enterClosesTheBox() {
@@ -146,7 +148,7 @@ void AboutBoxTest::helpWithoutTheManualSaysSo() {
     QString message;
     ModalScript script;
     script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
-    QTest::mouseClick(box.btnHelp, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(box, "btnHelp"), Qt::LeftButton);
     QVERIFY(script.finished());
     QCOMPARE(message, QStringLiteral("Help file not exists"));
     QVERIFY(opened_.urls.isEmpty());
@@ -158,7 +160,7 @@ void AboutBoxTest::helpOpensTheManualAndKeepsTheBoxOpen() {
     TfrmHelp box;
     box.show();
 
-    QTest::mouseClick(box.btnHelp, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(box, "btnHelp"), Qt::LeftButton);
     QCOMPARE(opened_.urls, QList<QUrl>{QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html"))});
     QVERIFY(box.isVisible());
 }
@@ -168,7 +170,7 @@ void AboutBoxTest::clickingTheAddressOpensIt() {
     TfrmHelp box;
     box.show();
 
-    QTest::mouseClick(box.lblUrl, Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(box, "lblUrl"), Qt::LeftButton);
     QCOMPARE(opened_.urls, QList<QUrl>{QUrl(kelvora::app::homePageAddress())});
     QVERIFY(box.isVisible());
 }

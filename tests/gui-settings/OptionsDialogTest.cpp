@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include "tests/support/Widgets.h"
 
 #include "SettingsTestSupport.h"
 #include "app/common/AppSetup.h"
@@ -43,6 +44,7 @@ using kelvora::guitest::ModalScript;
 using kelvora::guitest::readBytes;
 using kelvora::guitest::TemporaryHome;
 using kelvora::guitest::writeBytes;
+using kelvora::testing::child;
 
 namespace {
 
@@ -104,11 +106,11 @@ void answerPasswordDialog(QWidget* modal, const QString& oldPassword, const QStr
     auto* dialog = qobject_cast<TfrmPwd*>(modal);
     KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
     *title = dialog->windowTitle();
-    KELVORA_REQUIRE_MODAL(dialog->edtOldPwd->isVisible(), modal);
-    QTest::keyClicks(dialog->edtOldPwd, oldPassword);
-    QTest::keyClicks(dialog->edt1, newPassword);
-    QTest::keyClicks(dialog->edt2, newPassword);
-    QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    KELVORA_REQUIRE_MODAL(child<QLineEdit>(dialog, "edtOldPwd")->isVisible(), modal);
+    QTest::keyClicks(child<QLineEdit>(dialog, "edtOldPwd"), oldPassword);
+    QTest::keyClicks(child<QLineEdit>(dialog, "edt1"), newPassword);
+    QTest::keyClicks(child<QLineEdit>(dialog, "edt2"), newPassword);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
 }
 
 // Runs `action` from the event loop rather than inside the current script
@@ -232,7 +234,7 @@ QString OptionsDialogTest::pressOk(TfrmSeting& dialog) {
     QString message;
     ModalScript script;
     script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
-    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     return message;
 }
 
@@ -241,33 +243,34 @@ void OptionsDialogTest::showsTheControlsWithTheirDefaults() {
     dialog.show();
 
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
-    QCOMPARE(dialog.pgcSet->count(), 1);
-    QCOMPARE(dialog.pgcSet->tabText(0), QStringLiteral("Common"));
-    QCOMPARE(dialog.grpEncode->title(), QStringLiteral("Encryption"));
-    QCOMPARE(dialog.grpCompress->title(), QStringLiteral("Compression"));
-    QCOMPARE(dialog.grpPath->title(), QStringLiteral("Temporary file folder"));
-    QCOMPARE(dialog.grpPwd->title(), QStringLiteral("Key Box File"));
-    QCOMPARE(dialog.grpFileOper->title(), QStringLiteral("Other"));
-    QCOMPARE(dialog.btnView->text(), QStringLiteral("Browse..."));
-    QCOMPARE(dialog.btnSelectFile->text(), QStringLiteral("Browse..."));
-    QCOMPARE(dialog.btnResetTempFold->text(), QStringLiteral("Reset"));
-    QCOMPARE(dialog.btnBackup->text(), QStringLiteral("Backup..."));
-    QCOMPARE(dialog.btnResetPwd->text(), QStringLiteral("Reset key box password..."));
-    QCOMPARE(dialog.btnOk->text(), QStringLiteral("Ok"));
-    QCOMPARE(dialog.btnCancel->text(), QStringLiteral("Cancel"));
-    QVERIFY(dialog.btnOk->isDefault());
-    QCOMPARE(dialog.chkDelFile->text(), QStringLiteral("Delete original file after extracting"));
-    QVERIFY(!dialog.chkDelFile->isVisible());
+    QCOMPARE(child<QTabWidget>(dialog, "pgcSet")->count(), 1);
+    QCOMPARE(child<QTabWidget>(dialog, "pgcSet")->tabText(0), QStringLiteral("Common"));
+    QCOMPARE(child<QGroupBox>(dialog, "grpEncode")->title(), QStringLiteral("Encryption"));
+    QCOMPARE(child<QGroupBox>(dialog, "grpCompress")->title(), QStringLiteral("Compression"));
+    QCOMPARE(child<QGroupBox>(dialog, "grpPath")->title(), QStringLiteral("Temporary file folder"));
+    QCOMPARE(child<QGroupBox>(dialog, "grpPwd")->title(), QStringLiteral("Key Box File"));
+    QCOMPARE(child<QGroupBox>(dialog, "grpFileOper")->title(), QStringLiteral("Other"));
+    QCOMPARE(child<QPushButton>(dialog, "btnView")->text(), QStringLiteral("Browse..."));
+    QCOMPARE(child<QPushButton>(dialog, "btnSelectFile")->text(), QStringLiteral("Browse..."));
+    QCOMPARE(child<QPushButton>(dialog, "btnResetTempFold")->text(), QStringLiteral("Reset"));
+    QCOMPARE(child<QPushButton>(dialog, "btnBackup")->text(), QStringLiteral("Backup..."));
+    QCOMPARE(child<QPushButton>(dialog, "btnResetPwd")->text(), QStringLiteral("Reset key box password..."));
+    QCOMPARE(child<QPushButton>(dialog, "btnOk")->text(), QStringLiteral("Ok"));
+    QCOMPARE(child<QPushButton>(dialog, "btnCancel")->text(), QStringLiteral("Cancel"));
+    QVERIFY(child<QPushButton>(dialog, "btnOk")->isDefault());
+    QCOMPARE(child<QCheckBox>(dialog, "chkDelFile")->text(), QStringLiteral("Delete original file after extracting"));
+    QVERIFY(!child<QCheckBox>(dialog, "chkDelFile")->isVisible());
 
     // No Kelvora.ini: the dialog's own defaults.
     QVERIFY(!QFile::exists(iniPath()));
-    QCOMPARE(checkedIn(dialog.grpEncode), QStringLiteral("rbEncode"));
-    QCOMPARE(checkedIn(dialog.grpCompress), QStringLiteral("rbNoCompress"));
-    QVERIFY(!dialog.chkDelFile->isChecked());
-    QCOMPARE(dialog.edtTempPath->text(), QString::fromStdString(kelvora::config::systemTempFolder()));
-    QCOMPARE(dialog.edtKeyBoxFile->text(), keyBoxPath());
-    QVERIFY(dialog.edtTempPath->isReadOnly());
-    QVERIFY(dialog.edtKeyBoxFile->isReadOnly());
+    QCOMPARE(checkedIn(child<QGroupBox>(dialog, "grpEncode")), QStringLiteral("rbEncode"));
+    QCOMPARE(checkedIn(child<QGroupBox>(dialog, "grpCompress")), QStringLiteral("rbNoCompress"));
+    QVERIFY(!child<QCheckBox>(dialog, "chkDelFile")->isChecked());
+    QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(),
+             QString::fromStdString(kelvora::config::systemTempFolder()));
+    QCOMPARE(child<QLineEdit>(dialog, "edtKeyBoxFile")->text(), keyBoxPath());
+    QVERIFY(child<QLineEdit>(dialog, "edtTempPath")->isReadOnly());
+    QVERIFY(child<QLineEdit>(dialog, "edtKeyBoxFile")->isReadOnly());
     QVERIFY(dialog.NewPassword.isEmpty() && dialog.OldPassword.isEmpty());
 }
 
@@ -311,9 +314,9 @@ void OptionsDialogTest::showsStoredChoices() {
     writeBytes(iniPath(), ini);
 
     TfrmSeting dialog;
-    QCOMPARE(checkedIn(dialog.grpEncode), encryption);
-    QCOMPARE(checkedIn(dialog.grpCompress), compression);
-    QCOMPARE(dialog.chkDelFile->isChecked(), delFile);
+    QCOMPARE(checkedIn(child<QGroupBox>(dialog, "grpEncode")), encryption);
+    QCOMPARE(checkedIn(child<QGroupBox>(dialog, "grpCompress")), compression);
+    QCOMPARE(child<QCheckBox>(dialog, "chkDelFile")->isChecked(), delFile);
 }
 
 void OptionsDialogTest::okWritesTheChosenValues_data() {
@@ -364,8 +367,8 @@ void OptionsDialogTest::okWritesTheChosenValues() {
 
     // What was written is what the next dialog shows.
     TfrmSeting again;
-    QCOMPARE(checkedIn(again.grpEncode), encryptionRadio);
-    QCOMPARE(checkedIn(again.grpCompress), compressionRadio);
+    QCOMPARE(checkedIn(child<QGroupBox>(again, "grpEncode")), encryptionRadio);
+    QCOMPARE(checkedIn(child<QGroupBox>(again, "grpCompress")), compressionRadio);
 }
 
 void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
@@ -425,18 +428,19 @@ void OptionsDialogTest::okRefusesAMissingTemporaryFolderUntilReset() {
 
     TfrmSeting dialog;
     dialog.show();
-    QCOMPARE(dialog.edtTempPath->text(), gone);
-    QCOMPARE(dialog.edtKeyBoxFile->text(), work_->filePath("none.dat"));
+    QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(), gone);
+    QCOMPARE(child<QLineEdit>(dialog, "edtKeyBoxFile")->text(), work_->filePath("none.dat"));
 
     // Both paths are wrong: the folder is named first, nothing is written,
     // the dialog stays open with its controls as they were.
     QCOMPARE(pressOk(dialog), QStringLiteral("Path Error,Temporary directory does not exist!"));
     QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.edtTempPath->text(), gone);
+    QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(), gone);
     QCOMPARE(readBytes(iniPath()), ini);
 
-    QTest::mouseClick(dialog.btnResetTempFold, Qt::LeftButton);
-    QCOMPARE(dialog.edtTempPath->text(), QString::fromStdString(kelvora::config::systemTempFolder()));
+    QTest::mouseClick(child<QPushButton>(dialog, "btnResetTempFold"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(),
+             QString::fromStdString(kelvora::config::systemTempFolder()));
     QCOMPARE(pressOk(dialog), QStringLiteral("error,Key box file not exists"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(readBytes(iniPath()), ini);
@@ -452,17 +456,17 @@ void OptionsDialogTest::browseSuppliesTheTemporaryFolder() {
     QString title;
     ModalScript script;
     script.then([&](QWidget* modal) { choosePath(modal, chosen, &title); });
-    QTest::mouseClick(dialog.btnView, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnView"), Qt::LeftButton);
     QVERIFY(script.finished());
     QCOMPARE(title, QStringLiteral("Select a target directory"));
-    QCOMPARE(dialog.edtTempPath->text(), chosen);
+    QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(), chosen);
 
     // Cancelling the browser keeps the folder shown.
     ModalScript cancel;
     cancel.pressEscape();
-    QTest::mouseClick(dialog.btnView, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnView"), Qt::LeftButton);
     QVERIFY(cancel.finished());
-    QCOMPARE(dialog.edtTempPath->text(), chosen);
+    QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(), chosen);
 
     QCOMPARE(pressOk(dialog), QString());
     QCOMPARE(commonValue(readBytes(iniPath()), "TempFilePath"), chosen);
@@ -476,9 +480,9 @@ void OptionsDialogTest::okRefusesAKeyBoxFileThatDoesNotExist() {
     dialog.show();
     ModalScript script;
     script.then([&](QWidget* modal) { choosePath(modal, missing); });
-    QTest::mouseClick(dialog.btnSelectFile, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnSelectFile"), Qt::LeftButton);
     QVERIFY(script.finished());
-    QCOMPARE(dialog.edtKeyBoxFile->text(), missing);
+    QCOMPARE(child<QLineEdit>(dialog, "edtKeyBoxFile")->text(), missing);
 
     QCOMPARE(pressOk(dialog), QStringLiteral("error,Key box file not exists"));
     QVERIFY(dialog.isVisible());
@@ -501,7 +505,7 @@ void OptionsDialogTest::okFailingToSaveKeepsTheDialogOpen() {
     QString text;
     ModalScript script;
     script.answerMessage(QMessageBox::Ok, &text);
-    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     QVERIFY(script.finished());
     QVERIFY2(text.startsWith(QStringLiteral("The settings could not be saved.")), qPrintable(text));
     QVERIFY(dialog.isVisible());
@@ -518,7 +522,7 @@ void OptionsDialogTest::backupCopiesTheKeyBoxToANewFile() {
     script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
         answerPlainMessage(modal, &message);
     });
-    QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
     QVERIFY(script.finished());
 
     QCOMPARE(message, QStringLiteral("Backup to the file: ") + target);
@@ -540,7 +544,7 @@ void OptionsDialogTest::backupNeverWritesOverAnExistingFile() {
     script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
         answerPlainMessage(modal, &message);
     });
-    QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
     QVERIFY(script.finished());
 
     QCOMPARE(message, QStringLiteral("Backup failed: the file \"%1\" already exists.").arg(target));
@@ -553,7 +557,7 @@ void OptionsDialogTest::backupNeverWritesOverAnExistingFile() {
     self.then([&](QWidget* modal) { choosePath(modal, keyBoxPath()); }).then([&](QWidget* modal) {
         answerPlainMessage(modal, &message);
     });
-    QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
     QVERIFY(self.finished());
     QVERIFY(message.contains(QStringLiteral("already exists")));
     QCOMPARE(readBytes(keyBoxPath()), box);
@@ -572,7 +576,7 @@ void OptionsDialogTest::backupOfAMissingKeyBoxFile() {
         second = modal->metaObject()->className();
         qobject_cast<QDialog*>(modal)->reject();
     });
-    QTest::mouseClick(dialog.btnBackup, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
     QCOMPARE(message, QStringLiteral("File not Found"));
     // No file dialog followed the message.
     QTest::qWait(50);
@@ -639,7 +643,7 @@ void OptionsDialogTest::resetIsRefusedWithoutAPasswordRecord() {
     QString shown;
     ModalScript script;
     script.then([&](QWidget* modal) { answerPlainMessage(modal, &shown); });
-    QTest::mouseClick(dialog.btnResetPwd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
     QVERIFY(script.finished());
     QCOMPARE(shown, message);
     QVERIFY(dialog.NewPassword.isEmpty() && dialog.OldPassword.isEmpty());
@@ -655,7 +659,7 @@ void OptionsDialogTest::resetWithAWrongOldPasswordKeepsAnEarlierChange() {
     QString title;
     ModalScript first;
     first.then([&](QWidget* modal) { answerPasswordDialog(modal, "old password", "first new", &title); });
-    QTest::mouseClick(dialog.btnResetPwd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
     QVERIFY(first.finished());
     QCOMPARE(title, QStringLiteral("Initialize KEYBOX password"));
     QCOMPARE(dialog.OldPassword, QStringLiteral("old password"));
@@ -668,7 +672,7 @@ void OptionsDialogTest::resetWithAWrongOldPasswordKeepsAnEarlierChange() {
     ModalScript second;
     second.then([&](QWidget* modal) { answerPasswordDialog(modal, "first new", "second new", &title); })
         .then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
-    QTest::mouseClick(dialog.btnResetPwd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
     QVERIFY(second.finished());
     QCOMPARE(message, QStringLiteral("Old password Error !"));
     QCOMPARE(dialog.OldPassword, QStringLiteral("old password"));
@@ -679,9 +683,9 @@ void OptionsDialogTest::resetWithAWrongOldPasswordKeepsAnEarlierChange() {
     cancelled.then([](QWidget* modal) {
         auto* pwd = qobject_cast<TfrmPwd*>(modal);
         KELVORA_REQUIRE_MODAL(pwd != nullptr, modal);
-        QTest::mouseClick(pwd->btnCacel, Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(pwd, "btnCacel"), Qt::LeftButton);
     });
-    QTest::mouseClick(dialog.btnResetPwd, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
     QVERIFY(cancelled.finished());
     QCOMPARE(dialog.NewPassword, QStringLiteral("first new"));
     QCOMPARE(readBytes(keyBoxPath()), before);
@@ -710,9 +714,9 @@ void OptionsDialogTest::settingsCommandAppliesAVerifiedChangeOnlyOnOk() {
             auto* dialog = qobject_cast<TfrmSeting*>(modal);
             KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
             later(dialog, [dialog, closing] {
-                QTest::mouseClick(dialog->btnResetPwd, Qt::LeftButton);
-                if (closing == "ok") QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
-                if (closing == "cancel") QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
+                if (closing == "ok") QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+                if (closing == "cancel") QTest::mouseClick(child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
                 if (closing == "close") dialog->close();
                 if (closing == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
             });
@@ -743,9 +747,9 @@ void OptionsDialogTest::changeGoesToTheVerifiedFileOnly() {
             auto* dialog = qobject_cast<TfrmSeting*>(modal);
             KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
             later(dialog, [dialog] {
-                QTest::mouseClick(dialog->btnResetPwd, Qt::LeftButton);
-                QTest::mouseClick(dialog->btnSelectFile, Qt::LeftButton);
-                QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(dialog, "btnSelectFile"), Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
             });
         })
         .then([&](QWidget* modal) { answerPasswordDialog(modal, "same password", "new password", &title); })
@@ -772,12 +776,12 @@ void OptionsDialogTest::settingsCommandReportsAFailedChange() {
             auto* dialog = qobject_cast<TfrmSeting*>(modal);
             KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
             later(dialog, [&, dialog] {
-                QTest::mouseClick(dialog->btnResetPwd, Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
                 // Another program gives the key box a new password while the
                 // dialog is open: the verified old password no longer opens it.
                 makeKeyBox(keyBoxPath(), "someone else's");
                 changedMeanwhile = readBytes(keyBoxPath());
-                QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
             });
         })
         .then([&](QWidget* modal) { answerPasswordDialog(modal, "old password", "new password", &title); })
@@ -798,9 +802,9 @@ void OptionsDialogTest::settingsCommandReloadsTheSettings() {
     script.then([&](QWidget* modal) {
         auto* dialog = qobject_cast<TfrmSeting*>(modal);
         KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-        clickRadio(dialog->rbNotEncode);
-        clickRadio(dialog->rbBest);
-        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+        clickRadio(child<QRadioButton>(dialog, "rbNotEncode"));
+        clickRadio(child<QRadioButton>(dialog, "rbBest"));
+        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     });
     kelvora::app::runSettingsDialog(nullptr);
     QVERIFY(script.finished());
@@ -835,9 +839,9 @@ void OptionsDialogTest::nextBatchUsesTheNewSettingsARunningOneKeepsItsOwn() {
     script.then([&](QWidget* modal) {
         auto* dialog = qobject_cast<TfrmSeting*>(modal);
         KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-        clickRadio(dialog->rbNotEncode);
-        clickRadio(dialog->rbBest);
-        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+        clickRadio(child<QRadioButton>(dialog, "rbNotEncode"));
+        clickRadio(child<QRadioButton>(dialog, "rbBest"));
+        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     });
     kelvora::app::runSettingsDialog(nullptr);
     QVERIFY(script.finished());

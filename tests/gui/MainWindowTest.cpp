@@ -28,6 +28,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <memory>
+#include "tests/support/Widgets.h"
 
 #include "core/config/SysConfig.h"
 #include "core/locked/Batch.h"
@@ -43,6 +44,7 @@
 using kelvora::app::PasswordDialog;
 using kelvora::app::TfrmMain;
 using kelvora::guitest::ModalScript;
+using kelvora::testing::child;
 
 namespace {
 
@@ -205,7 +207,7 @@ void MainWindowTest::openWindowOn(const QString& folder, const QString& argument
 }
 
 void MainWindowTest::selectInList(const QStringList& names) {
-    QTreeView* list = window_->lv1;
+    QTreeView* list = child<QTreeView>(window_, "lv1");
     list->clearSelection();
     const QStringList listed = window_->browser()->listedPaths();
     for (const QString& name : names) {
@@ -230,7 +232,7 @@ void MainWindowTest::startLongLock() {
     selectInList({"big.bin"});
     ModalScript script;
     script.typeText(QStringLiteral("0123456789abcdef"));
-    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
     QVERIFY(script.finished());
     QVERIFY(window_->isBusy());
     QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
@@ -255,13 +257,13 @@ void MainWindowTest::toolbarShowsEveryCommandWithIconAndShortcut() {
     };
     // Left to right, with a separator after "Key Box" and after "Self Unlock".
     QStringList order;
-    for (QAction* action : window_->tlb1->actions()) {
+    for (QAction* action : child<QToolBar>(window_, "tlb1")->actions()) {
         order << (action->isSeparator() ? QStringLiteral("|") : action->text());
     }
     QCOMPARE(order, QStringList({"Key Box", "|", "Lock File", "Unlock", "Self Unlock", "|", "Crush File", "Refresh",
                                  "Settings", "Help"}));
     for (const Expected& expected : buttons) {
-        auto* button = window_->tlb1->findChild<QToolButton*>(expected.name);
+        auto* button = child<QToolBar>(window_, "tlb1")->findChild<QToolButton*>(expected.name);
         QVERIFY2(button, expected.name);
         QCOMPARE(button->text(), QString::fromLatin1(expected.caption));
         QVERIFY2(!button->icon().pixmap(48, 48).isNull(), expected.name);
@@ -270,7 +272,7 @@ void MainWindowTest::toolbarShowsEveryCommandWithIconAndShortcut() {
         QCOMPARE(button->defaultAction()->shortcut(), expected.shortcut);
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     }
-    QCOMPARE(window_->tlb1->iconSize(), QSize(48, 48));
+    QCOMPARE(child<QToolBar>(window_, "tlb1")->iconSize(), QSize(48, 48));
     QCOMPARE(window_->windowTitle(), QStringLiteral("Kelvora"));
 }
 
@@ -278,7 +280,7 @@ void MainWindowTest::statusPanelShowsTheSelectedFileOnly() {
     writeFile(pathOf("a.txt"), "alpha");
     QVERIFY(QDir(work_->path()).mkdir("folder"));
     openWindowOn(work_->path());
-    auto* panel = window_->stat1->findChild<QLabel*>("statusPath");
+    auto* panel = child<QStatusBar>(window_, "stat1")->findChild<QLabel*>("statusPath");
     QVERIFY(panel);
 
     selectInList({"a.txt"});
@@ -294,9 +296,9 @@ void MainWindowTest::refreshKeepsTheSelection() {
         writeFile(pathOf(name), name);
     openWindowOn(work_->path());
     selectInList({"a.txt", "c.txt"});
-    const QAbstractItemModel* before = window_->lv1->model();
+    const QAbstractItemModel* before = child<QTreeView>(window_, "lv1")->model();
     QTest::keySequence(window_.get(), QKeySequence(Qt::Key_F5));
-    QVERIFY(window_->lv1->model() != before);  // re-read, not merely kept
+    QVERIFY(child<QTreeView>(window_, "lv1")->model() != before);  // re-read, not merely kept
     QTRY_COMPARE(window_->browser()->selectedPaths(), QStringList({pathOf("a.txt"), pathOf("c.txt")}));
 }
 
@@ -335,10 +337,10 @@ void MainWindowTest::commandsWithoutAFileSelectedSaySo() {
     QString title = QStringLiteral("unset");
     script.answerMessage(QMessageBox::Ok, &text, &title);
     if (shortcut.isEmpty()) {
-        QTest::mouseClick(window_->tlb1->findChild<QToolButton*>(button), Qt::LeftButton);
+        QTest::mouseClick(child<QToolBar>(window_, "tlb1")->findChild<QToolButton*>(button), Qt::LeftButton);
     } else {
-        window_->lv1->setFocus();
-        QTest::keySequence(window_->lv1, shortcut);
+        child<QTreeView>(window_, "lv1")->setFocus();
+        QTest::keySequence(child<QTreeView>(window_, "lv1"), shortcut);
     }
     QVERIFY(script.finished());
     QCOMPARE(text, QStringLiteral("Select a file first, Please"));
@@ -403,18 +405,18 @@ void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed() {
             auto* dialog = qobject_cast<PasswordDialog*>(modal);
             KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
             title = dialog->windowTitle();
-            subject = dialog->lblSubject->text();
-            confirmShown = dialog->edtConfirm->isVisible();
+            subject = child<QLabel>(dialog, "lblSubject")->text();
+            confirmShown = child<QLineEdit>(dialog, "edtConfirm")->isVisible();
             wideEnough = dialog->width() > dialog->fontMetrics().horizontalAdvance(title) + 100;
-            kelvora::guitest::typeInto(dialog->edtPassword, password);
-            kelvora::guitest::typeInto(dialog->edtConfirm, confirmation);
-            enabled = dialog->btnOk->isEnabled();
+            kelvora::guitest::typeInto(child<QLineEdit>(dialog, "edtPassword"), password);
+            kelvora::guitest::typeInto(child<QLineEdit>(dialog, "edtConfirm"), confirmation);
+            enabled = child<QPushButton>(dialog, "btnOk")->isEnabled();
             // Enter with OK disabled keeps the box up; Cancel then says nothing.
-            QTest::keyClick(dialog->edtPassword, Qt::Key_Return);
+            QTest::keyClick(child<QLineEdit>(dialog, "edtPassword"), Qt::Key_Return);
             if (dialog->isVisible()) QTest::keyClick(dialog, Qt::Key_Escape);
         })
         .dismissUnexpected(&unexpected);
-    QTest::mouseClick(window_->tlb1->findChild<QToolButton*>(button), Qt::LeftButton);
+    QTest::mouseClick(child<QToolBar>(window_, "tlb1")->findChild<QToolButton*>(button), Qt::LeftButton);
     QCOMPARE(title, unlock ? QStringLiteral("Plase input file's password") : QStringLiteral("Plase set a password"));
     QCOMPARE(subject, unlock ? QStringLiteral("a.kvr") : QStringLiteral("2 files"));
     QCOMPARE(confirmShown, !unlock);
@@ -439,7 +441,7 @@ void MainWindowTest::lockingThreeFilesAndAFolderShowsTheLockedFiles() {
     QString title;
     QString prompt;
     script.typeTextInto(QStringLiteral("0123456789abcdef"), &title, &prompt);  // 16: the longest allowed
-    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
     QVERIFY(script.finished());
     QCOMPARE(title, QStringLiteral("Plase set a password"));
     QCOMPARE(prompt, QStringLiteral("password:(Max length:16)"));
@@ -473,7 +475,7 @@ void MainWindowTest::unlockChecksThePasswordBeforeWritingAnything() {
     ModalScript wrong;
     QString text;
     wrong.typeText(QStringLiteral("wrong")).answerMessage(QMessageBox::Ok, &text);
-    QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
     QVERIFY(wrong.finished());
     QCOMPARE(text, QStringLiteral("Password Error!"));
     QVERIFY(!window_->isBusy());
@@ -481,7 +483,7 @@ void MainWindowTest::unlockChecksThePasswordBeforeWritingAnything() {
 
     ModalScript right;
     right.typeText(QStringLiteral("right"));
-    QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
     QVERIFY(right.finished());
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("x.txt")));
@@ -497,7 +499,7 @@ void MainWindowTest::unlockOfAFileThatIsNotLockedGivesTheFormatError() {
     ModalScript script;
     QString text;
     script.answerMessage(QMessageBox::Ok, &text);
-    QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
     QVERIFY(script.finished());
     QCOMPARE(text, QStringLiteral("File format error, is not Kelvora V1.1 files!"));
     QVERIFY(!window_->isBusy());
@@ -517,7 +519,7 @@ void MainWindowTest::wrongPasswordForALaterFileEndsTheBatch() {
     QString text;
     int unexpected = 0;
     script.typeText(QStringLiteral("first")).answerMessage(QMessageBox::Ok, &text).dismissUnexpected(&unexpected);
-    QTest::mouseClick(window_->btnUnlock, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
     QTRY_COMPARE(script.pending(), 8);
     QCOMPARE(text, QStringLiteral("Password Error! [%1]").arg(pathOf("c.kvr")));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
@@ -553,7 +555,7 @@ void MainWindowTest::existingOutputAsksOverwriteKeepBothOrSkip() {
         question = box->text();
         box->findChild<QAbstractButton*>(answer)->click();
     });
-    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY2(question.contains("a.kvr"), qPrintable(question));
@@ -582,7 +584,7 @@ void MainWindowTest::applyToAllAnswersTheRestOfTheBatch() {
             box->findChild<QAbstractButton*>("overwrite")->click();
         })
         .dismissUnexpected(&unexpected);
-    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(script.pending(), 8);
     QCOMPARE(unexpected, 0);  // asked once only
@@ -608,7 +610,7 @@ void MainWindowTest::failureEndingTheBatchIsToldAfterTheProgressWindowWent() {
         processWindowGone = window_->processWindow() == nullptr;
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(processWindowGone);
@@ -669,27 +671,28 @@ void MainWindowTest::batchButtonsDoNothingWhileABatchRuns() {
     int unexpected = 0;
     guard.dismissUnexpected(&unexpected);
     for (QToolButton* button :
-         {window_->btnLockFile, window_->btnUnlock, window_->btnSelfUnlock, window_->btnFileMuller}) {
+         {child<QToolButton>(window_, "btnLockFile"), child<QToolButton>(window_, "btnUnlock"),
+          child<QToolButton>(window_, "btnSelfUnlock"), child<QToolButton>(window_, "btnFileMuller")}) {
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(unexpected, 0);
         QCOMPARE(window_->processWindow(), process.data());
     }
-    window_->lv1->setFocus();
-    QTest::keySequence(window_->lv1, QKeySequence(Qt::CTRL | Qt::Key_L));
+    child<QTreeView>(window_, "lv1")->setFocus();
+    QTest::keySequence(child<QTreeView>(window_, "lv1"), QKeySequence(Qt::CTRL | Qt::Key_L));
     QCOMPARE(unexpected, 0);
     QVERIFY(QFileInfo::exists(pathOf("small.txt")));
-    QTest::mouseClick(process->btnCancel, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(process, "btnCancel"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
 }
 
 void MainWindowTest::cancelEndsTheBatchAndRemovesThePartialOutput() {
     startLongLock();
     QPointer<kelvora::app::TfrmProcess> process = window_->processWindow();
-    QTRY_COMPARE(process->lstFile->currentRow(), 0);  // the file in work is selected
+    QTRY_COMPARE(child<QListWidget>(process, "lstFile")->currentRow(), 0);  // the file in work is selected
     ModalScript guard;
     int unexpected = 0;
     guard.dismissUnexpected(&unexpected);
-    QTest::mouseClick(process->btnCancel, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(process, "btnCancel"), Qt::LeftButton);
     QTRY_VERIFY(process.isNull());
     QVERIFY(!window_->isBusy());
     QTest::qWait(50);
@@ -727,7 +730,7 @@ void MainWindowTest::selfUnlockMakesAProgramOfEachSelectedFile() {
     QString title;
     QString prompt;
     script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
-    QTest::mouseClick(window_->btnSelfUnlock, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnSelfUnlock"), Qt::LeftButton);
     QVERIFY(script.finished());
     QCOMPARE(title, QStringLiteral("Plase set a password"));
     QVERIFY(window_->isBusy());
@@ -751,7 +754,7 @@ void MainWindowTest::selfUnlockMakesWindowsProgramsWhenTheSettingsSaySo() {
     QString title;
     QString prompt;
     script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
-    QTest::mouseClick(window_->btnSelfUnlock, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnSelfUnlock"), Qt::LeftButton);
     QVERIFY(script.finished());
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("plan.exe")));
@@ -784,7 +787,7 @@ void MainWindowTest::dialogButtonsOpenTheirWindows() {
         shown = QString::fromLatin1(modal->metaObject()->className());
         modal->hide();
     });
-    QTest::mouseClick(window_->tlb1->findChild<QToolButton*>(button), Qt::LeftButton);
+    QTest::mouseClick(child<QToolBar>(window_, "tlb1")->findChild<QToolButton*>(button), Qt::LeftButton);
     QCOMPARE(shown, windowClass);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
@@ -812,7 +815,7 @@ void MainWindowTest::crushAsksFirstAndDeletesOnlyOnOk() {
         icon = box->icon();
         QTest::keyClick(box, Qt::Key_Return);
     });
-    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
     QVERIFY(enter.finished());
     QCOMPARE(question, QStringLiteral("Delete file,are you sure? Can not be restored!"));
     QCOMPARE(title, QString());
@@ -824,7 +827,7 @@ void MainWindowTest::crushAsksFirstAndDeletesOnlyOnOk() {
     // OK: the run goes on the worker thread; the click returns at once.
     ModalScript yes;
     yes.answerMessage(QMessageBox::Ok, nullptr);
-    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
     QVERIFY(yes.finished());
     QVERIFY(window_->isBusy());
     QCOMPARE(processFiles(), QStringList({pathOf("a.txt"), pathOf("b.txt")}));
@@ -848,7 +851,7 @@ void MainWindowTest::crushAsksBeforeDestroyingOtherHardLinks() {
     ModalScript script;
     QString linkQuestion;
     script.answerMessage(QMessageBox::Ok, nullptr).answerMessage(QMessageBox::Cancel, &linkQuestion);
-    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
     QVERIFY(script.finished());
     QVERIFY2(linkQuestion.contains(QStringLiteral("1 other name(s) (hard links)")), qPrintable(linkQuestion));
     QTRY_COMPARE(entriesOf(work_->path()), QStringList({"shared.txt"}));
@@ -875,7 +878,7 @@ void MainWindowTest::crushFailureIsShownAfterTheRun() {
         processWindowGone = window_->processWindow() == nullptr;
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QVERIFY(processWindowGone);
     QVERIFY2(text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(pathOf("b.txt"))), qPrintable(text));
@@ -891,7 +894,7 @@ void MainWindowTest::closingDuringACrushStopsTheRunFirst() {
 
     ModalScript script;
     script.answerMessage(QMessageBox::Ok, nullptr);
-    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
     QVERIFY(script.finished());
     QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
     // Closing asks, like any batch; Yes stops the run after the file in work.
@@ -915,11 +918,11 @@ void MainWindowTest::crushCancelCutsShortTheFileInWork() {
     selectInList({"a.bin", "b.bin"});
     ModalScript script;
     script.answerMessage(QMessageBox::Ok, nullptr);
-    QTest::mouseClick(window_->btnFileMuller, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
     QVERIFY(script.finished());
     QPointer<kelvora::app::TfrmProcess> process = window_->processWindow();
     QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
-    QTest::mouseClick(process->btnCancel, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(process, "btnCancel"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(entriesOf(work_->path()), QStringList());
 }
@@ -929,20 +932,21 @@ void MainWindowTest::crushCancelCutsShortTheFileInWork() {
 void MainWindowTest::progressWindowShowsCountOverallBarSpeedAndTimeLeft() {
     startLongLock();
     kelvora::app::TfrmProcess* process = window_->processWindow();
-    QTRY_COMPARE(process->lblCount->text(), QStringLiteral("File 1 of 1"));
-    QTRY_VERIFY(process->gAll->value() > 0);
-    QTRY_VERIFY(process->lblSpeed->text().contains(QStringLiteral("/s, ")));
-    QVERIFY(process->lblSpeed->text().endsWith(QStringLiteral(" left")));
+    QTRY_COMPARE(child<QLabel>(process, "lblCount")->text(), QStringLiteral("File 1 of 1"));
+    QTRY_VERIFY(child<QProgressBar>(process, "gAll")->value() > 0);
+    QTRY_VERIFY(child<QLabel>(process, "lblSpeed")->text().contains(QStringLiteral("/s, ")));
+    QVERIFY(child<QLabel>(process, "lblSpeed")->text().endsWith(QStringLiteral(" left")));
     // While busy the batch commands look disabled, everywhere they appear.
     for (QToolButton* button :
-         {window_->btnLockFile, window_->btnUnlock, window_->btnSelfUnlock, window_->btnFileMuller})
+         {child<QToolButton>(window_, "btnLockFile"), child<QToolButton>(window_, "btnUnlock"),
+          child<QToolButton>(window_, "btnSelfUnlock"), child<QToolButton>(window_, "btnFileMuller")})
         QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
-    QVERIFY(window_->btnKeySafe->isEnabled());
+    QVERIFY(child<QToolButton>(window_, "btnKeySafe")->isEnabled());
     std::unique_ptr<QMenu> menu(window_->buildListMenu());
     QVERIFY(!menu->findChild<QAction*>("menuLock")->isEnabled());
-    QTest::mouseClick(process->btnCancel, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(process, "btnCancel"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
-    QVERIFY(window_->btnLockFile->isEnabled());
+    QVERIFY(child<QToolButton>(window_, "btnLockFile")->isEnabled());
     QCOMPARE(window_->lastSummary(), QStringLiteral("Cancelled: 0 files locked"));
 }
 
@@ -968,7 +972,7 @@ void MainWindowTest::endOfBatchSelectsNewFilesSumsUpAndNotifies() {
     QWidget other;
     ModalScript script;
     script.typeText(QStringLiteral("secret"));
-    QTest::mouseClick(window_->btnLockFile, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
     QVERIFY(window_->isBusy());
     if (windowActive) {
         window_->activateWindow();
@@ -993,22 +997,25 @@ void MainWindowTest::placesPathBarAndNameColumn() {
     QVERIFY(QDir(work_->path()).mkdir("sub"));
     openWindowOn(work_->path());
     kelvora::app::FileBrowser* browser = window_->browser();
-    QCOMPARE(browser->lstPlaces->item(0)->text(), QStringLiteral("Home"));
-    QCOMPARE(browser->lstPlaces->item(0)->data(Qt::UserRole).toString(), QDir::homePath());
-    QCOMPARE(browser->edtPath->text(), QDir(work_->path()).absolutePath());
-    browser->edtPath->setText(pathOf("sub"));
-    QTest::keyClick(browser->edtPath, Qt::Key_Return);
+    QCOMPARE(child<QListWidget>(browser, "lstPlaces")->item(0)->text(), QStringLiteral("Home"));
+    QCOMPARE(child<QListWidget>(browser, "lstPlaces")->item(0)->data(Qt::UserRole).toString(), QDir::homePath());
+    QCOMPARE(child<QLineEdit>(browser, "edtPath")->text(), QDir(work_->path()).absolutePath());
+    child<QLineEdit>(browser, "edtPath")->setText(pathOf("sub"));
+    QTest::keyClick(child<QLineEdit>(browser, "edtPath"), Qt::Key_Return);
     QTRY_COMPARE(browser->currentFolder(), pathOf("sub"));
-    browser->edtPath->setText(pathOf("missing"));  // no such folder: the bar goes back
-    QTest::keyClick(browser->edtPath, Qt::Key_Return);
-    QCOMPARE(browser->edtPath->text(), pathOf("sub"));
+    child<QLineEdit>(browser, "edtPath")->setText(pathOf("missing"));  // no such folder: the bar goes back
+    QTest::keyClick(child<QLineEdit>(browser, "edtPath"), Qt::Key_Return);
+    QCOMPARE(child<QLineEdit>(browser, "edtPath")->text(), pathOf("sub"));
     QCOMPARE(browser->currentFolder(), pathOf("sub"));
-    QTest::mouseClick(browser->lstPlaces->viewport(), Qt::LeftButton, {},
-                      browser->lstPlaces->visualItemRect(browser->lstPlaces->item(0)).center());
+    QTest::mouseClick(child<QListWidget>(browser, "lstPlaces")->viewport(), Qt::LeftButton, {},
+                      child<QListWidget>(browser, "lstPlaces")
+                          ->visualItemRect(child<QListWidget>(browser, "lstPlaces")->item(0))
+                          .center());
     QTRY_COMPARE(browser->currentFolder(), QDir::homePath());
-    QCOMPARE(window_->lv1->textElideMode(), Qt::ElideMiddle);
-    QCOMPARE(window_->lv1->header()->sectionResizeMode(0), QHeaderView::Stretch);
-    QVERIFY(window_->lv1->header()->sectionSize(0) > window_->lv1->header()->sectionSize(1));
+    QCOMPARE(child<QTreeView>(window_, "lv1")->textElideMode(), Qt::ElideMiddle);
+    QCOMPARE(child<QTreeView>(window_, "lv1")->header()->sectionResizeMode(0), QHeaderView::Stretch);
+    QVERIFY(child<QTreeView>(window_, "lv1")->header()->sectionSize(0) >
+            child<QTreeView>(window_, "lv1")->header()->sectionSize(1));
 }
 
 void MainWindowTest::windowRemembersItsPlaceAndFitsTheScreen() {
@@ -1051,10 +1058,11 @@ void MainWindowTest::doubleClickOnALockedFileUnlocksIt() {
     ModalScript script;
     QString title;
     script.typeTextInto(QStringLiteral("right"), &title, nullptr);
-    const QModelIndex index = window_->lv1->model()->index(0, 0, window_->lv1->rootIndex());
-    const QPoint at = window_->lv1->visualRect(index).center();
-    QTest::mouseClick(window_->lv1->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(window_->lv1->viewport(), Qt::LeftButton, {}, at);
+    const QModelIndex index =
+        child<QTreeView>(window_, "lv1")->model()->index(0, 0, child<QTreeView>(window_, "lv1")->rootIndex());
+    const QPoint at = child<QTreeView>(window_, "lv1")->visualRect(index).center();
+    QTest::mouseClick(child<QTreeView>(window_, "lv1")->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(child<QTreeView>(window_, "lv1")->viewport(), Qt::LeftButton, {}, at);
     QTRY_VERIFY(script.finished());
     QCOMPARE(title, QStringLiteral("Plase input file's password"));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);

@@ -53,7 +53,7 @@ TEST(FileOutput, HasNoNameUntilCommitThenTheRequestedPermissionsLessTheUmask) {
     }
     ::umask(old);
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.kvr", "b.kvr"}));
-    EXPECT_EQ(testing::readBytes(dir / "a.kvr"), bytesOf("content"));
+    EXPECT_EQ(testing::readByteVector(dir / "a.kvr"), bytesOf("content"));
     EXPECT_EQ(modeOf(dir / "a.kvr"), 0640u);
     EXPECT_EQ(modeOf(dir / "b.kvr"), 0600u);
 }
@@ -72,7 +72,7 @@ TEST(FileOutput, UncommittedOutputLeavesNothingAndKeepsTheOldFile) {
         out.discard();
     }
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a.kvr"});
-    EXPECT_EQ(testing::readBytes(dir / "a.kvr"), bytesOf("old"));
+    EXPECT_EQ(testing::readByteVector(dir / "a.kvr"), bytesOf("old"));
 }
 
 TEST(FileOutput, NoReplaceNeverReplacesAFileThatAppearedAndMayRetryAnotherName) {
@@ -82,16 +82,16 @@ TEST(FileOutput, NoReplaceNeverReplacesAFileThatAppearedAndMayRetryAnotherName) 
         write(out, "new");
         testing::writeBytes(dir / "a.kvr", bytesOf("appeared meanwhile"));
         EXPECT_THROW(out.commit(FileOutput::Replace::No), ETargetExists);
-        EXPECT_EQ(testing::readBytes(dir / "a.kvr"), bytesOf("appeared meanwhile"));
+        EXPECT_EQ(testing::readByteVector(dir / "a.kvr"), bytesOf("appeared meanwhile"));
         out.commitAs(dir / "a (2).kvr", FileOutput::Replace::No);
     }
-    EXPECT_EQ(testing::readBytes(dir / "a (2).kvr"), bytesOf("new"));
+    EXPECT_EQ(testing::readByteVector(dir / "a (2).kvr"), bytesOf("new"));
     {
         FileOutput out(dir / "a.kvr");
         write(out, "replacing");
         out.commit(FileOutput::Replace::Yes);
     }
-    EXPECT_EQ(testing::readBytes(dir / "a.kvr"), bytesOf("replacing"));
+    EXPECT_EQ(testing::readByteVector(dir / "a.kvr"), bytesOf("replacing"));
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.kvr", "a (2).kvr"}));
 }
 
@@ -102,7 +102,7 @@ TEST(FileOutput, LongNamesAreCommittedUnderTheirFullName) {
     testing::writeBytes(dir / "other", bytesOf("y"));
     // Replacing a long name goes through a hidden name that must still fit.
     saveToFile(dir / name, bytesOf("z"));
-    EXPECT_EQ(testing::readBytes(dir / name), bytesOf("z"));
+    EXPECT_EQ(testing::readByteVector(dir / name), bytesOf("z"));
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{name, "other"}));
 }
 
@@ -143,7 +143,7 @@ TEST(FileOutput, RewriteFollowsLinksAndKeepsTheFileMode) {
         }
         const std::filesystem::path target = followLinks(dir / "a.ini");
         saveToFile(target, bytesOf("new"), keepingModeOf(target, 0666));
-        EXPECT_EQ(testing::readBytes(dir / c.written), bytesOf("new")) << c.what;
+        EXPECT_EQ(testing::readByteVector(dir / c.written), bytesOf("new")) << c.what;
         EXPECT_EQ(modeOf(dir / c.written), c.mode) << c.what;
         for (const auto& [name, to] : c.links)
             EXPECT_TRUE(std::filesystem::is_symlink(dir / name)) << c.what;

@@ -10,7 +10,7 @@
 
 using kelvora::keybox::KeyBoxFile;
 using kelvora::keybox::KeyBoxRecord;
-using kelvora::testing::readBytes;
+using kelvora::testing::readByteVector;
 using kelvora::testing::TempDir;
 using kelvora::testing::writeBytes;
 
@@ -124,7 +124,7 @@ TEST(KeyBoxFile, RecordOperations) {
         TempDir dir;
         const auto path = dir / "MyBox.dat";
         if (c.empty) {
-            writeBytes(path, {});
+            writeBytes(path, std::string_view{});
         } else {
             buildFile(path, c.items, c.trailing);
         }

@@ -1,3 +1,4 @@
+#include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 
 #include "core/crypto/ProgressState.h"
@@ -8,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 using namespace kelvora::keybox;
 using kelvora::crypto::defaultScrambleTable;
 using kelvora::crypto::ProgressState;
-using kelvora::testing::readBytes;
+using kelvora::testing::readByteVector;
 using kelvora::testing::TempDir;
 using kelvora::testing::writeBytes;
 
@@ -69,9 +72,9 @@ TEST(KeyBoxPassword, InitRefusesAFileThatIsNoKeyBox) {
         EXPECT_TRUE(isForeignFile(file)) << size;
         EXPECT_THROW(InitKeyBoxPassword(file, "pw"), EKeyBoxForeignFileError) << size;
         file.close();
-        EXPECT_EQ(readBytes(dir / "box"), text) << size;
+        EXPECT_EQ(readByteVector(dir / "box"), text) << size;
     }
-    writeBytes(dir / "box", {});
+    writeBytes(dir / "box", std::string_view{});
     KeyBoxFile file = KeyBoxFile::open(dir / "box");
     EXPECT_FALSE(isForeignFile(file));
     InitKeyBoxPassword(file, "pw");
@@ -80,12 +83,12 @@ TEST(KeyBoxPassword, InitRefusesAFileThatIsNoKeyBox) {
 }
 
 TEST_F(KeyBoxTest, WrongPasswordIsRefusedAndChangesNothing) {
-    const auto before = readBytes(path);
+    const auto before = readByteVector(path);
     KeyBox box(path, defaultScrambleTable());
     EXPECT_FALSE(box.unlock("wrong"));
     EXPECT_FALSE(box.unlock(""));
     box.close();
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(readByteVector(path), before);
 }
 
 TEST_F(KeyBoxTest, ItemsRoundTripThroughTheFile) {
@@ -270,3 +273,31 @@ TEST_F(KeyBoxTest, NamesThatCannotBeFoundAgainAreNotListed) {
 }
 
 }  // namespace
+
+// The committed key box of tests/golden opens with its password, shows its
+// notes, and refuses another password.
+TEST(GoldenKeyBox, OpensWithItsPasswordAndShowsItsNotes) {
+    const auto vectors = kelvora::testing::goldenVectors(".kbx");
+    ASSERT_EQ(vectors.size(), 1u);
+    const auto& v = vectors.front();
+    TempDir dir;
+    const auto copy = dir / "box";
+    writeBytes(copy, kelvora::testing::readBytes(kelvora::testing::goldenFolder() / v.file));
+    KeyBox box(copy, defaultScrambleTable());
+    EXPECT_FALSE(box.unlock("not-" + v.password));
+    ASSERT_TRUE(box.unlock(v.password));
+    // The manifest lists the notes as "name=text;name=text".
+    std::vector<std::string> expectedNames;
+    std::string rest = v.content;
+    while (!rest.empty()) {
+        const std::string note = rest.substr(0, rest.find(';'));
+        rest = note.size() < rest.size() ? rest.substr(note.size() + 1) : std::string();
+        const std::string name = note.substr(0, note.find('='));
+        expectedNames.push_back(name);
+        EXPECT_EQ(box.text(name), std::optional<std::string>(note.substr(name.size() + 1))) << name;
+    }
+    auto names = box.names();
+    std::sort(names.begin(), names.end());
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(names, expectedNames);
+}

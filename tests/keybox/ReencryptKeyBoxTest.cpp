@@ -18,7 +18,7 @@
 using namespace kelvora::keybox;
 using kelvora::crypto::defaultScrambleTable;
 using kelvora::crypto::ProgressState;
-using kelvora::testing::readBytes;
+using kelvora::testing::readByteVector;
 using kelvora::testing::TempDir;
 
 namespace {
@@ -105,7 +105,7 @@ TEST_F(ReencryptKeyBoxTest, ReplacesTheFileALinkPointsTo) {
 
 // Each failure leaves the key box whole under its old password.
 TEST_F(ReencryptKeyBoxTest, FailuresLeaveTheOldFileWhole) {
-    const auto before = readBytes(path);
+    const auto before = readByteVector(path);
 
     EXPECT_THROW(ReencryptKeyBox(path, "wrong", "new"), EKeyBoxPasswordError);
     {
@@ -113,7 +113,7 @@ TEST_F(ReencryptKeyBoxTest, FailuresLeaveTheOldFileWhole) {
         EXPECT_THROW(ReencryptKeyBox(path, "old", "new"), kelvora::EFOpenError) << "another Kelvora holds it";
     }
     EXPECT_THROW(ReencryptKeyBox(dir / "missing", "old", "new"), kelvora::EFOpenError);
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(readByteVector(path), before);
     expectNoLeftovers();
     expectOpensWith("old");
 }
@@ -128,9 +128,9 @@ TEST_F(ReencryptKeyBoxTest, DamagedLastRecordStopsTheChangeBeforeAnythingIsRepla
         spoiled.Content = "0300000000000000ABCD";  // a ciphertext that is not a whole block
         file.write(file.count() - 1, spoiled);
     }
-    const auto before = readBytes(path);
+    const auto before = readByteVector(path);
     EXPECT_THROW(ReencryptKeyBox(path, "old", "new"), EKeyBoxDamagedError);
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(readByteVector(path), before);
     expectNoLeftovers();
 }
 

@@ -20,8 +20,8 @@ class BatchTest : public testing::BatchFixture {
 protected:
     // Three sources big enough that every stage checks Cancel more than once.
     Paths threeSources() {
-        return {file("one.txt", testing::sampleContent(300000, 1)), file("two.doc", testing::sampleContent(300000, 2)),
-                file("three.bin", testing::sampleContent(300000, 3))};
+        return {file("one.txt", testing::sampleBytes(300000, 1)), file("two.doc", testing::sampleBytes(300000, 2)),
+                file("three.bin", testing::sampleBytes(300000, 3))};
     }
 
     Bytes unlockToBytes(const std::filesystem::path& locked, const std::string& password = "secret") {
@@ -30,7 +30,7 @@ protected:
         std::filesystem::copy_file(locked, copy);
         const BatchResult r = run(job({copy}, UnlockWorker, password));
         EXPECT_EQ(r.outcome, Outcome::Finished) << r.message;
-        return r.outputs.empty() ? Bytes() : testing::readBytes(r.outputs.front());
+        return r.outputs.empty() ? Bytes() : testing::readByteVector(r.outputs.front());
     }
 
     // A worker that presses Cancel just before it starts on `at`: the first
@@ -82,8 +82,8 @@ TEST_F(BatchTest, CancelInTheMiddleLeavesEarlierOutputsWholeAndNothingPartial) {
         EXPECT_EQ(locked.outputs, Paths{dir / "one.kvr"});
         EXPECT_EQ(testing::namesIn(dir.path()), (std::set<std::string>{"one.txt", "two.doc", "three.bin", "one.kvr"}));
         for (std::uint32_t i = 0; i < 3; ++i)
-            EXPECT_EQ(testing::readBytes(sources[i]), testing::sampleContent(300000, i + 1));
-        EXPECT_EQ(unlockToBytes(dir / "one.kvr"), testing::sampleContent(300000, 1));
+            EXPECT_EQ(testing::readByteVector(sources[i]), testing::sampleBytes(300000, i + 1));
+        EXPECT_EQ(unlockToBytes(dir / "one.kvr"), testing::sampleBytes(300000, 1));
         expectNoTemporaries();
 
         // The same in reverse: lock all three, then cancel the unlock at the second.
@@ -92,12 +92,12 @@ TEST_F(BatchTest, CancelInTheMiddleLeavesEarlierOutputsWholeAndNothingPartial) {
         for (const auto& s : sources)
             std::filesystem::remove(s);
         const Paths lockedFiles = {dir / "one.kvr", dir / "two.kvr", dir / "three.kvr"};
-        const Bytes secondLocked = testing::readBytes(lockedFiles[1]);
+        const Bytes secondLocked = testing::readByteVector(lockedFiles[1]);
         const BatchResult unlocked = run(job(lockedFiles, cancellingAt(lockedFiles[1], UnlockWorker)));
         EXPECT_EQ(unlocked.outcome, Outcome::Cancelled);
         EXPECT_EQ(unlocked.outputs, Paths{dir / "one.txt"});
-        EXPECT_EQ(testing::readBytes(dir / "one.txt"), testing::sampleContent(300000, 1));
-        EXPECT_EQ(testing::readBytes(lockedFiles[1]), secondLocked);
+        EXPECT_EQ(testing::readByteVector(dir / "one.txt"), testing::sampleBytes(300000, 1));
+        EXPECT_EQ(testing::readByteVector(lockedFiles[1]), secondLocked);
         EXPECT_EQ(testing::namesIn(dir.path()), (std::set<std::string>{"one.kvr", "two.kvr", "three.kvr", "one.txt"}));
         expectNoTemporaries();
         for (const auto& name : testing::namesIn(dir.path()))
@@ -139,7 +139,7 @@ TEST_F(BatchTest, WrongPasswordInTheMiddleEndsTheBatchAfterTheMessage) {
     EXPECT_EQ(messages, std::vector<std::string>{"Password Error! [" + lockedFiles[2].string() + "]"});
     EXPECT_EQ(r.message, messages.front());
     EXPECT_EQ(r.outputs, (Paths{dir / "a.txt", dir / "b.txt"}));
-    EXPECT_EQ(testing::readBytes(dir / "b.txt"), testing::toBytes("B"));
+    EXPECT_EQ(testing::readByteVector(dir / "b.txt"), testing::toBytes("B"));
     EXPECT_EQ(testing::namesIn(dir.path()),
               (std::set<std::string>{"a.kvr", "b.kvr", "c.kvr", "d.kvr", "a.txt", "b.txt"}));
     EXPECT_EQ(progress.State.load(), crypto::ProgressState::Failed);
@@ -185,7 +185,7 @@ TEST_F(BatchTest, ConflictDecisionsAndTheirResults) {
             EXPECT_EQ(r.skipped, Paths{source});
         }
         if (c.decision != ConflictDecision::Overwrite) {
-            EXPECT_EQ(testing::readBytes(dir / "x.kvr"), testing::toBytes("old"));
+            EXPECT_EQ(testing::readByteVector(dir / "x.kvr"), testing::toBytes("old"));
         }
         for (const auto& name : testing::namesIn(dir.path()))
             std::filesystem::remove(dir / name);
@@ -219,7 +219,7 @@ TEST_F(BatchTest, NeverWritesOverTheFileBeingRead) {
         const BatchResult r = run(j);
         EXPECT_EQ(r.outcome, Outcome::Failed);
         EXPECT_NE(r.message.find("it is the file being read"), std::string::npos) << r.message;
-        EXPECT_EQ(testing::readBytes(source), original);
+        EXPECT_EQ(testing::readByteVector(source), original);
         EXPECT_EQ(testing::namesIn(dir.path()), std::set<std::string>{"x.kvr"});
         expectNoTemporaries();
     }
@@ -229,7 +229,7 @@ TEST_F(BatchTest, NeverWritesOverTheFileBeingRead) {
     const auto lockedFile = file("x.kvr", lockedBytes);
     const BatchResult r = run(job({lockedFile}, UnlockWorker));
     EXPECT_EQ(r.outcome, Outcome::Failed);
-    EXPECT_EQ(testing::readBytes(lockedFile), lockedBytes);
+    EXPECT_EQ(testing::readByteVector(lockedFile), lockedBytes);
 }
 
 TEST_F(BatchTest, SettingsThatNoReaderUnderstandsFailTheFile) {
@@ -258,7 +258,7 @@ TEST_F(BatchTest, SettingsThatNoReaderUnderstandsFailTheFile) {
     // "01" is the number 1: the body is encrypted, and the trailer says so.
     const auto source = file("s.txt", testing::toBytes("x"));
     ASSERT_EQ(run(job({source}, LockWorker, "secret", "01", " 2")).outcome, Outcome::Finished);
-    const Bytes locked = testing::readBytes(dir / "s.kvr");
+    const Bytes locked = testing::readByteVector(dir / "s.kvr");
     EXPECT_EQ(Bytes(locked.end() - 325, locked.end() - 319), (Bytes{1, 'F', 1, '1', 1, '2'}));
 }
 
@@ -280,7 +280,7 @@ TEST_F(BatchTest, ManySmallFilesAreNamedWithTheirGroupAndKeptUpToAFailure) {
     Paths sources;
     for (int i = 0; i < 300; ++i)
         sources.push_back(
-            file("f" + std::to_string(i) + ".txt", testing::sampleContent(1000, static_cast<std::uint32_t>(i))));
+            file("f" + std::to_string(i) + ".txt", testing::sampleBytes(1000, static_cast<std::uint32_t>(i))));
     const std::filesystem::path unreadable = dir / "zz.txt";
     sources.push_back(unreadable);
     std::size_t namedWhileWorking = 0;
@@ -297,7 +297,7 @@ TEST_F(BatchTest, ManySmallFilesAreNamedWithTheirGroupAndKeptUpToAFailure) {
     for (int i : {0, 127, 128, 299}) {
         EXPECT_EQ(r.outputs[static_cast<std::size_t>(i)], dir / ("f" + std::to_string(i) + ".kvr"));
         EXPECT_EQ(unlockToBytes(r.outputs[static_cast<std::size_t>(i)]),
-                  testing::sampleContent(1000, static_cast<std::uint32_t>(i)));
+                  testing::sampleBytes(1000, static_cast<std::uint32_t>(i)));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "zz.kvr"));
     expectNoTemporaries();

@@ -28,13 +28,13 @@ protected:
         EXPECT_EQ(readBytesOf(source), content) << "source changed";
         return readBytesOf(lockedOutputPath(source));
     }
-    static Bytes readBytesOf(const std::filesystem::path& p) { return testing::readBytes(p); }
+    static Bytes readBytesOf(const std::filesystem::path& p) { return testing::readByteVector(p); }
 };
 
 TEST_F(FormatTest, WithoutCompressionTheFileIsExactlyTheIndependentComputation) {
     const std::string verifier = testing::verifierOf(password, temp);
     for (const std::size_t size : {0u, 1u, 15u, 16u, 17u, 100000u}) {
-        const Bytes content = testing::sampleContent(size);
+        const Bytes content = testing::sampleBytes(size);
         for (const char encryption : {'0', '1'}) {
             SCOPED_TRACE(::testing::Message() << "size " << size << ", Encryption " << encryption);
             const Bytes body = encryption == '1' ? testing::opensslPayload(content, password, temp) : content;
@@ -51,20 +51,62 @@ TEST_F(FormatTest, WithoutCompressionTheFileIsExactlyTheIndependentComputation) 
     expectNoTemporaries();
 }
 
+// The writer deflates 128 KiB blocks on every core; its files must still be
+// one standard stream for zlib and openssl at every level, at the block
+// boundaries, for data that compresses and data that is stored.
 TEST_F(FormatTest, CompressedBodyDecryptsIndependentlyIntoAZlibStream) {
-    const Bytes content = testing::sampleContent(70000);
-    for (const char level : {'1', '2', '3'}) {
-        for (const char encryption : {'0', '1'}) {
-            SCOPED_TRACE(::testing::Message() << "Compression " << level << ", Encryption " << encryption);
-            const Bytes locked = lock("c.bin", content, std::string(1, encryption), std::string(1, level));
-            ASSERT_GT(locked.size(), TrailerSize);
-            const Bytes body(locked.begin(), locked.end() - TrailerSize);
-            const Bytes trailer(locked.end() - TrailerSize, locked.end());
-            EXPECT_EQ(Bytes(trailer.begin(), trailer.begin() + 6),
-                      (Bytes{1, 'F', 1, static_cast<std::uint8_t>(encryption), 1, static_cast<std::uint8_t>(level)}));
-            const Bytes zlibStream = encryption == '1' ? testing::opensslDecryptPayload(body, password, temp) : body;
-            EXPECT_EQ(testing::zlibUncompress(zlibStream, content.size()), content);
-            std::filesystem::remove(dir / "c.kvr");
+    constexpr std::size_t Block = 128 * 1024;
+    for (const bool noise : {false, true}) {
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, Block - 1, Block, Block + 1, 3 * Block + 5}) {
+            const Bytes content =
+                noise ? testing::toBytes(testing::noiseContent(size, 31)) : testing::sampleBytes(size, 12);
+            for (const char level : {'1', '2', '3'}) {
+                for (const char encryption : {'0', '1'}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << (noise ? "noise, " : "sample, ") << size << " bytes, Compression " << level
+                                 << ", Encryption " << encryption);
+                    const Bytes locked = lock("c.bin", content, std::string(1, encryption), std::string(1, level));
+                    ASSERT_GT(locked.size(), TrailerSize);
+                    const Bytes body(locked.begin(), locked.end() - TrailerSize);
+                    EXPECT_EQ(Bytes(locked.end() - TrailerSize, locked.end()),
+                              testing::handTrailer('F', encryption, level, testing::verifierOf(password, temp), "c.bin",
+                                                   body.size()));
+                    const Bytes zlibStream =
+                        encryption == '1' ? testing::opensslDecryptPayload(body, password, temp) : body;
+                    EXPECT_EQ(testing::zlibUncompress(zlibStream, content.size()), content);
+                    std::filesystem::remove(dir / "c.kvr");
+                }
+            }
+        }
+    }
+    expectNoTemporaries();
+}
+
+// Both unlock paths: inflating a plain body, and deciphering and inflating
+// an encrypted one on two threads; several of the writer's blocks long.
+TEST_F(FormatTest, DamagedCompressedBodiesFailAndLeaveNothing) {
+    const std::string verifier = testing::verifierOf(password, temp);
+    const Bytes stream = testing::zlibCompress(testing::sampleBytes(400000, 14), 6);
+    Bytes flipped = stream;
+    flipped[flipped.size() / 2] ^= 0x04;
+    struct Case {
+        const char* fault;
+        Bytes stream;
+    };
+    const Case cases[] = {{"cut short", Bytes(stream.begin(), stream.begin() + stream.size() * 2 / 3)},
+                          {"cut before the check", Bytes(stream.begin(), stream.end() - 2)},
+                          {"byte flipped", flipped}};
+    for (const char encryption : {'0', '1'}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.fault << ", Encryption " << encryption);
+            const Bytes body = encryption == '1' ? testing::opensslPayload(c.stream, password, temp) : c.stream;
+            const auto path =
+                file("d.kvr", concat(body, testing::handTrailer('F', encryption, '2', verifier, "d.bin", body.size())));
+            const BatchResult r = run(job({path}, UnlockWorker, password));
+            EXPECT_EQ(r.outcome, BatchResult::Outcome::Failed);
+            EXPECT_FALSE(r.message.empty());
+            std::filesystem::remove(path);
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "left: " << *testing::namesIn(dir.path()).begin();
         }
     }
     expectNoTemporaries();
@@ -77,8 +119,10 @@ TEST_F(FormatTest, IndependentlyMadeFilesUnlock) {
         int zlibLevel;
     };
     const Level levels[] = {{'0', -2}, {'1', 1}, {'2', 6}, {'3', 9}};
-    for (const std::size_t size : {0u, 1u, 16u, 40000u}) {
-        const Bytes content = testing::sampleContent(size, 7);
+    // 300000 bytes: several of the writer's blocks, where a stream zlib made
+    // in one piece must read the same through the two-thread unlock.
+    for (const std::size_t size : {0u, 1u, 16u, 40000u, 300000u}) {
+        const Bytes content = testing::sampleBytes(size, 7);
         for (const Level& level : levels) {
             for (const char encryption : {'0', '1'}) {
                 SCOPED_TRACE(::testing::Message()
@@ -92,7 +136,7 @@ TEST_F(FormatTest, IndependentlyMadeFilesUnlock) {
                 const BatchResult r = run(job({lockedFile}, UnlockWorker, password));
                 ASSERT_EQ(r.outcome, BatchResult::Outcome::Finished) << r.message;
                 EXPECT_EQ(r.outputs, std::vector<std::filesystem::path>{dir / "notes.txt"});
-                EXPECT_EQ(testing::readBytes(dir / "notes.txt"), content);
+                EXPECT_EQ(testing::readByteVector(dir / "notes.txt"), content);
                 std::filesystem::remove(dir / "notes.txt");
             }
         }
@@ -102,7 +146,7 @@ TEST_F(FormatTest, IndependentlyMadeFilesUnlock) {
 
 TEST_F(FormatTest, EveryCombinationRoundTrips) {
     for (const std::size_t size : {0u, 1u, 16534u, 16535u, 200000u}) {
-        const Bytes content = testing::sampleContent(size, 3);
+        const Bytes content = testing::sampleBytes(size, 3);
         for (const char* compression : {"0", "1", "2", "3"}) {
             for (const char* encryption : {"0", "1"}) {
                 SCOPED_TRACE(::testing::Message() << size << " bytes, " << encryption << "/" << compression);
@@ -112,7 +156,7 @@ TEST_F(FormatTest, EveryCombinationRoundTrips) {
                 std::filesystem::rename(source, dir / "original.dat");
                 const BatchResult r = run(job({dir / "round.kvr"}, UnlockWorker, "pw"));
                 ASSERT_EQ(r.outcome, BatchResult::Outcome::Finished) << r.message;
-                EXPECT_EQ(testing::readBytes(dir / "round.dat"), content);
+                EXPECT_EQ(testing::readByteVector(dir / "round.dat"), content);
                 std::filesystem::remove(dir / "round.dat");
                 std::filesystem::remove(dir / "round.kvr");
                 std::filesystem::remove(dir / "original.dat");
@@ -179,7 +223,7 @@ TEST_F(FormatTest, UnlockRefusesWhatIsNoLockedFileAndLeavesNothing) {
             EXPECT_EQ(r.message, c.message);
         }
         EXPECT_FALSE(r.message.empty());
-        EXPECT_EQ(testing::readBytes(path), c.bytes);
+        EXPECT_EQ(testing::readByteVector(path), c.bytes);
         EXPECT_EQ(progress.State.load(), crypto::ProgressState::Failed);
         std::filesystem::remove(path);
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "left: " << *testing::namesIn(dir.path()).begin();

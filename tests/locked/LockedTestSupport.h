@@ -36,15 +36,9 @@ inline Bytes toBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
-// Content that compresses somewhat but not trivially, the same for every run.
-inline Bytes sampleContent(std::size_t size, std::uint32_t seed = 1) {
-    Bytes bytes(size);
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (std::size_t i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        bytes[i] = (i % 7 == 0) ? static_cast<std::uint8_t>(x >> 24) : static_cast<std::uint8_t>("kelvora "[i % 8]);
-    }
-    return bytes;
+// The shared sample content (text-like runs and noise) as bytes.
+inline Bytes sampleBytes(std::size_t size, std::uint32_t seed = 1) {
+    return toBytes(sampleContent(size, seed));
 }
 
 // The names in a folder, sorted; hidden files included.
@@ -73,7 +67,7 @@ inline Bytes runTool(const std::string& command, const Bytes& input, const TempD
     writeBytes(in, input);
     const std::string line = command + " < '" + in.string() + "' > '" + out.string() + "'";
     if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + line);
-    Bytes result = readBytes(out);
+    Bytes result = readByteVector(out);
     std::filesystem::remove(in);
     std::filesystem::remove(out);
     return result;

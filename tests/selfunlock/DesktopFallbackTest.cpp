@@ -122,7 +122,7 @@ TEST_F(DesktopFallback, WithoutADialogToolItRunsTheDialogueInATerminalWindow) {
     ASSERT_TRUE(waitFor("Restored " + (scratch / "out" / "report.doc").string())) << shown;
     ASSERT_TRUE(waitFor("Press Enter to close this window.")) << shown;
     type("\n");
-    EXPECT_EQ(waitProgram(child), 0);
+    EXPECT_EQ(waitExit(child), 0);
     ::close(master);
 
     EXPECT_EQ(readBytes(scratch / "out" / "report.doc"), content);

@@ -1,7 +1,7 @@
 // kelvora-cli self-unlock: runs of the real command, each checking the exit
 // code, the message, the programs written and that nothing else is left.
 
-#include "CliSandbox.h"
+#include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,8 @@ TEST(SelfUnlockCommand, MakesExecutableProgramsThatRestoreTheirFiles) {
     for (const auto& [encryption, compression] : {std::pair{"1", "2"}, {"0", "3"}, {"1", "0"}}) {
         SCOPED_TRACE(std::string("Encryption ") + encryption + ", Compression " + compression);
         CliSandbox box;
-        const std::string first = mixedContent(40000, 1);
-        const std::string second = mixedContent(100, 2);
+        const std::string first = sampleContent(40000, 1);
+        const std::string second = sampleContent(100, 2);
         box.write("plan.doc", first);
         box.write("notes", second);
         const std::string passwordFile = box.passwordFile(std::string(Password) + "\n");
@@ -133,7 +133,7 @@ TEST(SelfUnlockCommand, UnlockRestoresTheFileAProgramCarries) {
     for (const char* target : {"linux", "windows"}) {
         SCOPED_TRACE(target);
         CliSandbox box;
-        const std::string content = mixedContent(30000, 3);
+        const std::string content = sampleContent(30000, 3);
         box.write("plan.doc", content);
         const std::string passwordFile = box.passwordFile(Password);
         ASSERT_EQ(

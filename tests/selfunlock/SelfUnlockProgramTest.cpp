@@ -3,6 +3,7 @@
 // options.
 
 #include "SelfUnlockTestSupport.h"
+#include "tests/support/Golden.h"
 
 #include "core/io/FileStream.h"
 #include "core/locked/LockedFileTrailer.h"
@@ -341,7 +342,7 @@ TEST_F(SelfUnlockProgram, InterruptCancelsTheRestoreAndLeavesNothing) {
     ASSERT_TRUE(writingIntoTarget()) << "the restore never started";
     EXPECT_TRUE(listing(target).empty()) << "nothing has a name while it is written";
     ::kill(child, SIGINT);
-    EXPECT_EQ(waitProgram(child), 130) << readBytes(scratch / "stderr");
+    EXPECT_EQ(waitExit(child), 130) << readBytes(scratch / "stderr");
     EXPECT_NE(readBytes(scratch / "stderr").find("Cancelled: nothing was restored."), std::string::npos);
     EXPECT_TRUE(listing(target).empty());
 }
@@ -405,6 +406,29 @@ TEST_F(SelfUnlockProgram, StrongProgramsRefuseWrongPasswordsAndDamage) {
     const auto restored = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
     ASSERT_EQ(restored.exitCode, 0) << restored.err;
     EXPECT_EQ(readBytes(target / "plan.doc"), content);
+}
+
+}  // namespace
+}  // namespace kelvora::testing
+
+namespace kelvora::testing {
+namespace {
+
+// The committed tail of a self-unlocking program (body and trailer) behind
+// the stub as built now: the stub reads the fixed vector and restores it.
+TEST(GoldenSelfUnlock, TheBuiltStubRestoresTheCommittedTail) {
+    const auto vectors = goldenVectors(".run-tail");
+    ASSERT_EQ(vectors.size(), 1u);
+    const GoldenVector& v = vectors.front();
+    ScratchFolder scratch;
+    const fs::path program = scratch / "golden.run";
+    writeBytes(program, readBytes(builtStubPath()) + readBytes(goldenFolder() / v.file));
+    fs::permissions(program, fs::perms::owner_all);
+    writeBytes(scratch / "password", v.password + "\n");
+    const auto run =
+        runProgram(program, {"--to", (scratch / "out").string(), "--password-file", (scratch / "password").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readBytes(scratch / "out" / v.content), readBytes(goldenFolder() / v.content));
 }
 
 }  // namespace

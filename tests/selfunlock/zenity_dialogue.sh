@@ -15,15 +15,9 @@ work=$(mktemp -d "$WORK_DIR/zenity.XXXXXX")
 export KELVORA_HOME="$work/home" TMPDIR="$work/tmp"
 mkdir -p "$KELVORA_HOME" "$TMPDIR" "$work/in"
 
-# A display number no other X server uses: Xvfb picks it and says which.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do [[ -s "$work/display" ]] && break || sleep 0.1; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-for _ in $(seq 1 100); do xdotool getmouselocation >/dev/null 2>&1 && break || sleep 0.1; done
-openbox >/dev/null 2>&1 &
-wm=$!
+# shellcheck source=../support/xserver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
+start_x_server
 trap 'kill $wm $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 
 printf 'hunter2\n' >"$work/pw"

@@ -22,7 +22,7 @@ namespace {
 using strong::Backend;
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
-    return readBytes(std::filesystem::path(path));
+    return readByteVector(std::filesystem::path(path));
 }
 
 std::vector<std::uint8_t> fromHex(const std::string& hex) {

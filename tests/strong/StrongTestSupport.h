@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Files.h"
+
 // Small Kelvora 2 files for the tests: cheap key derivation (64 KiB, one
 // pass) and 1 KiB chunks, so that a few kilobytes make many chunks.
 
@@ -24,16 +26,6 @@ inline std::vector<std::uint8_t> bytesOf(const std::string& text) {
 
 inline std::string textOf(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
-}
-
-// Deterministic content with some structure for zlib and every byte value.
-inline std::string sampleContent(std::size_t size, std::uint32_t seed = 7) {
-    std::string out(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        out[i] = (i / 64) % 2 ? static_cast<char>('a' + i % 26) : static_cast<char>(seed >> 24);
-    }
-    return out;
 }
 
 inline std::string sealForTest(const std::string& content, const std::string& password, int compression,

@@ -4,6 +4,10 @@
 // (KELVORA_HOME) and temporary folder (TMPDIR) per test, no controlling
 // terminal (the child starts its own session), stdout and stderr captured.
 
+#include "tests/support/Files.h"
+#include "tests/support/Program.h"
+#include "tests/support/TempDir.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,11 +18,7 @@
 
 namespace kelvora::testing {
 
-struct CliRun {
-    int exitCode = -1;  // 128 + signal when the child died of a signal
-    std::string out;
-    std::string err;
-};
+using CliRun = ProgramRun;
 
 // A run on a pseudo-terminal: the program's controlling terminal, with
 // stdin, stdout and stderr on it.
@@ -81,13 +81,10 @@ public:
     std::vector<std::string> leftovers() const;
 
 private:
+    ProgramSetup setup(const std::vector<std::string>& args) const;
+
+    TempDir scratch_;  // the root, removed with everything in it
     std::filesystem::path root_, work_, home_, tmp_, secrets_;
 };
-
-std::string readBytes(const std::filesystem::path& path);
-void writeBytes(const std::filesystem::path& path, const std::string& bytes);
-// Deterministic bytes: text-like lines mixed with binary noise, so that
-// compression has something to do and every byte value occurs.
-std::string mixedContent(std::size_t size, std::uint32_t seed = 1);
 
 }  // namespace kelvora::testing

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the checks of .clang-tidy over the program sources
+# (core, keybox, crusher, selfunlock, app, cli) as the dev build compiles
+# them; generated files (moc, resources, the embedded stub) are left out.
+# Fails on any finding. Usage: scripts/clang-tidy.sh [build-dir] [extra
+# clang-tidy arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/dev}
+shift || true
+tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
+runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
+set +e
+"$runner" -quiet -clang-tidy-binary "$tidy" -p "$build" -j "$(nproc)" \
+  -extra-arg=-Wno-unknown-warning-option "$@" \
+  "^$PWD/(core|keybox|crusher|selfunlock|app|cli)/.*\.cpp\$" 2>&1 |
+  grep -v -e '^[0-9]* warnings\? generated\.$' -e '^Suppressed [0-9]* warnings' \
+    -e '^Use -header-filter=' -e '^/usr/bin/clang-tidy' -e '^$'
+status=${PIPESTATUS[0]}  # run-clang-tidy's: non-zero when any file has a finding
+exit "$status"
