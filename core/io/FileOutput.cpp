@@ -3,11 +3,12 @@
 #include "core/io/Errors.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <string>
 
 namespace kelvora {
@@ -18,13 +19,21 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// Six letters for a stand-in's name. The kernel's random bytes are enough
+// here (the name only has to differ from its neighbours, and O_EXCL catches a
+// clash); a counter keeps names apart should getrandom fail.
 std::string randomSuffix() {
     static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof(Letters) - 2);
-    std::string suffix(6, ' ');
-    for (char& c : suffix)
-        c = Letters[pick(generator)];
+    static std::atomic<unsigned> fallback{0};
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const unsigned seed = fallback.fetch_add(1) * 2654435761U ^ static_cast<unsigned>(::getpid());
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    std::string suffix(sizeof bytes, ' ');
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+        suffix[i] = Letters[bytes[i] % (sizeof(Letters) - 1)];
     return suffix;
 }
 
