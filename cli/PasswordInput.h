@@ -29,7 +29,8 @@ inline constexpr PasswordPrompt LockPasswordPrompt{locked::messages::SetPassword
 inline constexpr PasswordPrompt UnlockPasswordPrompt{locked::messages::FilePassword};
 // Kelvora 2 ("Strong", Encryption 2) takes passwords of up to 1024 bytes.
 inline constexpr PasswordPrompt StrongLockPasswordPrompt{locked::messages::SetPassword, "password:(Max length:1024)"};
-inline constexpr PasswordPrompt StrongUnlockPasswordPrompt{locked::messages::FilePassword, "password:(Max length:1024)"};
+inline constexpr PasswordPrompt StrongUnlockPasswordPrompt{locked::messages::FilePassword,
+                                                           "password:(Max length:1024)"};
 
 // The second question for a new password, and the answer when the two
 // entries differ: the texts of the desktop program's password dialog.
