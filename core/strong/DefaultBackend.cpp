@@ -3,7 +3,7 @@
 namespace kelvora::strong {
 namespace {
 
-#if !defined(KELVORA_STRONG_GCRYPT) && !defined(KELVORA_STRONG_SODIUM)
+#if !defined(KELVORA_STRONG_SODIUM)
 // Each library where it is the faster: libsodium's Argon2id (about 1.6
 // times libgcrypt's on x86-64, which has no vectorised Argon2) and
 // libgcrypt's ChaCha20-Poly1305 (about twice libsodium's, as it runs the
@@ -35,13 +35,12 @@ private:
 
 }  // namespace
 
-// Chosen when the program is built: KELVORA_STRONG_GCRYPT for the Windows
-// self-unlocking program, KELVORA_STRONG_SODIUM for the Linux one (which
-// must stay small and static), both libraries everywhere else.
+// Chosen when the program is built: libsodium alone for the Linux
+// self-unlocking program (KELVORA_STRONG_SODIUM), which must stay small and
+// static; both libraries everywhere else. The Windows program carries no
+// Kelvora 2 code.
 const Backend& defaultBackend() {
-#if defined(KELVORA_STRONG_GCRYPT)
-    return gcryptBackend();
-#elif defined(KELVORA_STRONG_SODIUM)
+#if defined(KELVORA_STRONG_SODIUM)
     return sodiumBackend();
 #else
     static const CombinedBackend backend;
