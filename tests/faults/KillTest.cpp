@@ -237,8 +237,11 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     std::cout << "[ kill     ] " << scenario.name << ": a whole run takes "
               << std::chrono::duration_cast<std::chrono::milliseconds>(length).count() << " ms\n";
 
+    // A run that ends before its kill says the timed runs overstated the
+    // length (a busy machine, other tests beside this one): the range then
+    // shrinks by a quarter, so that the kills still land mid-work.
     int landed = 0, finished = 0;
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
     while (landed < KillsPerScenario && !HasFailure()) {
         ASSERT_LT(finished, 4 * KillsPerScenario) << "the program finishes before the kills land";
         const pid_t child = box.start(arguments(), scenario.program(box));
@@ -249,6 +252,7 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
             ++landed;
         } else {
             ++finished;
+            micros = micros * 3 / 4;
             EXPECT_EQ(result.exitCode, 0) << result.err;
         }
         SCOPED_TRACE("trial " + std::to_string(landed + finished));
