@@ -112,7 +112,7 @@ std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::st
         fs::file_status status = fs::status(path, error);
         if (!fs::exists(status)) {
             std::string reason = error ? error.message() : "No such file or directory";
-            throw CliError::usage(argument + ": " + reason);
+            throw CliError::usage(std::string(argument).append(": ").append(reason));
         }
         if (fs::is_directory(status)) {
             ctx.warning(argument + ": is a folder, skipped");

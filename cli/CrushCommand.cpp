@@ -59,7 +59,7 @@ std::vector<std::filesystem::path> filesToCrush(const std::vector<std::string>& 
         struct stat info {};
         if (::lstat(operand.c_str(), &info) != 0) {
             const int error = errno;
-            throw CliError(ExitFailure, EFOpenError(operand, std::string(std::strerror(error)) + '.').what());
+            throw CliError(ExitFailure, EFOpenError(operand, systemReason(error)).what());
         }
         if (S_ISDIR(info.st_mode)) {
             ctx.warning("skipping folder " + operand);

@@ -122,7 +122,7 @@ std::string readTextFromStdin() {
             if (CancelSignal::raised()) throw CliError::cancelled();
             continue;
         }
-        if (n < 0) throw CliError(ExitFailure, std::string("cannot read the text: ") + std::strerror(errno));
+        if (n < 0) throw CliError(ExitFailure, "cannot read the text: " + systemText(errno));
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > MaxTextInput) break;

@@ -4,6 +4,7 @@
 #include "cli/Context.h"
 #include "cli/Terminal.h"
 
+#include "core/io/Errors.h"
 #include "core/io/LineReader.h"
 #include "core/strong/StrongErrors.h"
 
@@ -38,14 +39,14 @@ Secret readFirstLine(int fd, const std::string& source) {
         case LineStatus::Failed:
             break;
     }
-    throw CliError::usage("cannot read the password from " + source + ": " + std::strerror(errno));
+    throw CliError::usage("cannot read the password from " + source + ": " + systemText(errno));
 }
 
 Secret readFromFile(const std::string& path) {
     // Without blocking: a FIFO with no writer must not hang the open.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        throw CliError::usage("cannot open the password file " + path + ": " + std::strerror(errno));
+        throw CliError::usage("cannot open the password file " + path + ": " + systemText(errno));
     }
     try {
         Secret line = readFirstLine(fd, path);

@@ -20,9 +20,9 @@ namespace {
 
 using Buffer = std::array<std::uint8_t, CrushBlockSize>;
 
-std::string systemReason(int error) {
+std::string crushReason(int error) {
     if (error == EWOULDBLOCK) return "The file is in use by another program.";
-    return std::string(std::strerror(error)) + '.';
+    return systemReason(error);
 }
 
 // The Linux form of clearing a read-only attribute. A failure is left for
@@ -36,19 +36,17 @@ void grantOwnerWrite(const std::filesystem::path& path, const struct stat& info)
 // from hanging the open; it is refused right after.
 int openForCrushing(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw EFOpenError(path.string(), systemReason(errno));
+    if (fd < 0) throw EFOpenError(path.string(), crushReason(errno));
     int error = 0;
     struct stat info {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        error = errno;
-    else if (::fstat(fd, &info) != 0)
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0)
         error = errno;
     else if (!S_ISREG(info.st_mode))
         error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     if (error != 0) {
         ::close(fd);
         if (error == EINVAL) throw EFOpenError(path.string(), "Not a regular file.");
-        throw EFOpenError(path.string(), systemReason(error));
+        throw EFOpenError(path.string(), crushReason(error));
     }
     return fd;
 }
@@ -69,7 +67,7 @@ void checkRemovable(const std::filesystem::path& path, const struct stat& file) 
         error = EPERM;
     }
     if (error != 0) {
-        throw ECrushRefused("Cannot delete file \"" + path.string() + "\". " + systemReason(error) +
+        throw ECrushRefused("Cannot delete file \"" + path.string() + "\". " + crushReason(error) +
                             " Its folder does not let it be removed, so it was not overwritten either.");
     }
 }
@@ -84,7 +82,7 @@ void checkOtherLinks(const std::filesystem::path& path, const struct stat& file,
 void removeOrRaise(const std::filesystem::path& path) {
     // A file already gone is what was asked for.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw EStreamError("Cannot delete file \"" + path.string() + "\". " + systemReason(errno));
+        throw EStreamError("Cannot delete file \"" + path.string() + "\". " + crushReason(errno));
 }
 
 void fillBuffer(Buffer& buffer, std::mt19937_64& random) {
@@ -167,7 +165,7 @@ std::size_t otherLinkCount(const std::filesystem::path& path) {
 void CrushFile(const std::filesystem::path& path, crypto::ProgressState& progress,
                const std::function<void()>& afterBlock, OtherLinks otherLinks) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) throw EFOpenError(path.string(), systemReason(errno));
+    if (::lstat(path.c_str(), &info) != 0) throw EFOpenError(path.string(), crushReason(errno));
     if (S_ISLNK(info.st_mode)) {
         removeOrRaise(path);
         return;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the whole suite in the development
-# build, then the library and command-line tests again under ASan and UBSan,
-# builds the optimised programs that scripts/run.sh starts, and last runs the
-# suite under ThreadSanitizer and the fuzz targets for a bounded time.
+# build and clang-tidy over its sources, then the library and command-line
+# tests again under ASan and UBSan, builds the optimised programs that
+# scripts/run.sh starts, and last runs the suite under ThreadSanitizer and
+# the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,9 @@ jobs=$(nproc)
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev
+
+# The program sources pass the checks of .clang-tidy (any finding fails).
+scripts/clang-tidy.sh build/dev
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"

@@ -9,7 +9,7 @@ namespace kelvora::app {
 
 namespace {
 
-const QString indexPage = QStringLiteral("index.html");
+constexpr QLatin1StringView indexPage("index.html");
 
 }  // namespace
 
@@ -39,7 +39,7 @@ QString findManualIndex() {
 }
 
 QString homePageAddress() {
-    const QString configured = QStringLiteral(KELVORA_HOMEPAGE_URL);
+    QString configured = QStringLiteral(KELVORA_HOMEPAGE_URL);
     if (!configured.isEmpty()) return configured;
     QString index = findManualIndex();
     // Without a manual anywhere, still name the page the installed program

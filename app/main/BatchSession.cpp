@@ -24,8 +24,7 @@ QString fromPath(const std::filesystem::path& path) {
 
 QString failureText(BatchSession::Kind kind, const locked::BatchResult& result) {
     const QString file = fromPath(result.failedFile);
-    const QString reason =
-        result.message.empty() ? QStringLiteral("unknown error") : QString::fromStdString(result.message);
+    QString reason = result.message.empty() ? QStringLiteral("unknown error") : QString::fromStdString(result.message);
     switch (kind) {
         case BatchSession::Kind::Lock:
             return QStringLiteral("Could not lock \"%1\":\n%2").arg(file, reason);

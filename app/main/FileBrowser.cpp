@@ -32,12 +32,12 @@ namespace {
 class FallbackIconProvider : public QFileIconProvider {
 public:
     QIcon icon(IconType type) const override {
-        const QIcon themed = QFileIconProvider::icon(type);
+        QIcon themed = QFileIconProvider::icon(type);
         if (!themed.isNull()) return themed;
         return QApplication::style()->standardIcon(type == File ? QStyle::SP_FileIcon : QStyle::SP_DirIcon);
     }
     QIcon icon(const QFileInfo& info) const override {
-        const QIcon themed = QFileIconProvider::icon(info);
+        QIcon themed = QFileIconProvider::icon(info);
         if (!themed.isNull()) return themed;
         return QApplication::style()->standardIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
     }

@@ -51,9 +51,9 @@ namespace kelvora::app {
 
 namespace {
 
-const QString selectFirst = QString::fromLatin1(locked::messages::SelectFileFirst);
-const QString crushQuestion = QString::fromLatin1(crusher::messages::ConfirmCrush);
-const QString invalidLength = QString::fromLatin1(locked::messages::PasswordLength);
+constexpr QLatin1StringView selectFirst{locked::messages::SelectFileFirst};
+constexpr QLatin1StringView crushQuestion{crusher::messages::ConfirmCrush};
+constexpr QLatin1StringView invalidLength{locked::messages::PasswordLength};
 
 crypto::ProgressState& progress() {
     return crypto::ProgressState::global();
@@ -76,7 +76,7 @@ PasswordRule passwordRule(bool strongFormat) {
 QString askBatchPassword(QWidget* owner, const char* caption, const QStringList& files, PasswordDialog::Purpose purpose,
                          bool strongFormat) {
     const PasswordRule rule = passwordRule(strongFormat);
-    const QString password = askFilePassword(owner, QString::fromLatin1(caption), files, purpose, rule.maxBytes);
+    QString password = askFilePassword(owner, QString::fromLatin1(caption), files, purpose, rule.maxBytes);
     if (password.isEmpty()) return {};  // cancelled
     if (!passwordLengthValid(password, rule.maxBytes)) {
         showInfo(owner, rule.lengthMessage);

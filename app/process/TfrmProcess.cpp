@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "core/crypto/ProgressState.h"
 
@@ -199,7 +200,7 @@ void TfrmProcess::showOverall(int row, double stageFraction) {
     lastSpeedUpdate_ = elapsed;
     const double perSecond = static_cast<double>(overallDone_) * 1000.0 / static_cast<double>(elapsed);
     if (perSecond <= 0) return;
-    const auto left = static_cast<qint64>(static_cast<double>(total - overallDone_) / perSecond + 0.5);
+    const auto left = std::llround(static_cast<double>(total - overallDone_) / perSecond);
     lblSpeed->setText(
         QStringLiteral("%1/s, %2 left")
             .arg(QLocale().formattedDataSize(static_cast<qint64>(perSecond), 1, QLocale::DataSizeTraditionalFormat),

@@ -11,7 +11,9 @@
 
 namespace kelvora::config {
 
-TSysConfigRec SysConfig;
+// Built before main: its strings are short enough to be held inline, so
+// nothing here can throw.
+TSysConfigRec SysConfig;  // NOLINT(cert-err58-cpp)
 
 namespace {
 
@@ -22,7 +24,7 @@ std::string environment(const char* name) {
     return value != nullptr ? std::string(value) : std::string();
 }
 
-std::filesystem::path withSlash(std::filesystem::path folder) {
+std::filesystem::path withSlash(const std::filesystem::path& folder) {
     std::string text = folder.string();
     if (text.empty() || text.back() != '/') text += '/';
     return text;

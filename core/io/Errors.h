@@ -8,15 +8,20 @@
 // text; front ends word them for their users.
 namespace kelvora {
 
-// The system's words for an errno value, as a sentence: "No such file or directory."
+// The system's words for an errno value: "No such file or directory".
 // strerror_r, as batches run on worker threads (strerror may share a buffer).
-inline std::string systemReason(int error) {
+inline std::string systemText(int error) {
     char buffer[256] = {};
 #ifdef _WIN32
-    std::string text = ::strerror_s(buffer, sizeof buffer, error) == 0 ? buffer : "";
+    return ::strerror_s(buffer, sizeof buffer, error) == 0 ? buffer : "";
 #else
-    std::string text = ::strerror_r(error, buffer, sizeof buffer);  // the GNU form returns the text
+    return ::strerror_r(error, buffer, sizeof buffer);  // the GNU form returns the text
 #endif
+}
+
+// The same as a sentence: "No such file or directory."
+inline std::string systemReason(int error) {
+    std::string text = systemText(error);
     if (!text.empty()) text += '.';
     return text;
 }

@@ -6,8 +6,9 @@
 
 #include <cstdlib>
 
+// The name is the runtime's own, reserved by design.
 namespace __gnu_cxx {
-void __verbose_terminate_handler() {
+void __verbose_terminate_handler() {  // NOLINT(bugprone-reserved-identifier,readability-identifier-naming)
     std::abort();
 }
 }  // namespace __gnu_cxx

@@ -46,7 +46,7 @@ fs::path commitOutput(FileOutput& output, const fs::path& target, ExistingFile e
             throw RestoreError("\"" + target.string() + "\" exists already; it was left as it is");
     }
     for (int number = 2;; ++number) {
-        const fs::path numbered = locked::numberedName(target, number);
+        fs::path numbered = locked::numberedName(target, number);
         try {
             output.commitAs(numbered, FileOutput::Replace::No);
             return numbered;
