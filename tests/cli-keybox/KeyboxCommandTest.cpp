@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 #include "tests/support/Golden.h"
+#include "tests/support/KeyBoxes.h"
 #include "tests/support/TempDir.h"
 
 #include "core/crypto/Scramble.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 
 using kelvora::testing::CliRun;
+using kelvora::testing::makeKeyBox;
 using kelvora::testing::readBytes;
 using kelvora::testing::runCli;
 using kelvora::testing::runCliOnTerminal;
@@ -185,14 +187,7 @@ TEST_F(KeyboxCommandTest, WithoutFileOptionTheSettingsNameTheKeyBox) {
 
 // The same file is read by the library the desktop program uses.
 TEST_F(KeyboxCommandTest, KeyBoxesAreSharedWithTheLibrary) {
-    {
-        kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(box);
-        kb::InitKeyBoxPassword(file, "secret");
-        kb::KeyBox written(std::move(file), kelvora::crypto::defaultScrambleTable());
-        ASSERT_TRUE(written.unlock("secret"));
-        written.add("from library");
-        written.setText("from library", "lib text");
-    }
+    makeKeyBox(box, "secret", {{"from library", "lib text"}});
     EXPECT_EQ(keybox({"show", "from library"}).out, "lib text\n");
     ASSERT_EQ(keybox({"add", "from cli"}).exitCode, 0);
     ASSERT_EQ(keybox({"set", "from cli"}, "cli text\n").exitCode, 0);

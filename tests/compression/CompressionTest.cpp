@@ -30,28 +30,23 @@ Bytes sampleData(std::size_t size, std::uint32_t seed = 7) {
     return data;
 }
 
-Bytes compress(const Bytes& source, CompressionLevel level, ProgressState& progress) {
+// The library's stream functions from bytes to bytes in memory, reporting to
+// `watched` when the test looks at the progress, else to a fresh state.
+Bytes compress(const Bytes& source, CompressionLevel level = CompressionLevel::Default,
+               ProgressState* watched = nullptr) {
+    ProgressState fresh;
     MemoryStream in(source);
     MemoryStream out;
-    CompressFileStream(in, out, level, progress);
+    CompressFileStream(in, out, level, watched ? *watched : fresh);
     return out.takeBytes();
 }
 
-Bytes compress(const Bytes& source, CompressionLevel level = CompressionLevel::Default) {
-    ProgressState progress;
-    return compress(source, level, progress);
-}
-
-Bytes expand(const Bytes& zlibStream, ProgressState& progress, InflateEngine engine = InflateEngine::Fast) {
+Bytes expand(const Bytes& zlibStream, InflateEngine engine = InflateEngine::Fast, ProgressState* watched = nullptr) {
+    ProgressState fresh;
     MemoryStream in(zlibStream);
     MemoryStream out;
-    DecompressFileStream(in, out, progress, engine);
+    DecompressFileStream(in, out, watched ? *watched : fresh, engine);
     return out.takeBytes();
-}
-
-Bytes expand(const Bytes& zlibStream, InflateEngine engine = InflateEngine::Fast) {
-    ProgressState progress;
-    return expand(zlibStream, progress, engine);
 }
 
 // Every reading test runs on both decoders: the fast one must accept and
@@ -128,7 +123,7 @@ TEST(Compression, RoundTripsAtEveryLevelAndPieceBoundary) {
             SCOPED_TRACE("level " + std::to_string(static_cast<int>(level)) + ", size " + std::to_string(size));
             const Bytes source = sampleData(size);
             ProgressState progress;
-            const Bytes packed = compress(source, level, progress);
+            const Bytes packed = compress(source, level, &progress);
             EXPECT_EQ(progress.State.load(), ProgressState::ChunkStage);
             EXPECT_EQ(progress.ChunksTotal.load(), static_cast<std::int32_t>(size / CompressChunkSize));
             EXPECT_EQ(progress.ChunksDone.load(), progress.ChunksTotal.load());
@@ -266,7 +261,7 @@ TEST(Compression, RemainderPieceIsNotFollowedByCancelCheck) {
     ProgressState progress;
     progress.requestCancel();
     const Bytes source = sampleData(100);
-    EXPECT_EQ(expand(compress(source, CompressionLevel::Fastest, progress)), source);
+    EXPECT_EQ(expand(compress(source, CompressionLevel::Fastest, &progress)), source);
 }
 
 TEST(Compression, DestThatCannotTakeBufferRaisesWriteError) {
@@ -325,7 +320,7 @@ TEST(Decompression, CountsPiecesOfExpandedOutputWithFinalEmptyRead) {
     for (const auto& c : cases) {
         const Bytes source(c.size, 0x41);  // expands far past its compressed size
         ProgressState progress;
-        EXPECT_EQ(expand(compress(source), progress), source);
+        EXPECT_EQ(expand(compress(source), InflateEngine::Fast, &progress), source);
         EXPECT_EQ(progress.State.load(), ProgressState::ChunkStage);
         EXPECT_EQ(progress.ChunksTotal.load(), 0) << c.size;
         EXPECT_EQ(progress.ChunksDone.load(), c.pieces) << c.size;

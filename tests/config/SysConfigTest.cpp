@@ -49,41 +49,35 @@ TEST_F(SysConfigTest, ValuesAreLoadedAsTextsWithoutValidation) {
     EXPECT_EQ(c.IsDelFile, "");  // present and empty stays empty
 }
 
-TEST_F(SysConfigTest, TempFilePathMustNameAnExistingFolder) {
+// A path setting that names nothing of its kind gives way to its default:
+// TempFilePath must be an existing folder, KeyBoxFile an existing file.
+TEST_F(SysConfigTest, PathSettingsMustNameWhatExists) {
     std::filesystem::create_directory(home / "work");
     writeText(home / "afile", "x");
-    const std::string folder = (home / "work").string();
-    struct Case {
-        std::string value;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {folder, folder},
-        {folder + "/", folder + "/"},
-        {(home / "missing").string(), systemTemp()},
-        {(home / "afile").string(), systemTemp()},
-        {"", systemTemp()},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(loadWith("[COMMON]\nTempFilePath=" + c.value + "\n").TempFilePath, c.expected) << c.value;
-    }
-}
-
-TEST_F(SysConfigTest, KeyBoxFileMustNameAnExistingFile) {
     writeText(home / "box.dat", "");
     std::filesystem::create_directory(home / "folder");
+    const std::string folder = (home / "work").string();
+    const std::string box = (home / "box.dat").string();
     struct Case {
+        const char* key;
+        std::string TSysConfigRec::*field;
         std::string value;
         std::string expected;
     };
     const Case cases[] = {
-        {(home / "box.dat").string(), (home / "box.dat").string()},
-        {(home / "missing.dat").string(), defaultBox()},
-        {(home / "folder").string(), defaultBox()},
-        {"", defaultBox()},
+        {"TempFilePath", &TSysConfigRec::TempFilePath, folder, folder},
+        {"TempFilePath", &TSysConfigRec::TempFilePath, folder + "/", folder + "/"},
+        {"TempFilePath", &TSysConfigRec::TempFilePath, (home / "missing").string(), systemTemp()},
+        {"TempFilePath", &TSysConfigRec::TempFilePath, (home / "afile").string(), systemTemp()},
+        {"TempFilePath", &TSysConfigRec::TempFilePath, "", systemTemp()},
+        {"KeyBoxFile", &TSysConfigRec::KeyBoxFile, box, box},
+        {"KeyBoxFile", &TSysConfigRec::KeyBoxFile, (home / "missing.dat").string(), defaultBox()},
+        {"KeyBoxFile", &TSysConfigRec::KeyBoxFile, (home / "folder").string(), defaultBox()},
+        {"KeyBoxFile", &TSysConfigRec::KeyBoxFile, "", defaultBox()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(loadWith("[COMMON]\nKeyBoxFile=" + c.value + "\n").KeyBoxFile, c.expected) << c.value;
+        const std::string line = std::string(c.key) + "=" + c.value;
+        EXPECT_EQ(loadWith("[COMMON]\n" + line + "\n").*c.field, c.expected) << line;
     }
 }
 

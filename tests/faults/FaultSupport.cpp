@@ -21,45 +21,19 @@ namespace kelvora::testing {
 
 namespace fs = std::filesystem;
 
-FaultSandbox::FaultSandbox() : scratch_("kelvora-fault") {
-    root = scratch_.path();
-    work = root / "work";
-    home = root / "home";
-    tmp = root / "tmp";
-    settingTmp = root / "setting-tmp";
-    target = root / "target";
-    secrets = root / "secrets";
-    for (const auto& dir : {work, home, tmp, settingTmp, target, secrets})
-        fs::create_directory(dir);
-    writeBytes(home / "Kelvora.ini", "[COMMON]\nTempFilePath=" + settingTmp.string() + "/\n");
+FaultSandbox::FaultSandbox() : CliSandbox("kelvora-fault") {
+    settingTmp_ = root() / "setting-tmp";
+    target_ = root() / "target";
+    fs::create_directory(settingTmp_);
+    fs::create_directory(target_);
+    writeBytes(home() / "Kelvora.ini", "[COMMON]\nTempFilePath=" + settingTmp_.string() + "/\n");
 }
 
-FaultSandbox::~FaultSandbox() = default;
-
-std::string FaultSandbox::passwordFile(const std::string& password) const {
-    const fs::path path = secrets / ("password-" + std::to_string(std::hash<std::string>{}(password)));
-    writeBytes(path, password + "\n");
-    return path.string();
+std::string FaultSandbox::passwordLineFile(const std::string& password) const {
+    return passwordFile(password + "\n");
 }
 
-pid_t FaultSandbox::start(const std::vector<std::string>& args, const std::string& program) const {
-    const ProgramSetup setup{program.empty() ? fs::path(KELVORA_CLI_PATH) : fs::path(program),
-                             args,
-                             work,
-                             {{"KELVORA_HOME", home.string()}, {"TMPDIR", tmp.string()}},
-                             {"XDG_CONFIG_HOME"}};
-    return startProgram(setup, {}, root / "stderr");
-}
-
-FaultSandbox::Result FaultSandbox::finish(pid_t child) const {
-    Result result;
-    result.exitCode = waitExit(child);
-    std::error_code error;
-    if (fs::exists(root / "stderr", error)) result.err = readBytes(root / "stderr");
-    return result;
-}
-
-FaultSandbox::Result FaultSandbox::run(const std::vector<std::string>& args, const std::string& program) const {
+CliRun FaultSandbox::runToEnd(const std::vector<std::string>& args, const fs::path& program) const {
     return finish(start(args, program));
 }
 

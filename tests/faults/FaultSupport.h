@@ -1,13 +1,11 @@
 #pragma once
 
 // Shared by the kill -9 and full-disk tests: a sandbox of folders for one
-// scenario, a way to start the real programs in it, and key box fixtures
-// checked through the library.
+// scenario, in which the real programs run, and key box fixtures checked
+// through the library.
 
+#include "tests/support/CliSandbox.h"
 #include "tests/support/Files.h"
-#include "tests/support/TempDir.h"
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -17,33 +15,25 @@
 
 namespace kelvora::testing {
 
-// A root folder holding work/ (the sources and outputs), home/ (KELVORA_HOME,
-// with a Kelvora.ini whose TempFilePath is setting-tmp/), tmp/ (TMPDIR),
-// setting-tmp/, target/ (where a .run restores) and secrets/ (password files).
-class FaultSandbox {
+// The command-line sandbox (work/, home/ as KELVORA_HOME, tmp/ as TMPDIR),
+// with a Kelvora.ini in home/ whose TempFilePath is setting-tmp/, and a
+// target/ folder where a .run restores.
+class FaultSandbox : public CliSandbox {
 public:
     FaultSandbox();
-    ~FaultSandbox();
-    FaultSandbox(const FaultSandbox&) = delete;
-    FaultSandbox& operator=(const FaultSandbox&) = delete;
 
-    std::filesystem::path root, work, home, tmp, settingTmp, target, secrets;
+    const std::filesystem::path& settingTmp() const { return settingTmp_; }
+    const std::filesystem::path& target() const { return target_; }
 
     // A password file holding the password and a line end.
-    std::string passwordFile(const std::string& password) const;
+    std::string passwordLineFile(const std::string& password) const;
 
-    // Starts `program` (kelvora-cli when empty) with the arguments in work/,
-    // output to files under the root, stdin from /dev/null.
-    pid_t start(const std::vector<std::string>& args, const std::string& program = {}) const;
-    struct Result {
-        int exitCode = -1;  // 128 + signal when it died of one
-        std::string err;
-    };
-    Result finish(pid_t child) const;
-    Result run(const std::vector<std::string>& args, const std::string& program = {}) const;
+    // Runs `program` (kelvora-cli when empty) to its end the way start()
+    // runs it.
+    CliRun runToEnd(const std::vector<std::string>& args, const std::filesystem::path& program = {}) const;
 
 private:
-    TempDir scratch_;  // the root, removed with everything in it
+    std::filesystem::path settingTmp_, target_;
 };
 
 // Key box fixtures: a box of `count` notes under `password`, written through

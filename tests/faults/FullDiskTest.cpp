@@ -107,53 +107,55 @@ const std::string& madeElsewhere(const std::string& command) {
     auto& bytes = made[command];
     if (bytes.empty()) {
         FaultSandbox box;
-        writeBytes(box.work / "data.bin", data());
-        const auto run = box.run({command, "--encryption", "1", "--compression", "2", "--password-file",
-                                  box.passwordFile(Password), "data.bin"});
+        writeBytes(box.work() / "data.bin", data());
+        const auto run = box.runToEnd({command, "--encryption", "1", "--compression", "2", "--password-file",
+                                       box.passwordLineFile(Password), "data.bin"});
         if (run.exitCode != 0) throw std::runtime_error(command + " failed: " + run.err);
-        bytes = readBytes(box.work / (command == "lock" ? "data.kvr" : "data.run"));
+        bytes = readBytes(box.work() / (command == "lock" ? "data.kvr" : "data.run"));
     }
     return bytes;
 }
 
 std::vector<std::string> lockArgs(FaultSandbox& box, const char* command, const char* compression) {
-    return {command,   "--encryption", "1", "--compression", compression, "--password-file", box.passwordFile(Password),
-            "data.bin"};
+    return {
+        command,   "--encryption", "1", "--compression", compression, "--password-file", box.passwordLineFile(Password),
+        "data.bin"};
 }
 
 // A key box of 11 notes: 12 records, 3948 bytes, so its 4 KiB block has no
 // room for another record.
 void putKeyBox(FaultSandbox& box) {
-    writeKeyBox(box.work / "box.dat", Password, makeNotes(11));
-    fill(box.work / "filler");
+    writeKeyBox(box.work() / "box.dat", Password, makeNotes(11));
+    fill(box.work() / "filler");
 }
 
 std::vector<std::string> keyboxArgs(FaultSandbox& box, std::vector<std::string> command) {
-    std::vector<std::string> args{"keybox", "--file", "box.dat", "--password-file", box.passwordFile(Password)};
+    std::vector<std::string> args{"keybox", "--file", "box.dat", "--password-file", box.passwordLineFile(Password)};
     args.insert(args.end(), command.begin(), command.end());
     return args;
 }
 
 const DiskCase Cases[] = {
-    {"LockStored", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work / "data.bin", data()); },
+    {"LockStored", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work() / "data.bin", data()); },
      [](FaultSandbox& box) { return lockArgs(box, "lock", "0"); }},
-    {"LockCompressedOutput", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work / "data.bin", data()); },
+    {"LockCompressedOutput", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work() / "data.bin", data()); },
      [](FaultSandbox& box) { return lockArgs(box, "lock", "2"); }},
     // A compressed lock writes no intermediate any more: a full temporary
     // folder cannot stop it, so it has no row here.
-    {"Unlock", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work / "data.kvr", madeElsewhere("lock")); },
+    {"Unlock", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work() / "data.kvr", madeElsewhere("lock")); },
      [](FaultSandbox& box) {
-         return std::vector<std::string>{"unlock", "--password-file", box.passwordFile(Password), "data.kvr"};
+         return std::vector<std::string>{"unlock", "--password-file", box.passwordLineFile(Password), "data.kvr"};
      }},
-    {"SelfUnlockBuild", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work / "data.bin", data()); },
+    {"SelfUnlockBuild", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work() / "data.bin", data()); },
      [](FaultSandbox& box) { return lockArgs(box, "self-unlock", "2"); }},
     {"RunRestore", "target", 1u << 20,
      [](FaultSandbox& box) {
-         writeBytes(box.work / "data.run", madeElsewhere("self-unlock"));
-         fs::permissions(box.work / "data.run", fs::perms::owner_all);
+         writeBytes(box.work() / "data.run", madeElsewhere("self-unlock"));
+         fs::permissions(box.work() / "data.run", fs::perms::owner_all);
      },
      [](FaultSandbox& box) {
-         return std::vector<std::string>{"--to", box.target.string(), "--password-file", box.passwordFile(Password)};
+         return std::vector<std::string>{"--to", box.target().string(), "--password-file",
+                                         box.passwordLineFile(Password)};
      },
      true},
     {"KeyboxAdd", "work", 1u << 20, putKeyBox,
@@ -162,12 +164,12 @@ const DiskCase Cases[] = {
      }},
     {"KeyboxPasswd", "work", 1u << 20, putKeyBox,
      [](FaultSandbox& box) {
-         return keyboxArgs(box, {"passwd", "--new-password-file", box.passwordFile("a new one")});
+         return keyboxArgs(box, {"passwd", "--new-password-file", box.passwordLineFile("a new one")});
      }},
-    {"KeyboxInit", "work", 1u << 20, [](FaultSandbox& box) { fill(box.work / "filler"); },
+    {"KeyboxInit", "work", 1u << 20, [](FaultSandbox& box) { fill(box.work() / "filler"); },
      [](FaultSandbox& box) {
-         return std::vector<std::string>{"keybox", "--file", "new.dat", "--password-file", box.passwordFile(Password),
-                                         "init"};
+         return std::vector<std::string>{
+             "keybox", "--file", "new.dat", "--password-file", box.passwordLineFile(Password), "init"};
      }},
 };
 
@@ -176,10 +178,10 @@ class FullDiskTest : public ::testing::TestWithParam<DiskCase> {};
 // Every file of every folder of the sandbox, with its content.
 std::map<std::string, std::string> snapshot(const FaultSandbox& box) {
     std::map<std::string, std::string> files;
-    for (const fs::path& folder : {box.work, box.target, box.tmp, box.settingTmp}) {
+    for (const fs::path& folder : {box.work(), box.target(), box.tmp(), box.settingTmp()}) {
         for (const std::string& name : listing(folder)) {
             const fs::path path = folder / name;
-            files[fs::relative(path, box.root).string()] = readBytes(path);
+            files[fs::relative(path, box.root()).string()] = readBytes(path);
         }
     }
     return files;
@@ -188,12 +190,12 @@ std::map<std::string, std::string> snapshot(const FaultSandbox& box) {
 TEST_P(FullDiskTest, FailsSayingWhyAndLeavesNothingPartial) {
     const DiskCase& c = GetParam();
     FaultSandbox box;
-    SmallFileSystem small(box.root / c.smallFolder, c.smallBytes, box.root);
+    SmallFileSystem small(box.root() / c.smallFolder, c.smallBytes, box.root());
     if (!small.mounted()) GTEST_SKIP() << "no small file system can be mounted here (" << small.why() << ")";
     c.setUp(box);
     const auto before = snapshot(box);
 
-    const auto run = box.run(c.arguments(box), c.runsProgram ? (box.work / "data.run").string() : std::string());
+    const auto run = box.runToEnd(c.arguments(box), c.runsProgram ? box.work() / "data.run" : fs::path());
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find(NoSpace), std::string::npos) << run.err;
 
@@ -210,7 +212,7 @@ TEST_P(FullDiskTest, FailsSayingWhyAndLeavesNothingPartial) {
         EXPECT_EQ(after.count(name), 1u) << name << " is gone";
     if (c.name.rfind("Keybox", 0) == 0 && c.name != "KeyboxInit") {
         Notes notes;
-        EXPECT_TRUE(keyBoxOpens(box.work / "box.dat", Password, &notes));
+        EXPECT_TRUE(keyBoxOpens(box.work() / "box.dat", Password, &notes));
         EXPECT_TRUE(notes == makeNotes(11));
     }
 }

@@ -52,19 +52,19 @@ struct References {
         static const References references = [] {
             References r;
             FaultSandbox box;
-            writeBytes(box.work / "data.bin", r.data);
-            const std::string password = box.passwordFile(Password);
+            writeBytes(box.work() / "data.bin", r.data);
+            const std::string password = box.passwordLineFile(Password);
             for (const char* compression : {"0", "2"}) {
-                const auto made = box.run({"lock", "--encryption", "1", "--compression", compression, "--password-file",
-                                           password, "data.bin"});
+                const auto made = box.runToEnd({"lock", "--encryption", "1", "--compression", compression,
+                                                "--password-file", password, "data.bin"});
                 if (made.exitCode != 0) throw std::runtime_error("lock failed: " + made.err);
-                (compression[0] == '0' ? r.lockedStored : r.lockedCompressed) = readBytes(box.work / "data.kvr");
-                fs::remove(box.work / "data.kvr");
+                (compression[0] == '0' ? r.lockedStored : r.lockedCompressed) = readBytes(box.work() / "data.kvr");
+                fs::remove(box.work() / "data.kvr");
             }
-            const auto made = box.run(
+            const auto made = box.runToEnd(
                 {"self-unlock", "--encryption", "1", "--compression", "2", "--password-file", password, "data.bin"});
             if (made.exitCode != 0) throw std::runtime_error("self-unlock failed: " + made.err);
-            r.program = readBytes(box.work / "data.run");
+            r.program = readBytes(box.work() / "data.run");
             return r;
         }();
         return references;
@@ -73,14 +73,28 @@ struct References {
 
 struct Scenario {
     std::string name;
-    // Files placed in work/ before every trial; never to change.
-    std::function<std::map<std::string, std::string>()> sources;
-    // The outputs, by path relative to the sandbox root, and their complete content.
-    std::function<std::map<std::string, std::string>()> outputs;
-    // The program (empty: kelvora-cli) and its arguments.
-    std::function<std::string(const FaultSandbox&)> program;
+    // The file placed in work/ before every trial, never to change, and the
+    // output, by path relative to the sandbox root, with its complete
+    // content; both empty for the key box.
+    std::string source;
+    std::string References::*sourceBytes;
+    std::string output;
+    std::string References::*outputBytes;
     std::function<std::vector<std::string>(const FaultSandbox&)> arguments;
+    bool runsProgram = false;  // the command is work/data.run, not kelvora-cli
     bool keyBox = false;
+
+    std::map<std::string, std::string> sources() const {
+        if (source.empty()) return {};
+        return {{source, References::get().*sourceBytes}};
+    }
+    std::map<std::string, std::string> outputs() const {
+        if (output.empty()) return {};
+        return {{output, References::get().*outputBytes}};
+    }
+    std::filesystem::path program(const FaultSandbox& box) const {
+        return runsProgram ? box.work() / "data.run" : std::filesystem::path();
+    }
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) {
@@ -88,63 +102,29 @@ void PrintTo(const Scenario& scenario, std::ostream* out) {
 }
 
 std::vector<std::string> lockArgs(const FaultSandbox& box, const char* command, const char* compression) {
-    return {command,   "--encryption", "1", "--compression", compression, "--password-file", box.passwordFile(Password),
-            "data.bin"};
+    return {
+        command,   "--encryption", "1", "--compression", compression, "--password-file", box.passwordLineFile(Password),
+        "data.bin"};
 }
 
 const Scenario Scenarios[] = {
-    {"LockStored",
-     [] {
-         return std::map<std::string, std::string>{{"data.bin", References::get().data}};
-     },
-     [] {
-         return std::map<std::string, std::string>{{"work/data.kvr", References::get().lockedStored}};
-     },
-     [](const FaultSandbox&) { return std::string(); },
+    {"LockStored", "data.bin", &References::data, "work/data.kvr", &References::lockedStored,
      [](const FaultSandbox& box) { return lockArgs(box, "lock", "0"); }},
-    {"LockCompressed",
-     [] {
-         return std::map<std::string, std::string>{{"data.bin", References::get().data}};
-     },
-     [] {
-         return std::map<std::string, std::string>{{"work/data.kvr", References::get().lockedCompressed}};
-     },
-     [](const FaultSandbox&) { return std::string(); },
+    {"LockCompressed", "data.bin", &References::data, "work/data.kvr", &References::lockedCompressed,
      [](const FaultSandbox& box) { return lockArgs(box, "lock", "2"); }},
-    {"Unlock",
-     [] {
-         return std::map<std::string, std::string>{{"data.kvr", References::get().lockedCompressed}};
-     },
-     [] {
-         return std::map<std::string, std::string>{{"work/data.bin", References::get().data}};
-     },
-     [](const FaultSandbox&) { return std::string(); },
+    {"Unlock", "data.kvr", &References::lockedCompressed, "work/data.bin", &References::data,
      [](const FaultSandbox& box) {
-         return std::vector<std::string>{"unlock", "--password-file", box.passwordFile(Password), "data.kvr"};
+         return std::vector<std::string>{"unlock", "--password-file", box.passwordLineFile(Password), "data.kvr"};
      }},
-    {"SelfUnlockBuild",
-     [] {
-         return std::map<std::string, std::string>{{"data.bin", References::get().data}};
-     },
-     [] {
-         return std::map<std::string, std::string>{{"work/data.run", References::get().program}};
-     },
-     [](const FaultSandbox&) { return std::string(); },
+    {"SelfUnlockBuild", "data.bin", &References::data, "work/data.run", &References::program,
      [](const FaultSandbox& box) { return lockArgs(box, "self-unlock", "2"); }},
-    {"RunRestore",
-     [] {
-         return std::map<std::string, std::string>{{"data.run", References::get().program}};
-     },
-     [] {
-         return std::map<std::string, std::string>{{"target/data.bin", References::get().data}};
-     },
-     [](const FaultSandbox& box) { return (box.work / "data.run").string(); },
+    {"RunRestore", "data.run", &References::program, "target/data.bin", &References::data,
      [](const FaultSandbox& box) {
-         return std::vector<std::string>{"--to", box.target.string(), "--password-file", box.passwordFile(Password)};
-     }},
-    {"KeyboxPasswd", [] { return std::map<std::string, std::string>{}; },
-     [] { return std::map<std::string, std::string>{}; }, [](const FaultSandbox&) { return std::string(); },
-     [](const FaultSandbox&) { return std::vector<std::string>{}; }, true},
+         return std::vector<std::string>{"--to", box.target().string(), "--password-file",
+                                         box.passwordLineFile(Password)};
+     },
+     true},
+    {"KeyboxPasswd", "", nullptr, "", nullptr, nullptr, false, true},
 };
 
 class KillTest : public ::testing::TestWithParam<Scenario> {};
@@ -161,9 +141,9 @@ void expectOnlyKnownFiles(const fs::path& folder, const std::string& relative,
             ADD_FAILURE() << "left behind: " << (folder / name);
             continue;
         }
-        EXPECT_TRUE(readBytes(box.root / output->first) == output->second)
+        EXPECT_TRUE(readBytes(box.root() / output->first) == output->second)
             << output->first << " exists under its final name but is not complete ("
-            << fs::file_size(box.root / output->first) << " of " << output->second.size() << " bytes)";
+            << fs::file_size(box.root() / output->first) << " of " << output->second.size() << " bytes)";
     }
 }
 
@@ -179,43 +159,43 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     const auto sources = scenario.sources();
     const auto outputs = scenario.outputs();
     for (const auto& [name, bytes] : sources)
-        writeBytes(box.work / name, bytes);
-    if (sources.count("data.run") != 0) fs::permissions(box.work / "data.run", fs::perms::owner_all);
+        writeBytes(box.work() / name, bytes);
+    if (sources.count("data.run") != 0) fs::permissions(box.work() / "data.run", fs::perms::owner_all);
 
     // The key box: many notes, so that re-encrypting them takes a while.
     const Notes notes = makeNotes(20000);
     std::string current = Password, next = OtherPassword;
-    if (scenario.keyBox) writeKeyBox(box.work / "box.dat", current, notes);
+    if (scenario.keyBox) writeKeyBox(box.work() / "box.dat", current, notes);
     auto arguments = [&] {
         if (!scenario.keyBox) return scenario.arguments(box);
         return std::vector<std::string>{"keybox",
                                         "--file",
                                         "box.dat",
                                         "--password-file",
-                                        box.passwordFile(current),
+                                        box.passwordLineFile(current),
                                         "passwd",
                                         "--new-password-file",
-                                        box.passwordFile(next)};
+                                        box.passwordLineFile(next)};
     };
 
     auto removeOutputs = [&] {
         for (const auto& [path, bytes] : outputs)
-            fs::remove(box.root / path);
+            fs::remove(box.root() / path);
     };
     auto check = [&] {
         for (const auto& [name, bytes] : sources)
-            EXPECT_TRUE(readBytes(box.work / name) == bytes) << name << " changed";
+            EXPECT_TRUE(readBytes(box.work() / name) == bytes) << name << " changed";
         auto known = sources;
         if (scenario.keyBox) known["box.dat"];  // checked below: it may change, but only as a whole
-        expectOnlyKnownFiles(box.work, "work/", known, outputs, box);
-        expectOnlyKnownFiles(box.target, "target/", {}, outputs, box);
-        EXPECT_EQ(listing(box.tmp), std::vector<std::string>{}) << "left in TMPDIR";
-        EXPECT_EQ(listing(box.settingTmp), std::vector<std::string>{}) << "left in the temporary folder";
+        expectOnlyKnownFiles(box.work(), "work/", known, outputs, box);
+        expectOnlyKnownFiles(box.target(), "target/", {}, outputs, box);
+        EXPECT_EQ(listing(box.tmp()), std::vector<std::string>{}) << "left in TMPDIR";
+        EXPECT_EQ(listing(box.settingTmp()), std::vector<std::string>{}) << "left in the temporary folder";
         if (scenario.keyBox) {
-            EXPECT_EQ(listing(box.work), std::vector<std::string>{"box.dat"});
+            EXPECT_EQ(listing(box.work()), std::vector<std::string>{"box.dat"});
             Notes withCurrent, withNext;
-            const bool opensCurrent = keyBoxOpens(box.work / "box.dat", current, &withCurrent);
-            const bool opensNext = keyBoxOpens(box.work / "box.dat", next, &withNext);
+            const bool opensCurrent = keyBoxOpens(box.work() / "box.dat", current, &withCurrent);
+            const bool opensNext = keyBoxOpens(box.work() / "box.dat", next, &withNext);
             EXPECT_NE(opensCurrent, opensNext) << "the key box must open with exactly one password";
             EXPECT_TRUE((opensCurrent ? withCurrent : withNext) == notes) << "key box notes changed";
             if (opensNext) std::swap(current, next);
@@ -228,7 +208,7 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     auto length = Clock::duration::max();
     for (int round = 0; round < 3; ++round) {
         const auto started = Clock::now();
-        const auto whole = box.run(arguments(), scenario.program(box));
+        const auto whole = box.runToEnd(arguments(), scenario.program(box));
         length = std::min(length, Clock::now() - started);
         ASSERT_EQ(whole.exitCode, 0) << whole.err;
         check();

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include "tests/support/KeyBoxes.h"
 #include "tests/support/Widgets.h"
 
 #include <filesystem>
@@ -37,22 +38,10 @@ using kelvora::app::TfrmBox;
 using kelvora::app::TfrmPwd;
 using kelvora::guitest::ModalScript;
 using kelvora::testing::child;
+using kelvora::testing::makeKeyBox;
 namespace kb = kelvora::keybox;
 
 namespace {
-
-using Items = std::vector<std::pair<std::string, std::string>>;
-
-void makeKeyBox(const std::filesystem::path& path, const std::string& password, const Items& items) {
-    kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(path);
-    kb::InitKeyBoxPassword(file, password);
-    kb::KeyBox box(std::move(file), kelvora::crypto::defaultScrambleTable());
-    box.setPassword(password);
-    for (const auto& [name, text] : items) {
-        box.add(name);
-        box.setText(name, text);
-    }
-}
 
 std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -57,38 +57,18 @@ struct RecordCase {
     std::vector<std::string> namesAfter;
 };
 
-void removeName(KeyBoxFile& file, const char* name) {
-    EXPECT_TRUE(file.remove(name));
+// The action that removes the item `name`, which must be there.
+std::function<void(KeyBoxFile&)> removing(const char* name) {
+    return [name](KeyBoxFile& file) { EXPECT_TRUE(file.remove(name)); };
 }
 
 TEST(KeyBoxFile, RecordOperations) {
     const std::vector<RecordCase> cases = {
         {"empty file", {}, true, 0, [](KeyBoxFile&) {}, 0, 0, {}},
         {"only the password record", {}, false, 0, [](KeyBoxFile&) {}, 1, 329, {}},
-        {"remove the first of three items",
-         {"AA", "BB", "CC"},
-         false,
-         0,
-         [](KeyBoxFile& f) { removeName(f, "AA"); },
-         3,
-         3 * 329,
-         {"BB", "CC"}},
-        {"remove the middle item",
-         {"AA", "BB", "CC"},
-         false,
-         0,
-         [](KeyBoxFile& f) { removeName(f, "BB"); },
-         3,
-         3 * 329,
-         {"AA", "CC"}},
-        {"remove the last item",
-         {"AA", "BB", "CC"},
-         false,
-         0,
-         [](KeyBoxFile& f) { removeName(f, "CC"); },
-         3,
-         3 * 329,
-         {"AA", "BB"}},
+        {"remove the first of three items", {"AA", "BB", "CC"}, false, 0, removing("AA"), 3, 3 * 329, {"BB", "CC"}},
+        {"remove the middle item", {"AA", "BB", "CC"}, false, 0, removing("BB"), 3, 3 * 329, {"AA", "CC"}},
+        {"remove the last item", {"AA", "BB", "CC"}, false, 0, removing("CC"), 3, 3 * 329, {"AA", "BB"}},
         {"remove an unknown name",
          {"AA"},
          false,
@@ -110,14 +90,7 @@ TEST(KeyBoxFile, RecordOperations) {
          3,
          3 * 329,
          {"AA", "BB"}},
-        {"removing cuts the trailing piece off",
-         {"AA", "BB"},
-         false,
-         42,
-         [](KeyBoxFile& f) { removeName(f, "AA"); },
-         2,
-         658,
-         {"BB"}},
+        {"removing cuts the trailing piece off", {"AA", "BB"}, false, 42, removing("AA"), 2, 658, {"BB"}},
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.title);

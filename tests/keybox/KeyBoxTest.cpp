@@ -1,4 +1,5 @@
 #include "tests/support/Golden.h"
+#include "tests/support/KeyBoxes.h"
 #include "tests/support/TempDir.h"
 
 #include "core/crypto/ProgressState.h"
@@ -16,6 +17,7 @@
 using namespace kelvora::keybox;
 using kelvora::crypto::defaultScrambleTable;
 using kelvora::crypto::ProgressState;
+using kelvora::testing::makeKeyBox;
 using kelvora::testing::readByteVector;
 using kelvora::testing::TempDir;
 using kelvora::testing::writeBytes;
@@ -24,10 +26,7 @@ namespace {
 
 class KeyBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        KeyBoxFile file = KeyBoxFile::openOrCreate(path);
-        InitKeyBoxPassword(file, "pw");
-    }
+    void SetUp() override { makeKeyBox(path, "pw"); }
 
     KeyBox openBox() {
         KeyBox box(path, defaultScrambleTable());

@@ -1,3 +1,4 @@
+#include "tests/support/KeyBoxes.h"
 #include "tests/support/TempDir.h"
 
 #include "core/crypto/ProgressState.h"
@@ -5,7 +6,6 @@
 #include "core/io/Errors.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
-#include "keybox/KeyBoxPassword.h"
 #include "keybox/ReencryptKeyBox.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 using namespace kelvora::keybox;
 using kelvora::crypto::defaultScrambleTable;
 using kelvora::crypto::ProgressState;
+using kelvora::testing::KeyBoxItems;
+using kelvora::testing::makeKeyBox;
 using kelvora::testing::readByteVector;
 using kelvora::testing::TempDir;
 
@@ -25,16 +27,7 @@ namespace {
 
 class ReencryptKeyBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        KeyBoxFile file = KeyBoxFile::openOrCreate(path);
-        InitKeyBoxPassword(file, "old");
-        KeyBox box(std::move(file), defaultScrambleTable());
-        ASSERT_TRUE(box.unlock("old"));
-        for (const auto& [name, text] : items) {
-            box.add(name);
-            box.setText(name, text);
-        }
-    }
+    void SetUp() override { makeKeyBox(path, "old", items); }
 
     void expectOpensWith(const std::string& password) {
         KeyBox box(path, defaultScrambleTable());
@@ -58,7 +51,7 @@ protected:
 
     TempDir dir;
     std::filesystem::path path = dir / "MyBox.dat";
-    const std::vector<std::pair<std::string, std::string>> items = {
+    const KeyBoxItems items = {
         {"mail", "secret one"}, {"no text", ""}, {"long", std::string(100, 'L')}, {"block", std::string(16, 'B')}};
 };
 

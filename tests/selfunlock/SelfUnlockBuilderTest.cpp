@@ -134,15 +134,7 @@ TEST(SelfUnlockWorker, WritesStubBodyAndTrailerForEveryFormat) {
 TEST(SelfUnlockWorker, NeverWritesOverItsSource) {
     ScratchFolder scratch;
     writeBytes(scratch / "tool.run", "the source, which must survive");
-    locked::BatchJob job;
-    job.WorkList = {scratch / "tool.run"};
-    job.BatchPassword = "secret";
-    job.settings.Encryption = "0";
-    job.settings.Compression = "0";
-    job.settings.TempFilePath = scratch.path().string();
-    job.worker = selfunlock::SelfUnlockWorker;
-    job.callbacks.onConflict = [](const locked::OutputConflict&) { return locked::ConflictDecision::Overwrite; };
-    const auto result = locked::BatchRunner::run(job);
+    const auto result = locked::BatchRunner::run(selfUnlockJob(scratch / "tool.run", "secret", {0, 0, {}}));
     EXPECT_EQ(result.outcome, locked::BatchResult::Outcome::Failed);
     EXPECT_EQ(result.failedFile, scratch / "tool.run");
     EXPECT_EQ(readBytes(scratch / "tool.run"), "the source, which must survive");
@@ -154,13 +146,7 @@ TEST(SelfUnlockWorker, AsksBeforeReplacingAnExistingProgram) {
     writeBytes(scratch / "plan.doc", "content");
     writeBytes(scratch / "plan.run", "an existing program");
     int asked = 0;
-    locked::BatchJob job;
-    job.WorkList = {scratch / "plan.doc"};
-    job.BatchPassword = "secret";
-    job.settings.Encryption = "1";
-    job.settings.Compression = "0";
-    job.settings.TempFilePath = scratch.path().string();
-    job.worker = selfunlock::SelfUnlockWorker;
+    locked::BatchJob job = selfUnlockJob(scratch / "plan.doc", "secret", {1, 0, {}});
     job.callbacks.onConflict = [&](const locked::OutputConflict& conflict) {
         ++asked;
         EXPECT_EQ(conflict.output, scratch / "plan.run");
@@ -180,13 +166,7 @@ TEST(SelfUnlockWorker, CancelLeavesNoProgramAndNoTemporaryFile) {
         writeBytes(scratch / "plan.doc", sampleContent(100000));
         crypto::ProgressState progress;
         progress.requestCancel();
-        locked::BatchJob job;
-        job.WorkList = {scratch / "plan.doc"};
-        job.BatchPassword = "secret";
-        job.settings.Encryption = "1";
-        job.settings.Compression = std::to_string(compression);
-        job.settings.TempFilePath = (scratch / "tmp").string();
-        job.worker = selfunlock::SelfUnlockWorker;
+        locked::BatchJob job = selfUnlockJob(scratch / "plan.doc", "secret", {1, compression, scratch / "tmp"});
         job.progress = &progress;
         const auto result = locked::BatchRunner::run(job);
         EXPECT_EQ(result.outcome, locked::BatchResult::Outcome::Cancelled);

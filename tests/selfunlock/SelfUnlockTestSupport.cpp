@@ -1,6 +1,5 @@
 #include "SelfUnlockTestSupport.h"
 
-#include "core/locked/Batch.h"
 #include "selfunlock/builder/SelfUnlockBuilder.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +16,7 @@ fs::path builtStubPath() {
     return KELVORA_STUB_PATH;
 }
 
-std::optional<fs::path> buildProgram(const fs::path& source, const std::string& password,
-                                     const BuildSettings& settings) {
+locked::BatchJob selfUnlockJob(const fs::path& source, const std::string& password, const BuildSettings& settings) {
     locked::BatchJob job;
     job.WorkList = {source};
     job.BatchPassword = password;
@@ -28,7 +26,12 @@ std::optional<fs::path> buildProgram(const fs::path& source, const std::string& 
         settings.tempFolder.empty() ? source.parent_path().string() : settings.tempFolder.string();
     job.worker = selfunlock::SelfUnlockWorker;
     job.callbacks.onConflict = [](const locked::OutputConflict&) { return locked::ConflictDecision::Overwrite; };
-    const locked::BatchResult result = locked::BatchRunner::run(job);
+    return job;
+}
+
+std::optional<fs::path> buildProgram(const fs::path& source, const std::string& password,
+                                     const BuildSettings& settings) {
+    const locked::BatchResult result = locked::BatchRunner::run(selfUnlockJob(source, password, settings));
     EXPECT_EQ(result.outcome, locked::BatchResult::Outcome::Finished) << result.message;
     if (result.outcome != locked::BatchResult::Outcome::Finished || result.outputs.size() != 1) return std::nullopt;
     return result.outputs.front();

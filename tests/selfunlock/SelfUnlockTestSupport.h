@@ -4,6 +4,7 @@
 // batch runner, and runs of the built programs as separate processes (the
 // runner itself is tests/support/Program.h).
 
+#include "core/locked/Batch.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Files.h"
 #include "tests/support/Program.h"
@@ -33,8 +34,13 @@ using ScratchFolder = TempDir;
 struct BuildSettings {
     int encryption = 1;
     int compression = 0;
-    std::filesystem::path tempFolder;  // the settings' TempFilePath
+    std::filesystem::path tempFolder;  // the settings' TempFilePath; empty: the source's folder
 };
+
+// A batch of the one file `source` through the self-unlock worker, which
+// overwrites an existing program unless the test answers otherwise.
+locked::BatchJob selfUnlockJob(const std::filesystem::path& source, const std::string& password,
+                               const BuildSettings& settings);
 
 // Builds the self-unlocking program of `source` through the batch runner and
 // returns its path; fails the test (and returns nullopt) when the batch does

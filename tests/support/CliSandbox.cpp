@@ -24,7 +24,9 @@ namespace kelvora::testing {
 
 namespace fs = std::filesystem;
 
-CliSandbox::CliSandbox() : scratch_("kelvora-cli-test") {
+CliSandbox::CliSandbox() : CliSandbox("kelvora-cli-test") {}
+
+CliSandbox::CliSandbox(const std::string& prefix) : scratch_(prefix) {
     root_ = scratch_.path();
     work_ = root_ / "work";
     home_ = root_ / "home";
@@ -36,8 +38,8 @@ CliSandbox::CliSandbox() : scratch_("kelvora-cli-test") {
 
 CliSandbox::~CliSandbox() = default;
 
-ProgramSetup CliSandbox::setup(const std::vector<std::string>& args) const {
-    return {KELVORA_CLI_PATH,
+ProgramSetup CliSandbox::setup(const std::vector<std::string>& args, const fs::path& program) const {
+    return {program.empty() ? fs::path(KELVORA_CLI_PATH) : program,
             args,
             work_,
             {{"KELVORA_HOME", home_.string()}, {"TMPDIR", tmp_.string()}},
@@ -115,15 +117,22 @@ TerminalRun CliSandbox::runOnTerminal(const std::vector<std::string>& args,
     return result;
 }
 
-pid_t CliSandbox::start(const std::vector<std::string>& args) const {
-    return startProgram(setup(args), root_ / "stdout", root_ / "stderr");
+pid_t CliSandbox::start(const std::vector<std::string>& args, const fs::path& program) const {
+    // The child opens its outputs itself: those of an earlier run must not
+    // stand in for outputs it never opened.
+    fs::remove(root_ / "stdout");
+    fs::remove(root_ / "stderr");
+    return startProgram(setup(args, program), root_ / "stdout", root_ / "stderr");
 }
 
 CliRun CliSandbox::finish(pid_t child) const {
     CliRun result;
     result.exitCode = waitExit(child);
-    result.out = readBytes(root_ / "stdout");
-    result.err = readBytes(root_ / "stderr");
+    const auto output = [this](const char* name) {
+        return fs::exists(root_ / name) ? readBytes(root_ / name) : std::string();
+    };
+    result.out = output("stdout");
+    result.err = output("stderr");
     return result;
 }
 

@@ -48,6 +48,8 @@ public:
     CliSandbox(const CliSandbox&) = delete;
     CliSandbox& operator=(const CliSandbox&) = delete;
 
+    // The folder holding all the others.
+    const std::filesystem::path& root() const { return root_; }
     const std::filesystem::path& work() const { return work_; }
     const std::filesystem::path& home() const { return home_; }
     const std::filesystem::path& tmp() const { return tmp_; }
@@ -55,9 +57,11 @@ public:
     // Runs kelvora-cli with the arguments in the work folder and waits.
     CliRun run(const std::vector<std::string>& args, const CliInput& input = {}) const;
 
-    // Starts kelvora-cli without waiting; finish() collects it. Output goes
-    // to files in the sandbox so that the child never blocks on a pipe.
-    pid_t start(const std::vector<std::string>& args) const;
+    // Starts kelvora-cli (or `program`) without waiting, in the work folder
+    // with the same environment; finish() collects it. Output goes to files
+    // in the sandbox so that the child never blocks on a pipe; an output the
+    // child did not get to open (killed at once) reads as empty.
+    pid_t start(const std::vector<std::string>& args, const std::filesystem::path& program = {}) const;
     CliRun finish(pid_t child) const;
 
     // Runs kelvora-cli on a new pseudo-terminal; once `prompt` has appeared,
@@ -80,8 +84,12 @@ public:
     // temporary folder, and hidden or ".tmp"/".part" names in the work folder.
     std::vector<std::string> leftovers() const;
 
+protected:
+    // A sandbox whose root's name starts with `prefix`.
+    explicit CliSandbox(const std::string& prefix);
+
 private:
-    ProgramSetup setup(const std::vector<std::string>& args) const;
+    ProgramSetup setup(const std::vector<std::string>& args, const std::filesystem::path& program = {}) const;
 
     TempDir scratch_;  // the root, removed with everything in it
     std::filesystem::path root_, work_, home_, tmp_, secrets_;
