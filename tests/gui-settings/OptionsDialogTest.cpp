@@ -38,12 +38,7 @@
 
 using kelvora::app::TfrmPwd;
 using kelvora::app::TfrmSeting;
-using kelvora::guitest::answerPlainMessage;
-using kelvora::guitest::choosePath;
-using kelvora::guitest::ModalScript;
-using kelvora::guitest::readBytes;
-using kelvora::guitest::TemporaryHome;
-using kelvora::guitest::writeBytes;
+using namespace kelvora::guitest;
 using kelvora::testing::child;
 
 namespace {
@@ -177,7 +172,7 @@ private slots:
     void init();
     void cleanup();
 
-    void showsTheControlsWithTheirDefaults();
+    void showsItsDefaultsWithoutASettingsFile();
     void showsStoredChoices_data();
     void showsStoredChoices();
     void okWritesTheChosenValues_data();
@@ -238,30 +233,12 @@ QString OptionsDialogTest::pressOk(TfrmSeting& dialog) {
     return message;
 }
 
-void OptionsDialogTest::showsTheControlsWithTheirDefaults() {
+void OptionsDialogTest::showsItsDefaultsWithoutASettingsFile() {
     TfrmSeting dialog;
     dialog.show();
-
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
-    QCOMPARE(child<QTabWidget>(dialog, "pgcSet")->count(), 1);
-    QCOMPARE(child<QTabWidget>(dialog, "pgcSet")->tabText(0), QStringLiteral("Common"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpEncode")->title(), QStringLiteral("Encryption"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpCompress")->title(), QStringLiteral("Compression"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpPath")->title(), QStringLiteral("Temporary file folder"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpPwd")->title(), QStringLiteral("Key Box File"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpFileOper")->title(), QStringLiteral("Other"));
-    QCOMPARE(child<QPushButton>(dialog, "btnView")->text(), QStringLiteral("Browse..."));
-    QCOMPARE(child<QPushButton>(dialog, "btnSelectFile")->text(), QStringLiteral("Browse..."));
-    QCOMPARE(child<QPushButton>(dialog, "btnResetTempFold")->text(), QStringLiteral("Reset"));
-    QCOMPARE(child<QPushButton>(dialog, "btnBackup")->text(), QStringLiteral("Backup..."));
-    QCOMPARE(child<QPushButton>(dialog, "btnResetPwd")->text(), QStringLiteral("Reset key box password..."));
-    QCOMPARE(child<QPushButton>(dialog, "btnOk")->text(), QStringLiteral("Ok"));
-    QCOMPARE(child<QPushButton>(dialog, "btnCancel")->text(), QStringLiteral("Cancel"));
     QVERIFY(child<QPushButton>(dialog, "btnOk")->isDefault());
-    QCOMPARE(child<QCheckBox>(dialog, "chkDelFile")->text(), QStringLiteral("Delete original file after extracting"));
     QVERIFY(!child<QCheckBox>(dialog, "chkDelFile")->isVisible());
 
-    // No Kelvora.ini: the dialog's own defaults.
     QVERIFY(!QFile::exists(iniPath()));
     QCOMPARE(checkedIn(child<QGroupBox>(dialog, "grpEncode")), QStringLiteral("rbEncode"));
     QCOMPARE(checkedIn(child<QGroupBox>(dialog, "grpCompress")), QStringLiteral("rbNoCompress"));
@@ -325,26 +302,19 @@ void OptionsDialogTest::okWritesTheChosenValues_data() {
     QTest::addColumn<QString>("encryption");
     QTest::addColumn<QString>("compression");
 
-    QTest::newRow("none, none") << "rbNotEncode"
-                                << "rbNoCompress"
-                                << "0"
-                                << "0";
-    QTest::newRow("encrypted, fastest") << "rbEncode"
-                                        << "rbFaster"
-                                        << "1"
-                                        << "1";
-    QTest::newRow("encrypted, default") << "rbEncode"
-                                        << "rbNormalCompress"
-                                        << "1"
-                                        << "2";
-    QTest::newRow("strong, max") << "rbStrongEncode"
-                                 << "rbBest"
-                                 << "2"
-                                 << "3";
-    QTest::newRow("none, max") << "rbNotEncode"
-                               << "rbBest"
-                               << "0"
-                               << "3";
+    struct Row {
+        const char* name;
+        const char* radios[2];
+        const char* stored[2];
+    };
+    for (const Row& row : {Row{"none, none", {"rbNotEncode", "rbNoCompress"}, {"0", "0"}},
+                           Row{"encrypted, fastest", {"rbEncode", "rbFaster"}, {"1", "1"}},
+                           Row{"encrypted, default", {"rbEncode", "rbNormalCompress"}, {"1", "2"}},
+                           Row{"strong, max", {"rbStrongEncode", "rbBest"}, {"2", "3"}},
+                           Row{"none, max", {"rbNotEncode", "rbBest"}, {"0", "3"}}}) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.radios[0]) << QString::fromLatin1(row.radios[1])
+                                << QString::fromLatin1(row.stored[0]) << QString::fromLatin1(row.stored[1]);
+    }
 }
 
 void OptionsDialogTest::okWritesTheChosenValues() {

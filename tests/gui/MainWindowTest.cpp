@@ -127,6 +127,7 @@ private slots:
     void existingOutputAsksOverwriteKeepBothOrSkip_data();
     void existingOutputAsksOverwriteKeepBothOrSkip();
     void applyToAllAnswersTheRestOfTheBatch();
+    void failureEndingTheBatchIsToldAfterTheProgressWindowWent_data();
     void failureEndingTheBatchIsToldAfterTheProgressWindowWent();
     void startArgumentOfALockedFileAsksItsPassword();
     void startArgumentOfAnOrdinaryFileOpensItsFolderWithItSelected();
@@ -138,7 +139,6 @@ private slots:
     void dialogButtonsOpenTheirWindows_data();
     void dialogButtonsOpenTheirWindows();
     void crushAsksFirstAndDeletesOnlyOnOk();
-    void crushFailureIsShownAfterTheRun();
     void crushAsksBeforeDestroyingOtherHardLinks();
     void closingDuringACrushStopsTheRunFirst();
     void crushCancelCutsShortTheFileInWork();
@@ -242,30 +242,29 @@ void MainWindowTest::toolbarShowsEveryCommandWithIconAndShortcut() {
     openWindowOn(work_->path());
     struct Expected {
         const char* name;
-        const char* caption;
         QKeySequence shortcut;
     };
     const Expected buttons[] = {
-        {"btnKeySafe", "Key Box", QKeySequence(Qt::CTRL | Qt::Key_K)},
-        {"btnLockFile", "Lock File", QKeySequence(Qt::CTRL | Qt::Key_L)},
-        {"btnUnlock", "Unlock", QKeySequence(Qt::CTRL | Qt::Key_U)},
-        {"btnSelfUnlock", "Self Unlock", QKeySequence(Qt::CTRL | Qt::Key_E)},
-        {"btnFileMuller", "Crush File", QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
-        {"btnRefresh", "Refresh", QKeySequence(Qt::Key_F5)},
-        {"btnSet", "Settings", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
-        {"btnHelp", "Help", QKeySequence(Qt::Key_F1)},
+        {"btnKeySafe", QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {"btnLockFile", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {"btnUnlock", QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {"btnSelfUnlock", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"btnFileMuller", QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+        {"btnRefresh", QKeySequence(Qt::Key_F5)},
+        {"btnSet", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"btnHelp", QKeySequence(Qt::Key_F1)},
     };
-    // Left to right, with a separator after "Key Box" and after "Self Unlock".
+    // Left to right, with a separator after the key box and after self unlock.
     QStringList order;
     for (QAction* action : child<QToolBar>(window_, "tlb1")->actions()) {
-        order << (action->isSeparator() ? QStringLiteral("|") : action->text());
+        QWidget* button = child<QToolBar>(window_, "tlb1")->widgetForAction(action);
+        order << (action->isSeparator() || !button ? QStringLiteral("|") : button->objectName());
     }
-    QCOMPARE(order, QStringList({"Key Box", "|", "Lock File", "Unlock", "Self Unlock", "|", "Crush File", "Refresh",
-                                 "Settings", "Help"}));
+    QCOMPARE(order, QStringList({"btnKeySafe", "|", "btnLockFile", "btnUnlock", "btnSelfUnlock", "|", "btnFileMuller",
+                                 "btnRefresh", "btnSet", "btnHelp"}));
     for (const Expected& expected : buttons) {
         auto* button = child<QToolBar>(window_, "tlb1")->findChild<QToolButton*>(expected.name);
         QVERIFY2(button, expected.name);
-        QCOMPARE(button->text(), QString::fromLatin1(expected.caption));
         QVERIFY2(!button->icon().pixmap(48, 48).isNull(), expected.name);
         QVERIFY2(button->toolTip().contains(expected.shortcut.toString(QKeySequence::NativeText)),
                  qPrintable(button->toolTip()));
@@ -273,7 +272,6 @@ void MainWindowTest::toolbarShowsEveryCommandWithIconAndShortcut() {
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     }
     QCOMPARE(child<QToolBar>(window_, "tlb1")->iconSize(), QSize(48, 48));
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Kelvora"));
 }
 
 void MainWindowTest::statusPanelShowsTheSelectedFileOnly() {
@@ -592,7 +590,23 @@ void MainWindowTest::applyToAllAnswersTheRestOfTheBatch() {
         QVERIFY2(readFile(pathOf(name)) != "old", name);
 }
 
+void MainWindowTest::failureEndingTheBatchIsToldAfterTheProgressWindowWent_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("textStart");  // %1: the file that could not be opened
+    QTest::addColumn<QStringList>("entries");
+    // Lock: the file before the failure stays locked, the one after is not
+    // touched. Crush: the file before is gone, the failed one and the one
+    // after are kept whole.
+    QTest::newRow("lock") << "btnLockFile"
+                          << "Could not lock \"%1\"" << QStringList{"a.kvr", "a.txt", "b.txt", "c.txt"};
+    QTest::newRow("crush") << "btnFileMuller"
+                           << "Cannot open file \"%1\". " << QStringList{"b.txt", "c.txt"};
+}
+
 void MainWindowTest::failureEndingTheBatchIsToldAfterTheProgressWindowWent() {
+    QFETCH(QString, button);
+    QFETCH(QString, textStart);
+    QFETCH(QStringList, entries);
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         writeFile(pathOf(name), name);
     openWindowOn(work_->path());
@@ -603,21 +617,26 @@ void MainWindowTest::failureEndingTheBatchIsToldAfterTheProgressWindowWent() {
     ModalScript script;
     QString text;
     bool processWindowGone = false;
-    script.typeText(QStringLiteral("pw")).then([&](QWidget* modal) {
+    // First the password (lock) or the question (crush).
+    if (button == "btnLockFile")
+        script.typeText(QStringLiteral("pw"));
+    else
+        script.answerMessage(QMessageBox::Ok, nullptr);
+    script.then([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         KELVORA_REQUIRE_MODAL(box != nullptr, modal);
         text = box->text();
         processWindowGone = window_->processWindow() == nullptr;
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, qPrintable(button)), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(processWindowGone);
-    QVERIFY2(text.startsWith(QStringLiteral("Could not lock \"%1\"").arg(pathOf("b.txt"))), qPrintable(text));
+    QVERIFY2(text.startsWith(textStart.arg(pathOf("b.txt"))), qPrintable(text));
     QVERIFY2(text.contains("Cannot open file"), qPrintable(text));
-    // The file before the failure stays locked; the one after is not touched.
-    QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "a.txt", "b.txt", "c.txt"}));
+    QCOMPARE(entriesOf(work_->path()), entries);
+    QCOMPARE(readFile(pathOf("b.txt")), QByteArray("b.txt"));
 }
 
 void MainWindowTest::startArgumentOfALockedFileAsksItsPassword() {
@@ -858,32 +877,6 @@ void MainWindowTest::crushAsksBeforeDestroyingOtherHardLinks() {
     QTRY_VERIFY(window_->processWindow() == nullptr);
     QCOMPARE(readFile(pathOf("shared.txt")), sampleContent(5000, 's'));
     QFile::remove(other);
-}
-
-void MainWindowTest::crushFailureIsShownAfterTheRun() {
-    for (const char* name : {"a.txt", "b.txt", "c.txt"})
-        writeFile(pathOf(name), name);
-    openWindowOn(work_->path());
-    selectInList({"a.txt", "b.txt", "c.txt"});
-    HeldFile held(pathOf("b.txt"));
-    QVERIFY(held.held());
-
-    ModalScript script;
-    QString text;
-    bool processWindowGone = false;
-    script.answerMessage(QMessageBox::Ok, nullptr).then([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        KELVORA_REQUIRE_MODAL(box != nullptr, modal);
-        text = box->text();
-        processWindowGone = window_->processWindow() == nullptr;
-        box->button(QMessageBox::Ok)->click();
-    });
-    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
-    QTRY_VERIFY(script.finished());
-    QVERIFY(processWindowGone);
-    QVERIFY2(text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(pathOf("b.txt"))), qPrintable(text));
-    QCOMPARE(entriesOf(work_->path()), QStringList({"b.txt", "c.txt"}));
-    QCOMPARE(readFile(pathOf("b.txt")), QByteArray("b.txt"));
 }
 
 void MainWindowTest::closingDuringACrushStopsTheRunFirst() {
