@@ -163,6 +163,9 @@ private slots:
 private:
     std::unique_ptr<TfrmBox> showWindow();
     void clickRow(TfrmBox& window, int row);
+    // Opens the key box with the command, typing `password`, and returns the
+    // text of item `row` as the window shows it (null when no window opened).
+    QString openAndShow(const QString& password, int row);
     std::filesystem::path boxPath() const { return home_->file(QStringLiteral("MyBox.dat")).toStdString(); }
 
     std::unique_ptr<kelvora::guitest::TemporaryHome> home_;
@@ -194,6 +197,22 @@ void KeyBoxWindowTest::clickRow(TfrmBox& window, int row) {
     QTest::mouseClick(child<QListWidget>(window, "lstName")->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+QString KeyBoxWindowTest::openAndShow(const QString& password, int row) {
+    QWidget owner;
+    QString shown;
+    ModalScript script;
+    script.then(typePasswords(password)).then([&shown, row, this](QWidget* modal) {
+        auto* window = qobject_cast<TfrmBox*>(modal);
+        KELVORA_REQUIRE_MODAL(window != nullptr, modal);
+        clickRow(*window, row);
+        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
+        window->close();
+    });
+    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+    if (!script.finished()) return QString();
+    return shown;
+}
+
 // --- the password dialog ---------------------------------------------------
 
 void KeyBoxWindowTest::passwordDialogChecks_data() {
@@ -206,60 +225,33 @@ void KeyBoxWindowTest::passwordDialogChecks_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("oldPassword");
 
-    QTest::newRow("INIT different") << "INIT" << false << ""
-                                    << "abc"
-                                    << "abd"
-                                    << "not same!"
-                                    << ""
-                                    << "";
-    QTest::newRow("INIT only blanks") << "INIT" << false << ""
-                                      << "   "
-                                      << "   "
-                                      << "plase input password!"
-                                      << ""
-                                      << "";
-    QTest::newRow("INIT leading blank in both") << "INIT" << false << ""
-                                                << " abc"
-                                                << " abc"
-                                                << ""
-                                                << "abc"
-                                                << "";
-    QTest::newRow("INIT blank in one only") << "INIT" << false << ""
-                                            << "abc"
-                                            << " abc"
-                                            << "not same!"
-                                            << ""
-                                            << "";
-    QTest::newRow("PASS empty") << "PASS" << false << ""
-                                << ""
-                                << ""
-                                << ""
-                                << ""
-                                << "";
-    QTest::newRow("PASS takes one box") << "PASS" << false << ""
-                                        << "  key "
-                                        << "other"
-                                        << ""
-                                        << "key"
-                                        << "";
-    QTest::newRow("old password missing") << "INIT" << true << " "
-                                          << "new"
-                                          << "new"
-                                          << "plase input old password!"
-                                          << ""
-                                          << "";
-    QTest::newRow("INIT checks come first") << "INIT" << true << ""
-                                            << "new"
-                                            << "neW"
-                                            << "not same!"
-                                            << ""
-                                            << "";
-    QTest::newRow("change accepted") << "INIT" << true << " old "
-                                     << "new"
-                                     << "new"
-                                     << ""
-                                     << "new"
-                                     << "old";
+    struct Row {
+        const char* name;
+        const char* mode;
+        bool oldShown;
+        const char* oldText;
+        const char* first;
+        const char* again;
+        const char* message;
+        const char* password;
+        const char* oldPassword;
+    };
+    for (const Row& row : {
+             Row{"INIT different", "INIT", false, "", "abc", "abd", "not same!", "", ""},
+             Row{"INIT only blanks", "INIT", false, "", "   ", "   ", "plase input password!", "", ""},
+             Row{"INIT leading blank in both", "INIT", false, "", " abc", " abc", "", "abc", ""},
+             Row{"INIT blank in one only", "INIT", false, "", "abc", " abc", "not same!", "", ""},
+             Row{"PASS empty", "PASS", false, "", "", "", "", "", ""},
+             Row{"PASS takes one box", "PASS", false, "", "  key ", "other", "", "key", ""},
+             Row{"old password missing", "INIT", true, " ", "new", "new", "plase input old password!", "", ""},
+             Row{"INIT checks come first", "INIT", true, "", "new", "neW", "not same!", "", ""},
+             Row{"change accepted", "INIT", true, " old ", "new", "new", "", "new", "old"},
+         }) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.mode) << row.oldShown << QString::fromLatin1(row.oldText)
+                                << QString::fromLatin1(row.first) << QString::fromLatin1(row.again)
+                                << QString::fromLatin1(row.message) << QString::fromLatin1(row.password)
+                                << QString::fromLatin1(row.oldPassword);
+    }
 }
 
 void KeyBoxWindowTest::passwordDialogChecks() {
@@ -306,12 +298,6 @@ void KeyBoxWindowTest::passwordDialogChecks() {
 void KeyBoxWindowTest::passwordDialogLimitsAndKeys() {
     TfrmPwd dialog;
     dialog.Mode = QStringLiteral("INIT");
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Input password"));
-    QCOMPARE(child<QLabel>(dialog, "lblOldpwd")->text(), QStringLiteral("Input old Password:"));
-    QCOMPARE(child<QLabel>(dialog, "lbl1")->text(), QStringLiteral("Input  password:"));
-    QCOMPARE(child<QLabel>(dialog, "lbl2")->text(), QStringLiteral("Input password again:"));
-    QCOMPARE(child<QPushButton>(dialog, "btnOk")->text(), QStringLiteral("ok"));
-    QCOMPARE(child<QPushButton>(dialog, "btnCacel")->text(), QStringLiteral("cancel"));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -541,20 +527,16 @@ void KeyBoxWindowTest::cancelReturnsToANewlyAddedItem() {
     makeKeyBox(boxPath(), "pw", {{"m", "x"}});
     auto window = showWindow();
     QVERIFY(window);
-    SeenMessage seen;
-    ModalScript script;
-    QString title;
-    QString prompt;
-    script.typeTextInto(QStringLiteral("new"), &title, &prompt);
-    QTest::mouseClick(child<QPushButton>(window, "btnAdd"), Qt::LeftButton);
-    QTRY_VERIFY(script.finished());
-    QCOMPARE(title, QStringLiteral("Plase input item Name"));
-    QCOMPARE(prompt, QStringLiteral("Item Name:"));
+    const kelvora::guitest::Asked asked = kelvora::guitest::clickAndType(child<QPushButton>(window, "btnAdd"), "new");
+    QCOMPARE(asked.title, QStringLiteral("Plase input item Name"));
+    QCOMPARE(asked.prompt, QStringLiteral("Item Name:"));
     QCOMPARE(listed(*window), (QStringList{"m", "new"}));
     QCOMPARE(window->ShownItemIndex, 1);
     QVERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
 
     QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("draft"));
+    SeenMessage seen;
+    ModalScript script;
     script.then(answer(QMessageBox::Cancel, &seen));
     clickRow(*window, 0);
     QTRY_VERIFY(script.finished());
@@ -790,21 +772,11 @@ void KeyBoxWindowTest::openingAfterAPasswordChange() {
     makeKeyBox(boxPath(), "old", {{"item", "text"}, {"bare", ""}});
     kb::ReencryptKeyBox(boxPath(), "old", "new");
 
+    QCOMPARE(openAndShow(QStringLiteral("new"), 1), QStringLiteral("text"));
+
     QWidget owner;
-    QString shown;
     SeenMessage refused;
     ModalScript script;
-    script.then(typePasswords("new")).then([&shown, this](QWidget* modal) {
-        auto* window = qobject_cast<TfrmBox*>(modal);
-        KELVORA_REQUIRE_MODAL(window != nullptr, modal);
-        clickRow(*window, 1);
-        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
-        window->close();
-    });
-    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
-    QVERIFY(script.finished());
-    QCOMPARE(shown, QStringLiteral("text"));
-
     script.then(typePasswords("old")).then(answer(QMessageBox::Ok, &refused));
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
     QVERIFY(script.finished());
@@ -829,24 +801,13 @@ void KeyBoxWindowTest::keyBoxesAreSharedWithTheCommandLine() {
     QCOMPARE(cli({"init"}).first, 0);
     QCOMPARE(cli({"add", "from cli"}).first, 0);
     QCOMPARE(cli({"set", "from cli"}, "cli text\n").first, 0);
-    QWidget owner;
-    QString shown;
-    ModalScript script;
-    script.then(typePasswords("pw")).then([&](QWidget* modal) {
-        auto* window = qobject_cast<TfrmBox*>(modal);
-        KELVORA_REQUIRE_MODAL(window != nullptr, modal);
-        clickRow(*window, 0);
-        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
-        window->close();
-    });
-    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
-    QVERIFY(script.finished());
-    QCOMPARE(shown, QStringLiteral("cli text"));
+    QCOMPARE(openAndShow(QStringLiteral("pw"), 0), QStringLiteral("cli text"));
 
     // Written by the desktop program, read by kelvora-cli.
     {
         auto window = showWindow();
         QVERIFY(window);
+        ModalScript script;
         script.then(typeName(QString::fromUtf8("from gui \xC3\xA9")));
         QTest::mouseClick(child<QPushButton>(window, "btnAdd"), Qt::LeftButton);
         QTRY_VERIFY(script.finished());

@@ -205,6 +205,8 @@ private:
     QString keyBoxPath() const { return home_->file(QStringLiteral("MyBox.dat")); }
     // Opens the dialog, presses Ok and returns the message shown (empty when none).
     QString pressOk(TfrmSeting& dialog);
+    // Runs the "Settings" command, clicks the two radio buttons and presses Ok.
+    void chooseThroughTheSettingsCommand(const char* encryption, const char* compression);
 
     std::unique_ptr<TemporaryHome> home_;
     std::unique_ptr<QTemporaryDir> work_;
@@ -231,6 +233,19 @@ QString OptionsDialogTest::pressOk(TfrmSeting& dialog) {
     script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
     QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
     return message;
+}
+
+void OptionsDialogTest::chooseThroughTheSettingsCommand(const char* encryption, const char* compression) {
+    ModalScript script;
+    script.then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TfrmSeting*>(modal);
+        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+        clickRadio(child<QRadioButton>(dialog, encryption));
+        clickRadio(child<QRadioButton>(dialog, compression));
+        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    });
+    kelvora::app::runSettingsDialog(nullptr);
+    QVERIFY(script.finished());
 }
 
 void OptionsDialogTest::showsItsDefaultsWithoutASettingsFile() {
@@ -768,16 +783,7 @@ void OptionsDialogTest::settingsCommandReloadsTheSettings() {
     kelvora::config::LoadSysConfig();
     QCOMPARE(kelvora::config::SysConfig.Compression, std::string("0"));
 
-    ModalScript script;
-    script.then([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TfrmSeting*>(modal);
-        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-        clickRadio(child<QRadioButton>(dialog, "rbNotEncode"));
-        clickRadio(child<QRadioButton>(dialog, "rbBest"));
-        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-    });
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    chooseThroughTheSettingsCommand("rbNotEncode", "rbBest");
 
     QCOMPARE(kelvora::config::SysConfig.Encryption, std::string("0"));
     QCOMPARE(kelvora::config::SysConfig.Compression, std::string("3"));
@@ -805,16 +811,7 @@ void OptionsDialogTest::nextBatchUsesTheNewSettingsARunningOneKeepsItsOwn() {
     QVERIFY(runner.start(std::move(running)));
     QTRY_VERIFY(gate.reached());
 
-    ModalScript script;
-    script.then([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TfrmSeting*>(modal);
-        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-        clickRadio(child<QRadioButton>(dialog, "rbNotEncode"));
-        clickRadio(child<QRadioButton>(dialog, "rbBest"));
-        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-    });
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    chooseThroughTheSettingsCommand("rbNotEncode", "rbBest");
 
     gate.open();
     QTRY_VERIFY(runner.finished());

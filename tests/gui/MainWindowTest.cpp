@@ -43,6 +43,8 @@
 
 using kelvora::app::PasswordDialog;
 using kelvora::app::TfrmMain;
+using kelvora::guitest::Asked;
+using kelvora::guitest::clickAndType;
 using kelvora::guitest::ModalScript;
 using kelvora::testing::child;
 
@@ -355,26 +357,26 @@ void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed_data() {
     // A typo in the confirmation would lock under a password nobody knows;
     // an overlong password used to be refused after the box had closed,
     // throwing the typing away.
-    QTest::newRow("lock, empty") << "btnLockFile" << QString() << QString() << false;
-    QTest::newRow("lock, 16 bytes, confirmed") << "btnLockFile"
-                                               << "0123456789abcdef"
-                                               << "0123456789abcdef" << true;
-    QTest::newRow("lock, typo in the confirmation") << "btnLockFile"
-                                                    << "secret"
-                                                    << "secrte" << false;
-    QTest::newRow("lock, 17 characters") << "btnLockFile"
-                                         << "0123456789abcdefg"
-                                         << "0123456789abcdefg" << false;
-    QTest::newRow("lock, 9 two-byte characters") << "btnLockFile"
-                                                 << "ééééééééé"
-                                                 << "ééééééééé" << false;
-    QTest::newRow("self unlock, typo") << "btnSelfUnlock"
-                                       << "secret"
-                                       << "Secret" << false;
-    QTest::newRow("unlock, one box") << "btnUnlock"
-                                     << "secret" << QString() << true;
-    QTest::newRow("unlock, 17 characters") << "btnUnlock"
-                                           << "0123456789abcdefg" << QString() << false;
+    struct Row {
+        const char* name;
+        const char* button;
+        const char* password;
+        const char* confirmation;
+        bool okEnabled;
+    };
+    for (const Row& row : {
+             Row{"lock, empty", "btnLockFile", "", "", false},
+             Row{"lock, 16 bytes, confirmed", "btnLockFile", "0123456789abcdef", "0123456789abcdef", true},
+             Row{"lock, typo in the confirmation", "btnLockFile", "secret", "secrte", false},
+             Row{"lock, 17 characters", "btnLockFile", "0123456789abcdefg", "0123456789abcdefg", false},
+             Row{"lock, 9 two-byte characters", "btnLockFile", "ééééééééé", "ééééééééé", false},
+             Row{"self unlock, typo", "btnSelfUnlock", "secret", "Secret", false},
+             Row{"unlock, one box", "btnUnlock", "secret", "", true},
+             Row{"unlock, 17 characters", "btnUnlock", "0123456789abcdefg", "", false},
+         }) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.button) << QString::fromUtf8(row.password)
+                                << QString::fromUtf8(row.confirmation) << row.okEnabled;
+    }
 }
 
 void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed() {
@@ -435,14 +437,10 @@ void MainWindowTest::lockingThreeFilesAndAFolderShowsTheLockedFiles() {
     openWindowOn(work_->path());
     selectInList({"sub", "c.dat", "a.txt", "b.txt"});
 
-    ModalScript script;
-    QString title;
-    QString prompt;
-    script.typeTextInto(QStringLiteral("0123456789abcdef"), &title, &prompt);  // 16: the longest allowed
-    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QCOMPARE(title, QStringLiteral("Plase set a password"));
-    QCOMPARE(prompt, QStringLiteral("password:(Max length:16)"));
+    // 16 bytes: the longest password allowed.
+    const Asked asked = clickAndType(child<QToolButton>(window_, "btnLockFile"), QStringLiteral("0123456789abcdef"));
+    QCOMPARE(asked.title, QStringLiteral("Plase set a password"));
+    QCOMPARE(asked.prompt, QStringLiteral("password:(Max length:16)"));
 
     // The progress window stands on the main window, with the batch in display order.
     QVERIFY(window_->isBusy());
@@ -745,13 +743,8 @@ void MainWindowTest::selfUnlockMakesAProgramOfEachSelectedFile() {
     openWindowOn(work_->path());
     selectInList({"folder", "notes", "plan.doc"});
 
-    ModalScript script;
-    QString title;
-    QString prompt;
-    script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
-    QTest::mouseClick(child<QToolButton>(window_, "btnSelfUnlock"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QCOMPARE(title, QStringLiteral("Plase set a password"));
+    QCOMPARE(clickAndType(child<QToolButton>(window_, "btnSelfUnlock"), QStringLiteral("pw")).title,
+             QStringLiteral("Plase set a password"));
     QVERIFY(window_->isBusy());
     QCOMPARE(processFiles(), QStringList({pathOf("notes"), pathOf("plan.doc")}));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
@@ -769,12 +762,8 @@ void MainWindowTest::selfUnlockMakesWindowsProgramsWhenTheSettingsSaySo() {
     openWindowOn(work_->path());
     selectInList({"plan.doc"});
 
-    ModalScript script;
-    QString title;
-    QString prompt;
-    script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
-    QTest::mouseClick(child<QToolButton>(window_, "btnSelfUnlock"), Qt::LeftButton);
-    QVERIFY(script.finished());
+    QCOMPARE(clickAndType(child<QToolButton>(window_, "btnSelfUnlock"), QStringLiteral("pw")).title,
+             QStringLiteral("Plase set a password"));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("plan.exe")));
     QCOMPARE(entriesOf(work_->path()), QStringList({"plan.doc", "plan.exe"}));
