@@ -205,6 +205,9 @@ private:
     QString keyBoxPath() const { return home_->file(QStringLiteral("MyBox.dat")); }
     // Opens the dialog, presses Ok and returns the message shown (empty when none).
     QString pressOk(TfrmSeting& dialog);
+    // Presses Backup, chooses `target` and returns the message shown (empty
+    // when none).
+    QString backUp(TfrmSeting& dialog, const QString& target);
     // Runs the "Settings" command, clicks the two radio buttons and presses Ok.
     void chooseThroughTheSettingsCommand(const char* encryption, const char* compression);
 
@@ -232,6 +235,17 @@ QString OptionsDialogTest::pressOk(TfrmSeting& dialog) {
     ModalScript script;
     script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
     QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    return message;
+}
+
+QString OptionsDialogTest::backUp(TfrmSeting& dialog, const QString& target) {
+    QString message;
+    ModalScript script;
+    script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
+        answerPlainMessage(modal, &message);
+    });
+    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
+    if (!script.finished()) return QString();
     return message;
 }
 
@@ -272,30 +286,33 @@ void OptionsDialogTest::showsStoredChoices_data() {
     QTest::addColumn<QString>("compression");
     QTest::addColumn<bool>("delFile");
 
-    QTest::newRow("zeros") << QByteArray("[COMMON]\nEncryption=0\nCompression=0\nIsDelFile=0\n") << "rbNotEncode"
-                           << "rbNoCompress" << false;
-    QTest::newRow("fastest") << QByteArray("[COMMON]\nEncryption=1\nCompression=1\nIsDelFile=1\n") << "rbEncode"
-                             << "rbFaster" << true;
-    QTest::newRow("default") << QByteArray("[COMMON]\nCompression=2\n") << "rbEncode"
-                             << "rbNormalCompress" << false;
-    QTest::newRow("max") << QByteArray("[COMMON]\nCompression=3\n") << "rbEncode"
-                         << "rbBest" << false;
-    QTest::newRow("sevens") << QByteArray("[COMMON]\nEncryption=7\nCompression=7\nIsDelFile=7\n") << "rbEncode"
-                            << "rbNoCompress" << false;
-    QTest::newRow("negative") << QByteArray("[COMMON]\nEncryption=-1\nCompression=-1\nIsDelFile=-1\n") << "rbEncode"
-                              << "rbNoCompress" << false;
-    QTest::newRow("not whole numbers") << QByteArray("[COMMON]\nEncryption=none\nCompression=2.5\nIsDelFile=1x\n")
-                                       << "rbEncode"
-                                       << "rbNoCompress" << false;
-    QTest::newRow("empty values") << QByteArray("[COMMON]\nEncryption=\nCompression=\nIsDelFile=\n") << "rbEncode"
-                                  << "rbNoCompress" << false;
-    QTest::newRow("names in another case")
-        << QByteArray("[common]\nENCRYPTION=0\ncompression=3\nisdelfile=1\n") << "rbNotEncode"
-        << "rbBest" << true;
-    QTest::newRow("strong") << QByteArray("[COMMON]\nEncryption=2\nCompression=1\n") << "rbStrongEncode"
-                            << "rbFaster" << false;
-    QTest::newRow("other section only") << QByteArray("[OTHER]\nEncryption=0\nCompression=3\n") << "rbEncode"
-                                        << "rbNoCompress" << false;
+    struct Row {
+        const char* name;
+        const char* ini;
+        const char* encryption;
+        const char* compression;
+        bool delFile;
+    };
+    for (const Row& row : {
+             Row{"zeros", "[COMMON]\nEncryption=0\nCompression=0\nIsDelFile=0\n", "rbNotEncode", "rbNoCompress", false},
+             Row{"fastest", "[COMMON]\nEncryption=1\nCompression=1\nIsDelFile=1\n", "rbEncode", "rbFaster", true},
+             Row{"default", "[COMMON]\nCompression=2\n", "rbEncode", "rbNormalCompress", false},
+             Row{"max", "[COMMON]\nCompression=3\n", "rbEncode", "rbBest", false},
+             Row{"sevens", "[COMMON]\nEncryption=7\nCompression=7\nIsDelFile=7\n", "rbEncode", "rbNoCompress", false},
+             Row{"negative", "[COMMON]\nEncryption=-1\nCompression=-1\nIsDelFile=-1\n", "rbEncode", "rbNoCompress",
+                 false},
+             Row{"not whole numbers", "[COMMON]\nEncryption=none\nCompression=2.5\nIsDelFile=1x\n", "rbEncode",
+                 "rbNoCompress", false},
+             Row{"empty values", "[COMMON]\nEncryption=\nCompression=\nIsDelFile=\n", "rbEncode", "rbNoCompress",
+                 false},
+             Row{"names in another case", "[common]\nENCRYPTION=0\ncompression=3\nisdelfile=1\n", "rbNotEncode",
+                 "rbBest", true},
+             Row{"strong", "[COMMON]\nEncryption=2\nCompression=1\n", "rbStrongEncode", "rbFaster", false},
+             Row{"other section only", "[OTHER]\nEncryption=0\nCompression=3\n", "rbEncode", "rbNoCompress", false},
+         }) {
+        QTest::newRow(row.name) << QByteArray(row.ini) << QString::fromLatin1(row.encryption)
+                                << QString::fromLatin1(row.compression) << row.delFile;
+    }
 }
 
 void OptionsDialogTest::showsStoredChoices() {
@@ -312,31 +329,24 @@ void OptionsDialogTest::showsStoredChoices() {
 }
 
 void OptionsDialogTest::okWritesTheChosenValues_data() {
+    // Each radio button and the value it stores.
     QTest::addColumn<QString>("encryptionRadio");
+    QTest::addColumn<int>("encryption");
     QTest::addColumn<QString>("compressionRadio");
-    QTest::addColumn<QString>("encryption");
-    QTest::addColumn<QString>("compression");
+    QTest::addColumn<int>("compression");
 
-    struct Row {
-        const char* name;
-        const char* radios[2];
-        const char* stored[2];
-    };
-    for (const Row& row : {Row{"none, none", {"rbNotEncode", "rbNoCompress"}, {"0", "0"}},
-                           Row{"encrypted, fastest", {"rbEncode", "rbFaster"}, {"1", "1"}},
-                           Row{"encrypted, default", {"rbEncode", "rbNormalCompress"}, {"1", "2"}},
-                           Row{"strong, max", {"rbStrongEncode", "rbBest"}, {"2", "3"}},
-                           Row{"none, max", {"rbNotEncode", "rbBest"}, {"0", "3"}}}) {
-        QTest::newRow(row.name) << QString::fromLatin1(row.radios[0]) << QString::fromLatin1(row.radios[1])
-                                << QString::fromLatin1(row.stored[0]) << QString::fromLatin1(row.stored[1]);
-    }
+    QTest::newRow("none, none") << "rbNotEncode" << 0 << "rbNoCompress" << 0;
+    QTest::newRow("encrypted, fastest") << "rbEncode" << 1 << "rbFaster" << 1;
+    QTest::newRow("encrypted, default") << "rbEncode" << 1 << "rbNormalCompress" << 2;
+    QTest::newRow("strong, max") << "rbStrongEncode" << 2 << "rbBest" << 3;
+    QTest::newRow("none, max") << "rbNotEncode" << 0 << "rbBest" << 3;
 }
 
 void OptionsDialogTest::okWritesTheChosenValues() {
     QFETCH(QString, encryptionRadio);
+    QFETCH(int, encryption);
     QFETCH(QString, compressionRadio);
-    QFETCH(QString, encryption);
-    QFETCH(QString, compression);
+    QFETCH(int, compression);
     writeBytes(keyBoxPath(), QByteArray());
 
     TfrmSeting dialog;
@@ -347,8 +357,8 @@ void OptionsDialogTest::okWritesTheChosenValues() {
 
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QByteArray ini = readBytes(iniPath());
-    QCOMPARE(commonValue(ini, "Encryption"), encryption);
-    QCOMPARE(commonValue(ini, "Compression"), compression);
+    QCOMPARE(commonValue(ini, "Encryption"), QString::number(encryption));
+    QCOMPARE(commonValue(ini, "Compression"), QString::number(compression));
 
     // What was written is what the next dialog shows.
     TfrmSeting again;
@@ -502,15 +512,7 @@ void OptionsDialogTest::backupCopiesTheKeyBoxToANewFile() {
 
     TfrmSeting dialog;
     dialog.show();
-    QString message;
-    ModalScript script;
-    script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
-        answerPlainMessage(modal, &message);
-    });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
-    QVERIFY(script.finished());
-
-    QCOMPARE(message, QStringLiteral("Backup to the file: ") + target);
+    QCOMPARE(backUp(dialog, target), QStringLiteral("Backup to the file: ") + target);
     QCOMPARE(readBytes(target), readBytes(keyBoxPath()));
     QCOMPARE(int(QFileInfo(target).permissions()), int(QFileInfo(keyBoxPath()).permissions()));
     QCOMPARE(openedText(target, "old password"), std::optional<std::string>("secret"));
@@ -524,27 +526,15 @@ void OptionsDialogTest::backupNeverWritesOverAnExistingFile() {
 
     TfrmSeting dialog;
     dialog.show();
-    QString message;
-    ModalScript script;
-    script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
-        answerPlainMessage(modal, &message);
-    });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
-    QVERIFY(script.finished());
-
+    QString message = backUp(dialog, target);
     QCOMPARE(message, QStringLiteral("Backup failed: the file \"%1\" already exists.").arg(target));
     QCOMPARE(readBytes(target), QByteArray("do not touch"));
     QCOMPARE(QDir(work_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"precious.txt"});
 
     // Backing up onto the key box file itself is the same case.
     const QByteArray box = readBytes(keyBoxPath());
-    ModalScript self;
-    self.then([&](QWidget* modal) { choosePath(modal, keyBoxPath()); }).then([&](QWidget* modal) {
-        answerPlainMessage(modal, &message);
-    });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
-    QVERIFY(self.finished());
-    QVERIFY(message.contains(QStringLiteral("already exists")));
+    message = backUp(dialog, keyBoxPath());
+    QVERIFY2(message.contains(QStringLiteral("already exists")), qPrintable(message));
     QCOMPARE(readBytes(keyBoxPath()), box);
 }
 

@@ -161,6 +161,11 @@ private:
     void selectInList(const QStringList& names);
     // Starts a lock of one big sparse file and waits until its encryption runs.
     void startLongLock();
+    // Starts crushing a.bin (64 MiB) and b.bin (1000 bytes) and waits until
+    // the first one is in work.
+    void startLongCrush();
+    // Closes the window and answers the question whether to stop the batch.
+    void closeAnswering(QMessageBox::StandardButton answer);
     QString pathOf(const QString& name) const { return work_->filePath(name); }
     QStringList processFiles() const;
 
@@ -238,6 +243,26 @@ void MainWindowTest::startLongLock() {
     QVERIFY(script.finished());
     QVERIFY(window_->isBusy());
     QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+}
+
+void MainWindowTest::startLongCrush() {
+    writeFile(pathOf("a.bin"), sampleContent(64 << 20, 'a'));
+    writeFile(pathOf("b.bin"), sampleContent(1000, 'b'));
+    openWindowOn(work_->path());
+    selectInList({"a.bin", "b.bin"});
+    ModalScript script;
+    script.answerMessage(QMessageBox::Ok, nullptr);
+    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
+    QVERIFY(script.finished());
+    QVERIFY(window_->isBusy());
+    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+}
+
+void MainWindowTest::closeAnswering(QMessageBox::StandardButton answer) {
+    ModalScript script;
+    script.answerMessage(answer, nullptr);
+    window_->close();
+    QVERIFY(script.finished());
 }
 
 void MainWindowTest::toolbarShowsEveryCommandWithIconAndShortcut() {
@@ -719,17 +744,11 @@ void MainWindowTest::cancelEndsTheBatchAndRemovesThePartialOutput() {
 
 void MainWindowTest::closingDuringABatchAsksAndCancelsFirst() {
     startLongLock();
-    ModalScript keepRunning;
-    keepRunning.answerMessage(QMessageBox::No, nullptr);
-    window_->close();
-    QVERIFY(keepRunning.finished());
+    closeAnswering(QMessageBox::No);
     QVERIFY(window_->isVisible());
     QVERIFY(window_->isBusy());
 
-    ModalScript stop;
-    stop.answerMessage(QMessageBox::Yes, nullptr);
-    window_->close();
-    QVERIFY(stop.finished());
+    closeAnswering(QMessageBox::Yes);
     QTRY_VERIFY(!window_->isVisible());
     QVERIFY(!window_->isBusy());
     QVERIFY(!kelvora::locked::BatchRunner::global().busy());
@@ -869,21 +888,9 @@ void MainWindowTest::crushAsksBeforeDestroyingOtherHardLinks() {
 }
 
 void MainWindowTest::closingDuringACrushStopsTheRunFirst() {
-    writeFile(pathOf("a.bin"), sampleContent(64 << 20, 'a'));
-    writeFile(pathOf("b.bin"), sampleContent(1000, 'b'));
-    openWindowOn(work_->path());
-    selectInList({"a.bin", "b.bin"});
-
-    ModalScript script;
-    script.answerMessage(QMessageBox::Ok, nullptr);
-    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+    startLongCrush();
     // Closing asks, like any batch; Yes stops the run after the file in work.
-    ModalScript stop;
-    stop.answerMessage(QMessageBox::Yes, nullptr);
-    window_->close();
-    QVERIFY(stop.finished());
+    closeAnswering(QMessageBox::Yes);
     QTRY_VERIFY(!window_->isVisible());
     QVERIFY(!window_->isBusy());
     // The file in work is still deleted; the run goes no further.
@@ -894,16 +901,8 @@ void MainWindowTest::closingDuringACrushStopsTheRunFirst() {
 // The desktop's Cancel cuts short only the file in work: the rest of the
 // confirmed selection is still crushed.
 void MainWindowTest::crushCancelCutsShortTheFileInWork() {
-    writeFile(pathOf("a.bin"), sampleContent(64 << 20, 'a'));
-    writeFile(pathOf("b.bin"), sampleContent(1000, 'b'));
-    openWindowOn(work_->path());
-    selectInList({"a.bin", "b.bin"});
-    ModalScript script;
-    script.answerMessage(QMessageBox::Ok, nullptr);
-    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
-    QVERIFY(script.finished());
+    startLongCrush();
     QPointer<kelvora::app::TfrmProcess> process = window_->processWindow();
-    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
     QTest::mouseClick(child<QPushButton>(process, "btnCancel"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(entriesOf(work_->path()), QStringList());
@@ -1076,32 +1075,29 @@ void MainWindowTest::contextMenuOffersTheCommands() {
 void MainWindowTest::droppedFilesAreLockedOrUnlocked() {
     writeFile(pathOf("a.txt"), "dropped");
     openWindowOn(work_->path());
-    const auto drop = [this](const QString& file) {
+    // Drops `file` on the window, types the password into the box that
+    // opens, waits for the batch to end and returns the box's title.
+    const auto dropAndType = [this](const QString& file) {
+        ModalScript script;
+        QString title;
+        script.typeTextInto(QStringLiteral("secret"), &title, nullptr);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(file)});
         const QPoint at = window_->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window_.get(), &enter);
-        QVERIFY(enter.isAccepted());
+        if (!enter.isAccepted()) return QStringLiteral("drop refused");
         QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window_.get(), &dropped);
+        if (!QTest::qWaitFor([&script] { return script.finished(); })) return QStringLiteral("no password box");
+        if (!QTest::qWaitFor([this] { return !window_->isBusy(); }, BatchEndTimeoutMs))
+            return QStringLiteral("batch still running");
+        return title;
     };
-    ModalScript lock;
-    QString lockTitle;
-    lock.typeTextInto(QStringLiteral("secret"), &lockTitle, nullptr);
-    drop(pathOf("a.txt"));
-    QTRY_VERIFY(lock.finished());
-    QCOMPARE(lockTitle, QStringLiteral("Plase set a password"));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QCOMPARE(dropAndType(pathOf("a.txt")), QStringLiteral("Plase set a password"));
     QVERIFY(QFile::remove(pathOf("a.txt")));
 
-    ModalScript unlock;
-    QString unlockTitle;
-    unlock.typeTextInto(QStringLiteral("secret"), &unlockTitle, nullptr);
-    drop(pathOf("a.kvr"));
-    QTRY_VERIFY(unlock.finished());
-    QCOMPARE(unlockTitle, QStringLiteral("Plase input file's password"));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QCOMPARE(dropAndType(pathOf("a.kvr")), QStringLiteral("Plase input file's password"));
     QCOMPARE(readFile(pathOf("a.txt")), QByteArray("dropped"));
 }
 
