@@ -149,7 +149,8 @@ private slots:
     void filterAndButtonsBelowTheText();
     void addRefusesBadNames_data();
     void addRefusesBadNames();
-    void saveStoresTextAndEmptyMemo();
+    void saveStoresTheText_data();
+    void saveStoresTheText();
     void memoTakesAtMostOneHundredBytes();
     void deleteFlows();
     void closingAfterDiscardingReleasesTheFile();
@@ -586,7 +587,14 @@ void KeyBoxWindowTest::addRefusesBadNames() {
     }
 }
 
-void KeyBoxWindowTest::saveStoresTextAndEmptyMemo() {
+void KeyBoxWindowTest::saveStoresTheText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("new text") << "new text";
+    QTest::newRow("empty memo") << "";
+}
+
+void KeyBoxWindowTest::saveStoresTheText() {
+    QFETCH(QString, text);
     makeKeyBox(boxPath(), "pw", {{"item", "old"}});
     {
         auto window = showWindow();
@@ -594,26 +602,18 @@ void KeyBoxWindowTest::saveStoresTextAndEmptyMemo() {
         clickRow(*window, 0);
         QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
         child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
-        QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new text"));
+        if (text.isEmpty())
+            QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_Delete);
+        else
+            QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), text);
         QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
         QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     }
+    // An empty memo leaves an empty record.
+    QCOMPARE(QString::fromStdString(kb::KeyBoxFile::open(boxPath()).read(1).Content).isEmpty(), text.isEmpty());
     kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
     box.setPassword("pw");
-    QCOMPARE(box.text("item").value_or("?"), std::string("new text"));
-    box.close();
-
-    {
-        auto window = showWindow();
-        QVERIFY(window);
-        clickRow(*window, 0);
-        QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
-        child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
-        QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_Delete);
-        QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
-    }
-    kb::KeyBoxFile file = kb::KeyBoxFile::open(boxPath());
-    QVERIFY(file.read(1).Content.empty());
+    QCOMPARE(QString::fromStdString(box.text("item").value_or("?")), text);
 }
 
 void KeyBoxWindowTest::memoTakesAtMostOneHundredBytes() {

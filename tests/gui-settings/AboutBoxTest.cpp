@@ -136,12 +136,7 @@ void AboutBoxTest::helpWithoutTheManualSaysSo() {
     TfrmHelp box;
     box.show();
 
-    QString message;
-    ModalScript script;
-    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
-    QTest::mouseClick(child<QPushButton>(box, "btnHelp"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QCOMPARE(message, QStringLiteral("Help file not exists"));
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(box, "btnHelp")), QStringLiteral("Help file not exists"));
     QVERIFY(opened_.urls.isEmpty());
     QVERIFY(box.isVisible());
 }

@@ -203,11 +203,15 @@ private slots:
 private:
     QString iniPath() const { return home_->file(QStringLiteral("Kelvora.ini")); }
     QString keyBoxPath() const { return home_->file(QStringLiteral("MyBox.dat")); }
-    // Opens the dialog, presses Ok and returns the message shown (empty when none).
-    QString pressOk(TfrmSeting& dialog);
     // Presses Backup, chooses `target` and returns the message shown (empty
     // when none).
     QString backUp(TfrmSeting& dialog, const QString& target);
+    // Runs the "Settings" command and presses "Reset key box password...";
+    // answers the password dialog with `oldPassword` and "new password", then
+    // `finish` goes on in the options dialog. `further` adds the answers to
+    // the windows that come after.
+    void resetThroughTheSettingsCommand(const QString& oldPassword, std::function<void(TfrmSeting*)> finish,
+                                        const std::function<void(ModalScript&)>& further = {});
     // Runs the "Settings" command, clicks the two radio buttons and presses Ok.
     void chooseThroughTheSettingsCommand(const char* encryption, const char* compression);
 
@@ -230,14 +234,6 @@ void OptionsDialogTest::cleanup() {
     home_.reset();
 }
 
-QString OptionsDialogTest::pressOk(TfrmSeting& dialog) {
-    QString message;
-    ModalScript script;
-    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-    return message;
-}
-
 QString OptionsDialogTest::backUp(TfrmSeting& dialog, const QString& target) {
     QString message;
     ModalScript script;
@@ -247,6 +243,26 @@ QString OptionsDialogTest::backUp(TfrmSeting& dialog, const QString& target) {
     QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
     if (!script.finished()) return QString();
     return message;
+}
+
+void OptionsDialogTest::resetThroughTheSettingsCommand(const QString& oldPassword,
+                                                       std::function<void(TfrmSeting*)> finish,
+                                                       const std::function<void(ModalScript&)>& further) {
+    QString title;
+    ModalScript script;
+    script
+        .then([finish](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmSeting*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            later(dialog, [dialog, finish] {
+                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
+                finish(dialog);
+            });
+        })
+        .then([&](QWidget* modal) { answerPasswordDialog(modal, oldPassword, "new password", &title); });
+    if (further) further(script);
+    kelvora::app::runSettingsDialog(nullptr);
+    QVERIFY(script.finished());
 }
 
 void OptionsDialogTest::chooseThroughTheSettingsCommand(const char* encryption, const char* compression) {
@@ -353,7 +369,7 @@ void OptionsDialogTest::okWritesTheChosenValues() {
     dialog.show();
     clickRadio(dialog.findChild<QRadioButton*>(encryptionRadio));
     clickRadio(dialog.findChild<QRadioButton*>(compressionRadio));
-    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
 
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QByteArray ini = readBytes(iniPath());
@@ -373,7 +389,7 @@ void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
 
     TfrmSeting dialog;
     dialog.show();
-    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     // Stored "7"s were shown as "Encryption", "None" and unchecked, and are
@@ -391,7 +407,7 @@ void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
     QFile::remove(iniPath());
     TfrmSeting fresh;
     fresh.show();
-    QCOMPARE(pressOk(fresh), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(fresh, "btnOk")), QString());
     QCOMPARE(commonKeys(readBytes(iniPath())),
              QStringList({"Encryption", "Compression", "TempFilePath", "IsDelFile", "KeyBoxFile", "SelfUnlockTarget"}));
 }
@@ -406,7 +422,7 @@ void OptionsDialogTest::okWritesTheSelfUnlockTarget() {
         QVERIFY(target);
         QCOMPARE(target->currentData().toString(), QString::fromLatin1(shown));
         target->setCurrentIndex(target->findData(QString::fromLatin1(chosen)));
-        QCOMPARE(pressOk(dialog), QString());
+        QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
         const QByteArray ini = readBytes(iniPath());
         QCOMPARE(commonValue(ini, "SelfUnlockTarget"), QString::fromLatin1(chosen));
         QCOMPARE(commonValue(ini, "Mine"), QStringLiteral("1"));
@@ -428,7 +444,8 @@ void OptionsDialogTest::okRefusesAMissingTemporaryFolderUntilReset() {
 
     // Both paths are wrong: the folder is named first, nothing is written,
     // the dialog stays open with its controls as they were.
-    QCOMPARE(pressOk(dialog), QStringLiteral("Path Error,Temporary directory does not exist!"));
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")),
+             QStringLiteral("Path Error,Temporary directory does not exist!"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(), gone);
     QCOMPARE(readBytes(iniPath()), ini);
@@ -436,7 +453,8 @@ void OptionsDialogTest::okRefusesAMissingTemporaryFolderUntilReset() {
     QTest::mouseClick(child<QPushButton>(dialog, "btnResetTempFold"), Qt::LeftButton);
     QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(),
              QString::fromStdString(kelvora::config::systemTempFolder()));
-    QCOMPARE(pressOk(dialog), QStringLiteral("error,Key box file not exists"));
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")),
+             QStringLiteral("error,Key box file not exists"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(readBytes(iniPath()), ini);
 }
@@ -463,7 +481,7 @@ void OptionsDialogTest::browseSuppliesTheTemporaryFolder() {
     QVERIFY(cancel.finished());
     QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(), chosen);
 
-    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
     QCOMPARE(commonValue(readBytes(iniPath()), "TempFilePath"), chosen);
 }
 
@@ -479,14 +497,15 @@ void OptionsDialogTest::okRefusesAKeyBoxFileThatDoesNotExist() {
     QVERIFY(script.finished());
     QCOMPARE(child<QLineEdit>(dialog, "edtKeyBoxFile")->text(), missing);
 
-    QCOMPARE(pressOk(dialog), QStringLiteral("error,Key box file not exists"));
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")),
+             QStringLiteral("error,Key box file not exists"));
     QVERIFY(dialog.isVisible());
     QVERIFY(!QFile::exists(iniPath()));
     QVERIFY(!QFile::exists(missing));
 
     // Once the file exists, the same choice is saved.
     writeBytes(missing, QByteArray());
-    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
     QCOMPARE(commonValue(readBytes(iniPath()), "KeyBoxFile"), missing);
 }
 
@@ -615,12 +634,7 @@ void OptionsDialogTest::resetIsRefusedWithoutAPasswordRecord() {
 
     TfrmSeting dialog;
     dialog.show();
-    QString shown;
-    ModalScript script;
-    script.then([&](QWidget* modal) { answerPlainMessage(modal, &shown); });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QCOMPARE(shown, message);
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnResetPwd")), message);
     QVERIFY(dialog.NewPassword.isEmpty() && dialog.OldPassword.isEmpty());
     if (size >= 0) QCOMPARE(readBytes(keyBoxPath()).size(), size);
 }
@@ -682,23 +696,12 @@ void OptionsDialogTest::settingsCommandAppliesAVerifiedChangeOnlyOnOk() {
     makeKeyBox(keyBoxPath(), "old password");
     const QByteArray before = readBytes(keyBoxPath());
 
-    QString title;
-    ModalScript script;
-    script
-        .then([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TfrmSeting*>(modal);
-            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-            later(dialog, [dialog, closing] {
-                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
-                if (closing == "ok") QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-                if (closing == "cancel") QTest::mouseClick(child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
-                if (closing == "close") dialog->close();
-                if (closing == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
-            });
-        })
-        .then([&](QWidget* modal) { answerPasswordDialog(modal, " old password ", "new password", &title); });
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    resetThroughTheSettingsCommand(" old password ", [closing](TfrmSeting* dialog) {
+        if (closing == "ok") QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+        if (closing == "cancel") QTest::mouseClick(child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+        if (closing == "close") dialog->close();
+        if (closing == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
+    });
 
     if (changed) {
         QCOMPARE(openedText(keyBoxPath(), "new password"), std::optional<std::string>("secret"));
@@ -715,22 +718,13 @@ void OptionsDialogTest::changeGoesToTheVerifiedFileOnly() {
     makeKeyBox(other, "same password");
     const QByteArray otherBefore = readBytes(other);
 
-    QString title;
-    ModalScript script;
-    script
-        .then([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TfrmSeting*>(modal);
-            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-            later(dialog, [dialog] {
-                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
-                QTest::mouseClick(child<QPushButton>(dialog, "btnSelectFile"), Qt::LeftButton);
-                QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-            });
-        })
-        .then([&](QWidget* modal) { answerPasswordDialog(modal, "same password", "new password", &title); })
-        .then([&](QWidget* modal) { choosePath(modal, other); });
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    resetThroughTheSettingsCommand(
+        "same password",
+        [](TfrmSeting* dialog) {
+            QTest::mouseClick(child<QPushButton>(dialog, "btnSelectFile"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+        },
+        [&](ModalScript& script) { script.then([&](QWidget* modal) { choosePath(modal, other); }); });
 
     // The settings now name the other key box, but the change was verified
     // on the first one and is applied there alone.
@@ -742,27 +736,18 @@ void OptionsDialogTest::changeGoesToTheVerifiedFileOnly() {
 void OptionsDialogTest::settingsCommandReportsAFailedChange() {
     makeKeyBox(keyBoxPath(), "old password");
 
-    QString title;
     QString error;
     QByteArray changedMeanwhile;
-    ModalScript script;
-    script
-        .then([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TfrmSeting*>(modal);
-            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-            later(dialog, [&, dialog] {
-                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
-                // Another program gives the key box a new password while the
-                // dialog is open: the verified old password no longer opens it.
-                makeKeyBox(keyBoxPath(), "someone else's");
-                changedMeanwhile = readBytes(keyBoxPath());
-                QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-            });
-        })
-        .then([&](QWidget* modal) { answerPasswordDialog(modal, "old password", "new password", &title); })
-        .answerMessage(QMessageBox::Ok, &error);
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    resetThroughTheSettingsCommand(
+        "old password",
+        [&](TfrmSeting* dialog) {
+            // Another program gives the key box a new password while the
+            // dialog is open: the verified old password no longer opens it.
+            makeKeyBox(keyBoxPath(), "someone else's");
+            changedMeanwhile = readBytes(keyBoxPath());
+            QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+        },
+        [&](ModalScript& script) { script.answerMessage(QMessageBox::Ok, &error); });
 
     QVERIFY2(error.startsWith(QStringLiteral("The key box password was not changed")), qPrintable(error));
     QCOMPARE(readBytes(keyBoxPath()), changedMeanwhile);
