@@ -164,6 +164,9 @@ private slots:
 private:
     std::unique_ptr<TfrmBox> showWindow();
     void clickRow(TfrmBox& window, int row);
+    // Makes a key box of `items` under "pw", shows it and clicks item `row`;
+    // null unless its text then shows.
+    std::unique_ptr<TfrmBox> showItem(const Items& items, int row);
     // Opens the key box with the command, typing `password`, and returns the
     // text of item `row` as the window shows it (null when no window opened).
     QString openAndShow(const QString& password, int row);
@@ -196,6 +199,16 @@ void KeyBoxWindowTest::clickRow(TfrmBox& window, int row) {
     const QRect rect =
         child<QListWidget>(window, "lstName")->visualItemRect(child<QListWidget>(window, "lstName")->item(row));
     QTest::mouseClick(child<QListWidget>(window, "lstName")->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+std::unique_ptr<TfrmBox> KeyBoxWindowTest::showItem(const Items& items, int row) {
+    makeKeyBox(boxPath(), "pw", items);
+    std::unique_ptr<TfrmBox> window = showWindow();
+    if (!window) return nullptr;
+    clickRow(*window, row);
+    auto* memo = child<kelvora::app::LimitedMemo>(window, "mmoPwd");
+    if (!QTest::qWaitFor([memo] { return memo->isVisible(); })) return nullptr;
+    return window;
 }
 
 QString KeyBoxWindowTest::openAndShow(const QString& password, int row) {
@@ -354,11 +367,8 @@ void KeyBoxWindowTest::listIsSortedIgnoringCaseWithHints() {
 }
 
 void KeyBoxWindowTest::selectingShowsTextsWithSaveDisabled() {
-    makeKeyBox(boxPath(), "pw", {{"empty", ""}, {"full", "the text"}});
-    auto window = showWindow();
+    auto window = showItem({{"empty", ""}, {"full", "the text"}}, 1);
     QVERIFY(window);
-    clickRow(*window, 1);
-    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("the text"));
     QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     QCOMPARE(window->ShownItemIndex, 1);
@@ -382,11 +392,8 @@ void KeyBoxWindowTest::unsavedChangesQuestion_data() {
 void KeyBoxWindowTest::unsavedChangesQuestion() {
     QFETCH(QString, leaving);
     QFETCH(int, answer);
-    makeKeyBox(boxPath(), "pw", {{"one", "first"}, {"two", "second"}});
-    auto window = showWindow();
+    auto window = showItem({{"one", "first"}, {"two", "second"}}, 0);
     QVERIFY(window);
-    clickRow(*window, 0);
-    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral(" typed"));
     QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
@@ -428,11 +435,8 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
 // The item already shown, clicked again (or its selection cleared and
 // given back), keeps the text being typed for it.
 void KeyBoxWindowTest::clickingTheShownItemKeepsTheTypedText() {
-    makeKeyBox(boxPath(), "pw", {{"one", "first"}, {"two", "second"}});
-    auto window = showWindow();
+    auto window = showItem({{"one", "first"}, {"two", "second"}}, 0);
     QVERIFY(window);
-    clickRow(*window, 0);
-    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new "));
     ModalScript guard;
     int unexpected = 0;
@@ -617,11 +621,8 @@ void KeyBoxWindowTest::saveStoresTheText() {
 }
 
 void KeyBoxWindowTest::memoTakesAtMostOneHundredBytes() {
-    makeKeyBox(boxPath(), "pw", {{"item", ""}});
-    auto window = showWindow();
+    auto window = showItem({{"item", ""}}, 0);
     QVERIFY(window);
-    clickRow(*window, 0);
-    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QString(101, u'x'));
     QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QString(100, u'x'));
     child<kelvora::app::LimitedMemo>(window, "mmoPwd")->clear();
