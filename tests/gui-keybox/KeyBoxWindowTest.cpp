@@ -35,7 +35,7 @@
 
 using kelvora::app::TfrmBox;
 using kelvora::app::TfrmPwd;
-using kelvora::guitest::ModalScript;
+using namespace kelvora::guitest;
 using kelvora::testing::child;
 namespace kb = kelvora::keybox;
 
@@ -172,7 +172,7 @@ private:
     QString openAndShow(const QString& password, int row);
     std::filesystem::path boxPath() const { return home_->file(QStringLiteral("MyBox.dat")).toStdString(); }
 
-    std::unique_ptr<kelvora::guitest::TemporaryHome> home_;
+    std::unique_ptr<TemporaryHome> home_;
 };
 
 void KeyBoxWindowTest::initTestCase() {
@@ -180,7 +180,7 @@ void KeyBoxWindowTest::initTestCase() {
 }
 
 void KeyBoxWindowTest::init() {
-    home_ = std::make_unique<kelvora::guitest::TemporaryHome>();
+    home_ = std::make_unique<TemporaryHome>();
 }
 
 void KeyBoxWindowTest::cleanup() {
@@ -532,7 +532,7 @@ void KeyBoxWindowTest::cancelReturnsToANewlyAddedItem() {
     makeKeyBox(boxPath(), "pw", {{"m", "x"}});
     auto window = showWindow();
     QVERIFY(window);
-    const kelvora::guitest::Asked asked = kelvora::guitest::clickAndType(child<QPushButton>(window, "btnAdd"), "new");
+    const Asked asked = clickAndType(child<QPushButton>(window, "btnAdd"), "new");
     QCOMPARE(asked.title, QStringLiteral("Plase input item Name"));
     QCOMPARE(asked.prompt, QStringLiteral("Item Name:"));
     QCOMPARE(listed(*window), (QStringList{"m", "new"}));

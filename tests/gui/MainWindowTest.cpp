@@ -43,9 +43,7 @@
 
 using kelvora::app::PasswordDialog;
 using kelvora::app::TfrmMain;
-using kelvora::guitest::Asked;
-using kelvora::guitest::clickAndType;
-using kelvora::guitest::ModalScript;
+using namespace kelvora::guitest;
 using kelvora::testing::child;
 
 namespace {
@@ -169,7 +167,7 @@ private:
     QString pathOf(const QString& name) const { return work_->filePath(name); }
     QStringList processFiles() const;
 
-    std::unique_ptr<kelvora::guitest::TemporaryHome> home_;
+    std::unique_ptr<TemporaryHome> home_;
     QString tempFolder_;
     std::unique_ptr<QTemporaryDir> work_;
     std::unique_ptr<TfrmMain> window_;
@@ -177,7 +175,7 @@ private:
 
 void MainWindowTest::initTestCase() {
     kelvora::app::setUpApplication(*qApp);
-    home_ = std::make_unique<kelvora::guitest::TemporaryHome>();
+    home_ = std::make_unique<TemporaryHome>();
     // The batches' temporary files go to a folder of the test's own, so that
     // a test can see that none is left behind.
     tempFolder_ = home_->file("tmp");
@@ -433,8 +431,8 @@ void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed() {
             subject = child<QLabel>(dialog, "lblSubject")->text();
             confirmShown = child<QLineEdit>(dialog, "edtConfirm")->isVisible();
             wideEnough = dialog->width() > dialog->fontMetrics().horizontalAdvance(title) + 100;
-            kelvora::guitest::typeInto(child<QLineEdit>(dialog, "edtPassword"), password);
-            kelvora::guitest::typeInto(child<QLineEdit>(dialog, "edtConfirm"), confirmation);
+            typeInto(child<QLineEdit>(dialog, "edtPassword"), password);
+            typeInto(child<QLineEdit>(dialog, "edtConfirm"), confirmation);
             enabled = child<QPushButton>(dialog, "btnOk")->isEnabled();
             // Enter with OK disabled keeps the box up; Cancel then says nothing.
             QTest::keyClick(child<QLineEdit>(dialog, "edtPassword"), Qt::Key_Return);
