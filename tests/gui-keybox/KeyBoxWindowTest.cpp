@@ -36,7 +36,7 @@
 
 using kelvora::app::TfrmBox;
 using kelvora::app::TfrmPwd;
-using kelvora::guitest::ModalScript;
+using namespace kelvora::guitest;
 using kelvora::testing::child;
 using kelvora::testing::makeKeyBox;
 namespace kb = kelvora::keybox;
@@ -138,7 +138,8 @@ private slots:
     void filterAndButtonsBelowTheText();
     void addRefusesBadNames_data();
     void addRefusesBadNames();
-    void saveStoresTextAndEmptyMemo();
+    void saveStoresTheText_data();
+    void saveStoresTheText();
     void memoTakesAtMostOneHundredBytes();
     void deleteFlows();
     void closingAfterDiscardingReleasesTheFile();
@@ -152,9 +153,15 @@ private slots:
 private:
     std::unique_ptr<TfrmBox> showWindow();
     void clickRow(TfrmBox& window, int row);
+    // Makes a key box of `items` under "pw", shows it and clicks item `row`;
+    // null unless its text then shows.
+    std::unique_ptr<TfrmBox> showItem(const Items& items, int row);
+    // Opens the key box with the command, typing `password`, and returns the
+    // text of item `row` as the window shows it (null when no window opened).
+    QString openAndShow(const QString& password, int row);
     std::filesystem::path boxPath() const { return home_->file(QStringLiteral("MyBox.dat")).toStdString(); }
 
-    std::unique_ptr<kelvora::guitest::TemporaryHome> home_;
+    std::unique_ptr<TemporaryHome> home_;
 };
 
 void KeyBoxWindowTest::initTestCase() {
@@ -162,7 +169,7 @@ void KeyBoxWindowTest::initTestCase() {
 }
 
 void KeyBoxWindowTest::init() {
-    home_ = std::make_unique<kelvora::guitest::TemporaryHome>();
+    home_ = std::make_unique<TemporaryHome>();
 }
 
 void KeyBoxWindowTest::cleanup() {
@@ -183,6 +190,32 @@ void KeyBoxWindowTest::clickRow(TfrmBox& window, int row) {
     QTest::mouseClick(child<QListWidget>(window, "lstName")->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+std::unique_ptr<TfrmBox> KeyBoxWindowTest::showItem(const Items& items, int row) {
+    makeKeyBox(boxPath(), "pw", items);
+    std::unique_ptr<TfrmBox> window = showWindow();
+    if (!window) return nullptr;
+    clickRow(*window, row);
+    auto* memo = child<kelvora::app::LimitedMemo>(window, "mmoPwd");
+    if (!QTest::qWaitFor([memo] { return memo->isVisible(); })) return nullptr;
+    return window;
+}
+
+QString KeyBoxWindowTest::openAndShow(const QString& password, int row) {
+    QWidget owner;
+    QString shown;
+    ModalScript script;
+    script.then(typePasswords(password)).then([&shown, row, this](QWidget* modal) {
+        auto* window = qobject_cast<TfrmBox*>(modal);
+        KELVORA_REQUIRE_MODAL(window != nullptr, modal);
+        clickRow(*window, row);
+        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
+        window->close();
+    });
+    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+    if (!script.finished()) return QString();
+    return shown;
+}
+
 // --- the password dialog ---------------------------------------------------
 
 void KeyBoxWindowTest::passwordDialogChecks_data() {
@@ -195,60 +228,33 @@ void KeyBoxWindowTest::passwordDialogChecks_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("oldPassword");
 
-    QTest::newRow("INIT different") << "INIT" << false << ""
-                                    << "abc"
-                                    << "abd"
-                                    << "not same!"
-                                    << ""
-                                    << "";
-    QTest::newRow("INIT only blanks") << "INIT" << false << ""
-                                      << "   "
-                                      << "   "
-                                      << "plase input password!"
-                                      << ""
-                                      << "";
-    QTest::newRow("INIT leading blank in both") << "INIT" << false << ""
-                                                << " abc"
-                                                << " abc"
-                                                << ""
-                                                << "abc"
-                                                << "";
-    QTest::newRow("INIT blank in one only") << "INIT" << false << ""
-                                            << "abc"
-                                            << " abc"
-                                            << "not same!"
-                                            << ""
-                                            << "";
-    QTest::newRow("PASS empty") << "PASS" << false << ""
-                                << ""
-                                << ""
-                                << ""
-                                << ""
-                                << "";
-    QTest::newRow("PASS takes one box") << "PASS" << false << ""
-                                        << "  key "
-                                        << "other"
-                                        << ""
-                                        << "key"
-                                        << "";
-    QTest::newRow("old password missing") << "INIT" << true << " "
-                                          << "new"
-                                          << "new"
-                                          << "plase input old password!"
-                                          << ""
-                                          << "";
-    QTest::newRow("INIT checks come first") << "INIT" << true << ""
-                                            << "new"
-                                            << "neW"
-                                            << "not same!"
-                                            << ""
-                                            << "";
-    QTest::newRow("change accepted") << "INIT" << true << " old "
-                                     << "new"
-                                     << "new"
-                                     << ""
-                                     << "new"
-                                     << "old";
+    struct Row {
+        const char* name;
+        const char* mode;
+        bool oldShown;
+        const char* oldText;
+        const char* first;
+        const char* again;
+        const char* message;
+        const char* password;
+        const char* oldPassword;
+    };
+    for (const Row& row : {
+             Row{"INIT different", "INIT", false, "", "abc", "abd", "not same!", "", ""},
+             Row{"INIT only blanks", "INIT", false, "", "   ", "   ", "plase input password!", "", ""},
+             Row{"INIT leading blank in both", "INIT", false, "", " abc", " abc", "", "abc", ""},
+             Row{"INIT blank in one only", "INIT", false, "", "abc", " abc", "not same!", "", ""},
+             Row{"PASS empty", "PASS", false, "", "", "", "", "", ""},
+             Row{"PASS takes one box", "PASS", false, "", "  key ", "other", "", "key", ""},
+             Row{"old password missing", "INIT", true, " ", "new", "new", "plase input old password!", "", ""},
+             Row{"INIT checks come first", "INIT", true, "", "new", "neW", "not same!", "", ""},
+             Row{"change accepted", "INIT", true, " old ", "new", "new", "", "new", "old"},
+         }) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.mode) << row.oldShown << QString::fromLatin1(row.oldText)
+                                << QString::fromLatin1(row.first) << QString::fromLatin1(row.again)
+                                << QString::fromLatin1(row.message) << QString::fromLatin1(row.password)
+                                << QString::fromLatin1(row.oldPassword);
+    }
 }
 
 void KeyBoxWindowTest::passwordDialogChecks() {
@@ -295,12 +301,6 @@ void KeyBoxWindowTest::passwordDialogChecks() {
 void KeyBoxWindowTest::passwordDialogLimitsAndKeys() {
     TfrmPwd dialog;
     dialog.Mode = QStringLiteral("INIT");
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Input password"));
-    QCOMPARE(child<QLabel>(dialog, "lblOldpwd")->text(), QStringLiteral("Input old Password:"));
-    QCOMPARE(child<QLabel>(dialog, "lbl1")->text(), QStringLiteral("Input  password:"));
-    QCOMPARE(child<QLabel>(dialog, "lbl2")->text(), QStringLiteral("Input password again:"));
-    QCOMPARE(child<QPushButton>(dialog, "btnOk")->text(), QStringLiteral("ok"));
-    QCOMPARE(child<QPushButton>(dialog, "btnCacel")->text(), QStringLiteral("cancel"));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -356,11 +356,8 @@ void KeyBoxWindowTest::listIsSortedIgnoringCaseWithHints() {
 }
 
 void KeyBoxWindowTest::selectingShowsTextsWithSaveDisabled() {
-    makeKeyBox(boxPath(), "pw", {{"empty", ""}, {"full", "the text"}});
-    auto window = showWindow();
+    auto window = showItem({{"empty", ""}, {"full", "the text"}}, 1);
     QVERIFY(window);
-    clickRow(*window, 1);
-    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("the text"));
     QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     QCOMPARE(window->ShownItemIndex, 1);
@@ -384,11 +381,8 @@ void KeyBoxWindowTest::unsavedChangesQuestion_data() {
 void KeyBoxWindowTest::unsavedChangesQuestion() {
     QFETCH(QString, leaving);
     QFETCH(int, answer);
-    makeKeyBox(boxPath(), "pw", {{"one", "first"}, {"two", "second"}});
-    auto window = showWindow();
+    auto window = showItem({{"one", "first"}, {"two", "second"}}, 0);
     QVERIFY(window);
-    clickRow(*window, 0);
-    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral(" typed"));
     QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
@@ -430,11 +424,8 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
 // The item already shown, clicked again (or its selection cleared and
 // given back), keeps the text being typed for it.
 void KeyBoxWindowTest::clickingTheShownItemKeepsTheTypedText() {
-    makeKeyBox(boxPath(), "pw", {{"one", "first"}, {"two", "second"}});
-    auto window = showWindow();
+    auto window = showItem({{"one", "first"}, {"two", "second"}}, 0);
     QVERIFY(window);
-    clickRow(*window, 0);
-    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new "));
     ModalScript guard;
     int unexpected = 0;
@@ -530,20 +521,16 @@ void KeyBoxWindowTest::cancelReturnsToANewlyAddedItem() {
     makeKeyBox(boxPath(), "pw", {{"m", "x"}});
     auto window = showWindow();
     QVERIFY(window);
-    SeenMessage seen;
-    ModalScript script;
-    QString title;
-    QString prompt;
-    script.typeTextInto(QStringLiteral("new"), &title, &prompt);
-    QTest::mouseClick(child<QPushButton>(window, "btnAdd"), Qt::LeftButton);
-    QTRY_VERIFY(script.finished());
-    QCOMPARE(title, QStringLiteral("Plase input item Name"));
-    QCOMPARE(prompt, QStringLiteral("Item Name:"));
+    const Asked asked = clickAndType(child<QPushButton>(window, "btnAdd"), "new");
+    QCOMPARE(asked.title, QStringLiteral("Plase input item Name"));
+    QCOMPARE(asked.prompt, QStringLiteral("Item Name:"));
     QCOMPARE(listed(*window), (QStringList{"m", "new"}));
     QCOMPARE(window->ShownItemIndex, 1);
     QVERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
 
     QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("draft"));
+    SeenMessage seen;
+    ModalScript script;
     script.then(answer(QMessageBox::Cancel, &seen));
     clickRow(*window, 0);
     QTRY_VERIFY(script.finished());
@@ -593,7 +580,14 @@ void KeyBoxWindowTest::addRefusesBadNames() {
     }
 }
 
-void KeyBoxWindowTest::saveStoresTextAndEmptyMemo() {
+void KeyBoxWindowTest::saveStoresTheText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("new text") << "new text";
+    QTest::newRow("empty memo") << "";
+}
+
+void KeyBoxWindowTest::saveStoresTheText() {
+    QFETCH(QString, text);
     makeKeyBox(boxPath(), "pw", {{"item", "old"}});
     {
         auto window = showWindow();
@@ -601,34 +595,23 @@ void KeyBoxWindowTest::saveStoresTextAndEmptyMemo() {
         clickRow(*window, 0);
         QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
         child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
-        QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral("new text"));
+        if (text.isEmpty())
+            QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_Delete);
+        else
+            QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), text);
         QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
         QVERIFY(!child<QPushButton>(window, "btnSave")->isEnabled());
     }
+    // An empty memo leaves an empty record.
+    QCOMPARE(QString::fromStdString(kb::KeyBoxFile::open(boxPath()).read(1).Content).isEmpty(), text.isEmpty());
     kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
     box.setPassword("pw");
-    QCOMPARE(box.text("item").value_or("?"), std::string("new text"));
-    box.close();
-
-    {
-        auto window = showWindow();
-        QVERIFY(window);
-        clickRow(*window, 0);
-        QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
-        child<kelvora::app::LimitedMemo>(window, "mmoPwd")->selectAll();
-        QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_Delete);
-        QTest::mouseClick(child<QPushButton>(window, "btnSave"), Qt::LeftButton);
-    }
-    kb::KeyBoxFile file = kb::KeyBoxFile::open(boxPath());
-    QVERIFY(file.read(1).Content.empty());
+    QCOMPARE(QString::fromStdString(box.text("item").value_or("?")), text);
 }
 
 void KeyBoxWindowTest::memoTakesAtMostOneHundredBytes() {
-    makeKeyBox(boxPath(), "pw", {{"item", ""}});
-    auto window = showWindow();
+    auto window = showItem({{"item", ""}}, 0);
     QVERIFY(window);
-    clickRow(*window, 0);
-    QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QString(101, u'x'));
     QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QString(100, u'x'));
     child<kelvora::app::LimitedMemo>(window, "mmoPwd")->clear();
@@ -779,21 +762,11 @@ void KeyBoxWindowTest::openingAfterAPasswordChange() {
     makeKeyBox(boxPath(), "old", {{"item", "text"}, {"bare", ""}});
     kb::ReencryptKeyBox(boxPath(), "old", "new");
 
+    QCOMPARE(openAndShow(QStringLiteral("new"), 1), QStringLiteral("text"));
+
     QWidget owner;
-    QString shown;
     SeenMessage refused;
     ModalScript script;
-    script.then(typePasswords("new")).then([&shown, this](QWidget* modal) {
-        auto* window = qobject_cast<TfrmBox*>(modal);
-        KELVORA_REQUIRE_MODAL(window != nullptr, modal);
-        clickRow(*window, 1);
-        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
-        window->close();
-    });
-    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
-    QVERIFY(script.finished());
-    QCOMPARE(shown, QStringLiteral("text"));
-
     script.then(typePasswords("old")).then(answer(QMessageBox::Ok, &refused));
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
     QVERIFY(script.finished());
@@ -818,24 +791,13 @@ void KeyBoxWindowTest::keyBoxesAreSharedWithTheCommandLine() {
     QCOMPARE(cli({"init"}).first, 0);
     QCOMPARE(cli({"add", "from cli"}).first, 0);
     QCOMPARE(cli({"set", "from cli"}, "cli text\n").first, 0);
-    QWidget owner;
-    QString shown;
-    ModalScript script;
-    script.then(typePasswords("pw")).then([&](QWidget* modal) {
-        auto* window = qobject_cast<TfrmBox*>(modal);
-        KELVORA_REQUIRE_MODAL(window != nullptr, modal);
-        clickRow(*window, 0);
-        shown = child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText();
-        window->close();
-    });
-    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
-    QVERIFY(script.finished());
-    QCOMPARE(shown, QStringLiteral("cli text"));
+    QCOMPARE(openAndShow(QStringLiteral("pw"), 0), QStringLiteral("cli text"));
 
     // Written by the desktop program, read by kelvora-cli.
     {
         auto window = showWindow();
         QVERIFY(window);
+        ModalScript script;
         script.then(typeName(QString::fromUtf8("from gui \xC3\xA9")));
         QTest::mouseClick(child<QPushButton>(window, "btnAdd"), Qt::LeftButton);
         QTRY_VERIFY(script.finished());

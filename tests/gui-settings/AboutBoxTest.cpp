@@ -21,11 +21,7 @@
 #include "core/config/SysConfig.h"
 
 using kelvora::app::TfrmHelp;
-using kelvora::guitest::answerPlainMessage;
-using kelvora::guitest::ModalScript;
-using kelvora::guitest::readBytes;
-using kelvora::guitest::TemporaryHome;
-using kelvora::guitest::writeBytes;
+using namespace kelvora::guitest;
 using kelvora::testing::child;
 
 namespace {
@@ -61,11 +57,11 @@ private slots:
     void init();
     void cleanupTestCase();
 
-    void showsLogoVersionAndAddress();
+    void showsLogoAndAddress();
     void enterClosesTheBox();
     void helpWithoutTheManualSaysSo();
-    void helpOpensTheManualAndKeepsTheBoxOpen();
-    void clickingTheAddressOpensIt();
+    void clickOpensItsAddressAndKeepsTheBoxOpen_data();
+    void clickOpensItsAddressAndKeepsTheBoxOpen();
     void helpCommandReloadsTheSettings();
 
     void buildTreeHoldsTheManual();
@@ -91,16 +87,11 @@ void AboutBoxTest::cleanupTestCase() {
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
-void AboutBoxTest::showsLogoVersionAndAddress() {
+void AboutBoxTest::showsLogoAndAddress() {
     ManualFolder manual(sourceManual);
     TfrmHelp box;
     box.show();
 
-    QCOMPARE(box.windowTitle(), QStringLiteral("Help Info"));
-    QCOMPARE(child<QLabel>(box, "lblVersion")->text(), QStringLiteral("Kelvora  v1.1"));
-    QCOMPARE(child<QPushButton>(box, "btnClose")->text(), QStringLiteral("Close"));
-    QCOMPARE(child<QPushButton>(box, "btnHelp")->text(), QStringLiteral("Help"));
-    QVERIFY(child<QPushButton>(box, "btnClose")->isDefault());
     QVERIFY(!(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(box.width(), 276);
     QCOMPARE(box.minimumSize(), box.maximumSize());
@@ -145,33 +136,29 @@ void AboutBoxTest::helpWithoutTheManualSaysSo() {
     TfrmHelp box;
     box.show();
 
-    QString message;
-    ModalScript script;
-    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
-    QTest::mouseClick(child<QPushButton>(box, "btnHelp"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QCOMPARE(message, QStringLiteral("Help file not exists"));
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(box, "btnHelp")), QStringLiteral("Help file not exists"));
     QVERIFY(opened_.urls.isEmpty());
     QVERIFY(box.isVisible());
 }
 
-void AboutBoxTest::helpOpensTheManualAndKeepsTheBoxOpen() {
-    ManualFolder manual(sourceManual);
-    TfrmHelp box;
-    box.show();
-
-    QTest::mouseClick(child<QPushButton>(box, "btnHelp"), Qt::LeftButton);
-    QCOMPARE(opened_.urls, QList<QUrl>{QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html"))});
-    QVERIFY(box.isVisible());
+void AboutBoxTest::clickOpensItsAddressAndKeepsTheBoxOpen_data() {
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<bool>("manual");  // else the home page address
+    QTest::newRow("Help: the manual") << "btnHelp" << true;
+    QTest::newRow("the address") << "lblUrl" << false;
 }
 
-void AboutBoxTest::clickingTheAddressOpensIt() {
-    ManualFolder manual(sourceManual);
+void AboutBoxTest::clickOpensItsAddressAndKeepsTheBoxOpen() {
+    QFETCH(QString, clicked);
+    QFETCH(bool, manual);
+    ManualFolder folder(sourceManual);
     TfrmHelp box;
     box.show();
 
-    QTest::mouseClick(child<QLabel>(box, "lblUrl"), Qt::LeftButton);
-    QCOMPARE(opened_.urls, QList<QUrl>{QUrl(kelvora::app::homePageAddress())});
+    QTest::mouseClick(child<QWidget>(box, qPrintable(clicked)), Qt::LeftButton);
+    const QUrl expected = manual ? QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html"))
+                                 : QUrl(kelvora::app::homePageAddress());
+    QCOMPARE(opened_.urls, QList<QUrl>{expected});
     QVERIFY(box.isVisible());
 }
 

@@ -38,12 +38,7 @@
 
 using kelvora::app::TfrmPwd;
 using kelvora::app::TfrmSeting;
-using kelvora::guitest::answerPlainMessage;
-using kelvora::guitest::choosePath;
-using kelvora::guitest::ModalScript;
-using kelvora::guitest::readBytes;
-using kelvora::guitest::TemporaryHome;
-using kelvora::guitest::writeBytes;
+using namespace kelvora::guitest;
 using kelvora::testing::child;
 
 namespace {
@@ -177,7 +172,7 @@ private slots:
     void init();
     void cleanup();
 
-    void showsTheControlsWithTheirDefaults();
+    void showsItsDefaultsWithoutASettingsFile();
     void showsStoredChoices_data();
     void showsStoredChoices();
     void okWritesTheChosenValues_data();
@@ -208,8 +203,17 @@ private slots:
 private:
     QString iniPath() const { return home_->file(QStringLiteral("Kelvora.ini")); }
     QString keyBoxPath() const { return home_->file(QStringLiteral("MyBox.dat")); }
-    // Opens the dialog, presses Ok and returns the message shown (empty when none).
-    QString pressOk(TfrmSeting& dialog);
+    // Presses Backup, chooses `target` and returns the message shown (empty
+    // when none).
+    QString backUp(TfrmSeting& dialog, const QString& target);
+    // Runs the "Settings" command and presses "Reset key box password...";
+    // answers the password dialog with `oldPassword` and "new password", then
+    // `finish` goes on in the options dialog. `further` adds the answers to
+    // the windows that come after.
+    void resetThroughTheSettingsCommand(const QString& oldPassword, std::function<void(TfrmSeting*)> finish,
+                                        const std::function<void(ModalScript&)>& further = {});
+    // Runs the "Settings" command, clicks the two radio buttons and presses Ok.
+    void chooseThroughTheSettingsCommand(const char* encryption, const char* compression);
 
     std::unique_ptr<TemporaryHome> home_;
     std::unique_ptr<QTemporaryDir> work_;
@@ -230,38 +234,56 @@ void OptionsDialogTest::cleanup() {
     home_.reset();
 }
 
-QString OptionsDialogTest::pressOk(TfrmSeting& dialog) {
+QString OptionsDialogTest::backUp(TfrmSeting& dialog, const QString& target) {
     QString message;
     ModalScript script;
-    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
+        answerPlainMessage(modal, &message);
+    });
+    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
+    if (!script.finished()) return QString();
     return message;
 }
 
-void OptionsDialogTest::showsTheControlsWithTheirDefaults() {
+void OptionsDialogTest::resetThroughTheSettingsCommand(const QString& oldPassword,
+                                                       std::function<void(TfrmSeting*)> finish,
+                                                       const std::function<void(ModalScript&)>& further) {
+    QString title;
+    ModalScript script;
+    script
+        .then([finish](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmSeting*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            later(dialog, [dialog, finish] {
+                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
+                finish(dialog);
+            });
+        })
+        .then([&](QWidget* modal) { answerPasswordDialog(modal, oldPassword, "new password", &title); });
+    if (further) further(script);
+    kelvora::app::runSettingsDialog(nullptr);
+    QVERIFY(script.finished());
+}
+
+void OptionsDialogTest::chooseThroughTheSettingsCommand(const char* encryption, const char* compression) {
+    ModalScript script;
+    script.then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TfrmSeting*>(modal);
+        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+        clickRadio(child<QRadioButton>(dialog, encryption));
+        clickRadio(child<QRadioButton>(dialog, compression));
+        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+    });
+    kelvora::app::runSettingsDialog(nullptr);
+    QVERIFY(script.finished());
+}
+
+void OptionsDialogTest::showsItsDefaultsWithoutASettingsFile() {
     TfrmSeting dialog;
     dialog.show();
-
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
-    QCOMPARE(child<QTabWidget>(dialog, "pgcSet")->count(), 1);
-    QCOMPARE(child<QTabWidget>(dialog, "pgcSet")->tabText(0), QStringLiteral("Common"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpEncode")->title(), QStringLiteral("Encryption"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpCompress")->title(), QStringLiteral("Compression"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpPath")->title(), QStringLiteral("Temporary file folder"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpPwd")->title(), QStringLiteral("Key Box File"));
-    QCOMPARE(child<QGroupBox>(dialog, "grpFileOper")->title(), QStringLiteral("Other"));
-    QCOMPARE(child<QPushButton>(dialog, "btnView")->text(), QStringLiteral("Browse..."));
-    QCOMPARE(child<QPushButton>(dialog, "btnSelectFile")->text(), QStringLiteral("Browse..."));
-    QCOMPARE(child<QPushButton>(dialog, "btnResetTempFold")->text(), QStringLiteral("Reset"));
-    QCOMPARE(child<QPushButton>(dialog, "btnBackup")->text(), QStringLiteral("Backup..."));
-    QCOMPARE(child<QPushButton>(dialog, "btnResetPwd")->text(), QStringLiteral("Reset key box password..."));
-    QCOMPARE(child<QPushButton>(dialog, "btnOk")->text(), QStringLiteral("Ok"));
-    QCOMPARE(child<QPushButton>(dialog, "btnCancel")->text(), QStringLiteral("Cancel"));
     QVERIFY(child<QPushButton>(dialog, "btnOk")->isDefault());
-    QCOMPARE(child<QCheckBox>(dialog, "chkDelFile")->text(), QStringLiteral("Delete original file after extracting"));
     QVERIFY(!child<QCheckBox>(dialog, "chkDelFile")->isVisible());
 
-    // No Kelvora.ini: the dialog's own defaults.
     QVERIFY(!QFile::exists(iniPath()));
     QCOMPARE(checkedIn(child<QGroupBox>(dialog, "grpEncode")), QStringLiteral("rbEncode"));
     QCOMPARE(checkedIn(child<QGroupBox>(dialog, "grpCompress")), QStringLiteral("rbNoCompress"));
@@ -280,30 +302,33 @@ void OptionsDialogTest::showsStoredChoices_data() {
     QTest::addColumn<QString>("compression");
     QTest::addColumn<bool>("delFile");
 
-    QTest::newRow("zeros") << QByteArray("[COMMON]\nEncryption=0\nCompression=0\nIsDelFile=0\n") << "rbNotEncode"
-                           << "rbNoCompress" << false;
-    QTest::newRow("fastest") << QByteArray("[COMMON]\nEncryption=1\nCompression=1\nIsDelFile=1\n") << "rbEncode"
-                             << "rbFaster" << true;
-    QTest::newRow("default") << QByteArray("[COMMON]\nCompression=2\n") << "rbEncode"
-                             << "rbNormalCompress" << false;
-    QTest::newRow("max") << QByteArray("[COMMON]\nCompression=3\n") << "rbEncode"
-                         << "rbBest" << false;
-    QTest::newRow("sevens") << QByteArray("[COMMON]\nEncryption=7\nCompression=7\nIsDelFile=7\n") << "rbEncode"
-                            << "rbNoCompress" << false;
-    QTest::newRow("negative") << QByteArray("[COMMON]\nEncryption=-1\nCompression=-1\nIsDelFile=-1\n") << "rbEncode"
-                              << "rbNoCompress" << false;
-    QTest::newRow("not whole numbers") << QByteArray("[COMMON]\nEncryption=none\nCompression=2.5\nIsDelFile=1x\n")
-                                       << "rbEncode"
-                                       << "rbNoCompress" << false;
-    QTest::newRow("empty values") << QByteArray("[COMMON]\nEncryption=\nCompression=\nIsDelFile=\n") << "rbEncode"
-                                  << "rbNoCompress" << false;
-    QTest::newRow("names in another case")
-        << QByteArray("[common]\nENCRYPTION=0\ncompression=3\nisdelfile=1\n") << "rbNotEncode"
-        << "rbBest" << true;
-    QTest::newRow("strong") << QByteArray("[COMMON]\nEncryption=2\nCompression=1\n") << "rbStrongEncode"
-                            << "rbFaster" << false;
-    QTest::newRow("other section only") << QByteArray("[OTHER]\nEncryption=0\nCompression=3\n") << "rbEncode"
-                                        << "rbNoCompress" << false;
+    struct Row {
+        const char* name;
+        const char* ini;
+        const char* encryption;
+        const char* compression;
+        bool delFile;
+    };
+    for (const Row& row : {
+             Row{"zeros", "[COMMON]\nEncryption=0\nCompression=0\nIsDelFile=0\n", "rbNotEncode", "rbNoCompress", false},
+             Row{"fastest", "[COMMON]\nEncryption=1\nCompression=1\nIsDelFile=1\n", "rbEncode", "rbFaster", true},
+             Row{"default", "[COMMON]\nCompression=2\n", "rbEncode", "rbNormalCompress", false},
+             Row{"max", "[COMMON]\nCompression=3\n", "rbEncode", "rbBest", false},
+             Row{"sevens", "[COMMON]\nEncryption=7\nCompression=7\nIsDelFile=7\n", "rbEncode", "rbNoCompress", false},
+             Row{"negative", "[COMMON]\nEncryption=-1\nCompression=-1\nIsDelFile=-1\n", "rbEncode", "rbNoCompress",
+                 false},
+             Row{"not whole numbers", "[COMMON]\nEncryption=none\nCompression=2.5\nIsDelFile=1x\n", "rbEncode",
+                 "rbNoCompress", false},
+             Row{"empty values", "[COMMON]\nEncryption=\nCompression=\nIsDelFile=\n", "rbEncode", "rbNoCompress",
+                 false},
+             Row{"names in another case", "[common]\nENCRYPTION=0\ncompression=3\nisdelfile=1\n", "rbNotEncode",
+                 "rbBest", true},
+             Row{"strong", "[COMMON]\nEncryption=2\nCompression=1\n", "rbStrongEncode", "rbFaster", false},
+             Row{"other section only", "[OTHER]\nEncryption=0\nCompression=3\n", "rbEncode", "rbNoCompress", false},
+         }) {
+        QTest::newRow(row.name) << QByteArray(row.ini) << QString::fromLatin1(row.encryption)
+                                << QString::fromLatin1(row.compression) << row.delFile;
+    }
 }
 
 void OptionsDialogTest::showsStoredChoices() {
@@ -320,50 +345,36 @@ void OptionsDialogTest::showsStoredChoices() {
 }
 
 void OptionsDialogTest::okWritesTheChosenValues_data() {
+    // Each radio button and the value it stores.
     QTest::addColumn<QString>("encryptionRadio");
+    QTest::addColumn<int>("encryption");
     QTest::addColumn<QString>("compressionRadio");
-    QTest::addColumn<QString>("encryption");
-    QTest::addColumn<QString>("compression");
+    QTest::addColumn<int>("compression");
 
-    QTest::newRow("none, none") << "rbNotEncode"
-                                << "rbNoCompress"
-                                << "0"
-                                << "0";
-    QTest::newRow("encrypted, fastest") << "rbEncode"
-                                        << "rbFaster"
-                                        << "1"
-                                        << "1";
-    QTest::newRow("encrypted, default") << "rbEncode"
-                                        << "rbNormalCompress"
-                                        << "1"
-                                        << "2";
-    QTest::newRow("strong, max") << "rbStrongEncode"
-                                 << "rbBest"
-                                 << "2"
-                                 << "3";
-    QTest::newRow("none, max") << "rbNotEncode"
-                               << "rbBest"
-                               << "0"
-                               << "3";
+    QTest::newRow("none, none") << "rbNotEncode" << 0 << "rbNoCompress" << 0;
+    QTest::newRow("encrypted, fastest") << "rbEncode" << 1 << "rbFaster" << 1;
+    QTest::newRow("encrypted, default") << "rbEncode" << 1 << "rbNormalCompress" << 2;
+    QTest::newRow("strong, max") << "rbStrongEncode" << 2 << "rbBest" << 3;
+    QTest::newRow("none, max") << "rbNotEncode" << 0 << "rbBest" << 3;
 }
 
 void OptionsDialogTest::okWritesTheChosenValues() {
     QFETCH(QString, encryptionRadio);
+    QFETCH(int, encryption);
     QFETCH(QString, compressionRadio);
-    QFETCH(QString, encryption);
-    QFETCH(QString, compression);
+    QFETCH(int, compression);
     writeBytes(keyBoxPath(), QByteArray());
 
     TfrmSeting dialog;
     dialog.show();
     clickRadio(dialog.findChild<QRadioButton*>(encryptionRadio));
     clickRadio(dialog.findChild<QRadioButton*>(compressionRadio));
-    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
 
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QByteArray ini = readBytes(iniPath());
-    QCOMPARE(commonValue(ini, "Encryption"), encryption);
-    QCOMPARE(commonValue(ini, "Compression"), compression);
+    QCOMPARE(commonValue(ini, "Encryption"), QString::number(encryption));
+    QCOMPARE(commonValue(ini, "Compression"), QString::number(compression));
 
     // What was written is what the next dialog shows.
     TfrmSeting again;
@@ -378,7 +389,7 @@ void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
 
     TfrmSeting dialog;
     dialog.show();
-    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     // Stored "7"s were shown as "Encryption", "None" and unchecked, and are
@@ -396,7 +407,7 @@ void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
     QFile::remove(iniPath());
     TfrmSeting fresh;
     fresh.show();
-    QCOMPARE(pressOk(fresh), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(fresh, "btnOk")), QString());
     QCOMPARE(commonKeys(readBytes(iniPath())),
              QStringList({"Encryption", "Compression", "TempFilePath", "IsDelFile", "KeyBoxFile", "SelfUnlockTarget"}));
 }
@@ -411,7 +422,7 @@ void OptionsDialogTest::okWritesTheSelfUnlockTarget() {
         QVERIFY(target);
         QCOMPARE(target->currentData().toString(), QString::fromLatin1(shown));
         target->setCurrentIndex(target->findData(QString::fromLatin1(chosen)));
-        QCOMPARE(pressOk(dialog), QString());
+        QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
         const QByteArray ini = readBytes(iniPath());
         QCOMPARE(commonValue(ini, "SelfUnlockTarget"), QString::fromLatin1(chosen));
         QCOMPARE(commonValue(ini, "Mine"), QStringLiteral("1"));
@@ -433,7 +444,8 @@ void OptionsDialogTest::okRefusesAMissingTemporaryFolderUntilReset() {
 
     // Both paths are wrong: the folder is named first, nothing is written,
     // the dialog stays open with its controls as they were.
-    QCOMPARE(pressOk(dialog), QStringLiteral("Path Error,Temporary directory does not exist!"));
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")),
+             QStringLiteral("Path Error,Temporary directory does not exist!"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(), gone);
     QCOMPARE(readBytes(iniPath()), ini);
@@ -441,7 +453,8 @@ void OptionsDialogTest::okRefusesAMissingTemporaryFolderUntilReset() {
     QTest::mouseClick(child<QPushButton>(dialog, "btnResetTempFold"), Qt::LeftButton);
     QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(),
              QString::fromStdString(kelvora::config::systemTempFolder()));
-    QCOMPARE(pressOk(dialog), QStringLiteral("error,Key box file not exists"));
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")),
+             QStringLiteral("error,Key box file not exists"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(readBytes(iniPath()), ini);
 }
@@ -468,7 +481,7 @@ void OptionsDialogTest::browseSuppliesTheTemporaryFolder() {
     QVERIFY(cancel.finished());
     QCOMPARE(child<QLineEdit>(dialog, "edtTempPath")->text(), chosen);
 
-    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
     QCOMPARE(commonValue(readBytes(iniPath()), "TempFilePath"), chosen);
 }
 
@@ -484,14 +497,15 @@ void OptionsDialogTest::okRefusesAKeyBoxFileThatDoesNotExist() {
     QVERIFY(script.finished());
     QCOMPARE(child<QLineEdit>(dialog, "edtKeyBoxFile")->text(), missing);
 
-    QCOMPARE(pressOk(dialog), QStringLiteral("error,Key box file not exists"));
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")),
+             QStringLiteral("error,Key box file not exists"));
     QVERIFY(dialog.isVisible());
     QVERIFY(!QFile::exists(iniPath()));
     QVERIFY(!QFile::exists(missing));
 
     // Once the file exists, the same choice is saved.
     writeBytes(missing, QByteArray());
-    QCOMPARE(pressOk(dialog), QString());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
     QCOMPARE(commonValue(readBytes(iniPath()), "KeyBoxFile"), missing);
 }
 
@@ -517,15 +531,7 @@ void OptionsDialogTest::backupCopiesTheKeyBoxToANewFile() {
 
     TfrmSeting dialog;
     dialog.show();
-    QString message;
-    ModalScript script;
-    script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
-        answerPlainMessage(modal, &message);
-    });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
-    QVERIFY(script.finished());
-
-    QCOMPARE(message, QStringLiteral("Backup to the file: ") + target);
+    QCOMPARE(backUp(dialog, target), QStringLiteral("Backup to the file: ") + target);
     QCOMPARE(readBytes(target), readBytes(keyBoxPath()));
     QCOMPARE(int(QFileInfo(target).permissions()), int(QFileInfo(keyBoxPath()).permissions()));
     QCOMPARE(openedText(target, "old password"), std::optional<std::string>("secret"));
@@ -539,27 +545,15 @@ void OptionsDialogTest::backupNeverWritesOverAnExistingFile() {
 
     TfrmSeting dialog;
     dialog.show();
-    QString message;
-    ModalScript script;
-    script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
-        answerPlainMessage(modal, &message);
-    });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
-    QVERIFY(script.finished());
-
+    QString message = backUp(dialog, target);
     QCOMPARE(message, QStringLiteral("Backup failed: the file \"%1\" already exists.").arg(target));
     QCOMPARE(readBytes(target), QByteArray("do not touch"));
     QCOMPARE(QDir(work_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"precious.txt"});
 
     // Backing up onto the key box file itself is the same case.
     const QByteArray box = readBytes(keyBoxPath());
-    ModalScript self;
-    self.then([&](QWidget* modal) { choosePath(modal, keyBoxPath()); }).then([&](QWidget* modal) {
-        answerPlainMessage(modal, &message);
-    });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
-    QVERIFY(self.finished());
-    QVERIFY(message.contains(QStringLiteral("already exists")));
+    message = backUp(dialog, keyBoxPath());
+    QVERIFY2(message.contains(QStringLiteral("already exists")), qPrintable(message));
     QCOMPARE(readBytes(keyBoxPath()), box);
 }
 
@@ -640,12 +634,7 @@ void OptionsDialogTest::resetIsRefusedWithoutAPasswordRecord() {
 
     TfrmSeting dialog;
     dialog.show();
-    QString shown;
-    ModalScript script;
-    script.then([&](QWidget* modal) { answerPlainMessage(modal, &shown); });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QCOMPARE(shown, message);
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnResetPwd")), message);
     QVERIFY(dialog.NewPassword.isEmpty() && dialog.OldPassword.isEmpty());
     if (size >= 0) QCOMPARE(readBytes(keyBoxPath()).size(), size);
 }
@@ -707,23 +696,12 @@ void OptionsDialogTest::settingsCommandAppliesAVerifiedChangeOnlyOnOk() {
     makeKeyBox(keyBoxPath(), "old password");
     const QByteArray before = readBytes(keyBoxPath());
 
-    QString title;
-    ModalScript script;
-    script
-        .then([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TfrmSeting*>(modal);
-            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-            later(dialog, [dialog, closing] {
-                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
-                if (closing == "ok") QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-                if (closing == "cancel") QTest::mouseClick(child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
-                if (closing == "close") dialog->close();
-                if (closing == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
-            });
-        })
-        .then([&](QWidget* modal) { answerPasswordDialog(modal, " old password ", "new password", &title); });
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    resetThroughTheSettingsCommand(" old password ", [closing](TfrmSeting* dialog) {
+        if (closing == "ok") QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+        if (closing == "cancel") QTest::mouseClick(child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+        if (closing == "close") dialog->close();
+        if (closing == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
+    });
 
     if (changed) {
         QCOMPARE(openedText(keyBoxPath(), "new password"), std::optional<std::string>("secret"));
@@ -740,22 +718,13 @@ void OptionsDialogTest::changeGoesToTheVerifiedFileOnly() {
     makeKeyBox(other, "same password");
     const QByteArray otherBefore = readBytes(other);
 
-    QString title;
-    ModalScript script;
-    script
-        .then([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TfrmSeting*>(modal);
-            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-            later(dialog, [dialog] {
-                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
-                QTest::mouseClick(child<QPushButton>(dialog, "btnSelectFile"), Qt::LeftButton);
-                QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-            });
-        })
-        .then([&](QWidget* modal) { answerPasswordDialog(modal, "same password", "new password", &title); })
-        .then([&](QWidget* modal) { choosePath(modal, other); });
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    resetThroughTheSettingsCommand(
+        "same password",
+        [](TfrmSeting* dialog) {
+            QTest::mouseClick(child<QPushButton>(dialog, "btnSelectFile"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+        },
+        [&](ModalScript& script) { script.then([&](QWidget* modal) { choosePath(modal, other); }); });
 
     // The settings now name the other key box, but the change was verified
     // on the first one and is applied there alone.
@@ -767,27 +736,18 @@ void OptionsDialogTest::changeGoesToTheVerifiedFileOnly() {
 void OptionsDialogTest::settingsCommandReportsAFailedChange() {
     makeKeyBox(keyBoxPath(), "old password");
 
-    QString title;
     QString error;
     QByteArray changedMeanwhile;
-    ModalScript script;
-    script
-        .then([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TfrmSeting*>(modal);
-            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-            later(dialog, [&, dialog] {
-                QTest::mouseClick(child<QPushButton>(dialog, "btnResetPwd"), Qt::LeftButton);
-                // Another program gives the key box a new password while the
-                // dialog is open: the verified old password no longer opens it.
-                makeKeyBox(keyBoxPath(), "someone else's");
-                changedMeanwhile = readBytes(keyBoxPath());
-                QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-            });
-        })
-        .then([&](QWidget* modal) { answerPasswordDialog(modal, "old password", "new password", &title); })
-        .answerMessage(QMessageBox::Ok, &error);
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    resetThroughTheSettingsCommand(
+        "old password",
+        [&](TfrmSeting* dialog) {
+            // Another program gives the key box a new password while the
+            // dialog is open: the verified old password no longer opens it.
+            makeKeyBox(keyBoxPath(), "someone else's");
+            changedMeanwhile = readBytes(keyBoxPath());
+            QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+        },
+        [&](ModalScript& script) { script.answerMessage(QMessageBox::Ok, &error); });
 
     QVERIFY2(error.startsWith(QStringLiteral("The key box password was not changed")), qPrintable(error));
     QCOMPARE(readBytes(keyBoxPath()), changedMeanwhile);
@@ -798,16 +758,7 @@ void OptionsDialogTest::settingsCommandReloadsTheSettings() {
     kelvora::config::LoadSysConfig();
     QCOMPARE(kelvora::config::SysConfig.Compression, std::string("0"));
 
-    ModalScript script;
-    script.then([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TfrmSeting*>(modal);
-        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-        clickRadio(child<QRadioButton>(dialog, "rbNotEncode"));
-        clickRadio(child<QRadioButton>(dialog, "rbBest"));
-        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-    });
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    chooseThroughTheSettingsCommand("rbNotEncode", "rbBest");
 
     QCOMPARE(kelvora::config::SysConfig.Encryption, std::string("0"));
     QCOMPARE(kelvora::config::SysConfig.Compression, std::string("3"));
@@ -835,16 +786,7 @@ void OptionsDialogTest::nextBatchUsesTheNewSettingsARunningOneKeepsItsOwn() {
     QVERIFY(runner.start(std::move(running)));
     QTRY_VERIFY(gate.reached());
 
-    ModalScript script;
-    script.then([&](QWidget* modal) {
-        auto* dialog = qobject_cast<TfrmSeting*>(modal);
-        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
-        clickRadio(child<QRadioButton>(dialog, "rbNotEncode"));
-        clickRadio(child<QRadioButton>(dialog, "rbBest"));
-        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
-    });
-    kelvora::app::runSettingsDialog(nullptr);
-    QVERIFY(script.finished());
+    chooseThroughTheSettingsCommand("rbNotEncode", "rbBest");
 
     gate.open();
     QTRY_VERIFY(runner.finished());

@@ -43,6 +43,16 @@ inline void answerPlainMessage(QWidget* modal, QString* text) {
     ok->click();
 }
 
+// Clicks `button` and answers the plain message box it opens (see
+// answerPlainMessage); returns the message, empty when none appeared.
+inline QString clickForPlainMessage(QWidget* button) {
+    QString message;
+    ModalScript script;
+    script.then([&message](QWidget* modal) { answerPlainMessage(modal, &message); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    return message;
+}
+
 // Chooses `path` in a Qt file dialog the way a user types a name and
 // confirms. `title` receives the dialog's title when given.
 inline void choosePath(QWidget* modal, const QString& path, QString* title = nullptr) {

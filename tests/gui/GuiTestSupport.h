@@ -166,4 +166,22 @@ private:
     QPointer<QWidget> handled_;
 };
 
+// What a text box asked: its title and prompt.
+struct Asked {
+    QString title;
+    QString prompt;
+};
+
+// Clicks `button`, types `text` into the text box it opens (see
+// ModalScript::typeTextInto) and returns what the box asked; both are empty
+// when no box appeared.
+inline Asked clickAndType(QWidget* button, const QString& text) {
+    Asked asked;
+    ModalScript script;
+    script.typeTextInto(text, &asked.title, &asked.prompt);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (!QTest::qWaitFor([&script] { return script.finished(); })) return Asked();
+    return asked;
+}
+
 }  // namespace kelvora::guitest

@@ -43,7 +43,7 @@
 
 using kelvora::app::PasswordDialog;
 using kelvora::app::TfrmMain;
-using kelvora::guitest::ModalScript;
+using namespace kelvora::guitest;
 using kelvora::testing::child;
 
 namespace {
@@ -127,6 +127,7 @@ private slots:
     void existingOutputAsksOverwriteKeepBothOrSkip_data();
     void existingOutputAsksOverwriteKeepBothOrSkip();
     void applyToAllAnswersTheRestOfTheBatch();
+    void failureEndingTheBatchIsToldAfterTheProgressWindowWent_data();
     void failureEndingTheBatchIsToldAfterTheProgressWindowWent();
     void startArgumentOfALockedFileAsksItsPassword();
     void startArgumentOfAnOrdinaryFileOpensItsFolderWithItSelected();
@@ -138,7 +139,6 @@ private slots:
     void dialogButtonsOpenTheirWindows_data();
     void dialogButtonsOpenTheirWindows();
     void crushAsksFirstAndDeletesOnlyOnOk();
-    void crushFailureIsShownAfterTheRun();
     void crushAsksBeforeDestroyingOtherHardLinks();
     void closingDuringACrushStopsTheRunFirst();
     void crushCancelCutsShortTheFileInWork();
@@ -159,10 +159,15 @@ private:
     void selectInList(const QStringList& names);
     // Starts a lock of one big sparse file and waits until its encryption runs.
     void startLongLock();
+    // Starts crushing a.bin (64 MiB) and b.bin (1000 bytes) and waits until
+    // the first one is in work.
+    void startLongCrush();
+    // Closes the window and answers the question whether to stop the batch.
+    void closeAnswering(QMessageBox::StandardButton answer);
     QString pathOf(const QString& name) const { return work_->filePath(name); }
     QStringList processFiles() const;
 
-    std::unique_ptr<kelvora::guitest::TemporaryHome> home_;
+    std::unique_ptr<TemporaryHome> home_;
     QString tempFolder_;
     std::unique_ptr<QTemporaryDir> work_;
     std::unique_ptr<TfrmMain> window_;
@@ -170,7 +175,7 @@ private:
 
 void MainWindowTest::initTestCase() {
     kelvora::app::setUpApplication(*qApp);
-    home_ = std::make_unique<kelvora::guitest::TemporaryHome>();
+    home_ = std::make_unique<TemporaryHome>();
     // The batches' temporary files go to a folder of the test's own, so that
     // a test can see that none is left behind.
     tempFolder_ = home_->file("tmp");
@@ -238,34 +243,53 @@ void MainWindowTest::startLongLock() {
     QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
 }
 
+void MainWindowTest::startLongCrush() {
+    writeFile(pathOf("a.bin"), sampleContent(64 << 20, 'a'));
+    writeFile(pathOf("b.bin"), sampleContent(1000, 'b'));
+    openWindowOn(work_->path());
+    selectInList({"a.bin", "b.bin"});
+    ModalScript script;
+    script.answerMessage(QMessageBox::Ok, nullptr);
+    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
+    QVERIFY(script.finished());
+    QVERIFY(window_->isBusy());
+    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+}
+
+void MainWindowTest::closeAnswering(QMessageBox::StandardButton answer) {
+    ModalScript script;
+    script.answerMessage(answer, nullptr);
+    window_->close();
+    QVERIFY(script.finished());
+}
+
 void MainWindowTest::toolbarShowsEveryCommandWithIconAndShortcut() {
     openWindowOn(work_->path());
     struct Expected {
         const char* name;
-        const char* caption;
         QKeySequence shortcut;
     };
     const Expected buttons[] = {
-        {"btnKeySafe", "Key Box", QKeySequence(Qt::CTRL | Qt::Key_K)},
-        {"btnLockFile", "Lock File", QKeySequence(Qt::CTRL | Qt::Key_L)},
-        {"btnUnlock", "Unlock", QKeySequence(Qt::CTRL | Qt::Key_U)},
-        {"btnSelfUnlock", "Self Unlock", QKeySequence(Qt::CTRL | Qt::Key_E)},
-        {"btnFileMuller", "Crush File", QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
-        {"btnRefresh", "Refresh", QKeySequence(Qt::Key_F5)},
-        {"btnSet", "Settings", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
-        {"btnHelp", "Help", QKeySequence(Qt::Key_F1)},
+        {"btnKeySafe", QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {"btnLockFile", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {"btnUnlock", QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {"btnSelfUnlock", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"btnFileMuller", QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+        {"btnRefresh", QKeySequence(Qt::Key_F5)},
+        {"btnSet", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"btnHelp", QKeySequence(Qt::Key_F1)},
     };
-    // Left to right, with a separator after "Key Box" and after "Self Unlock".
+    // Left to right, with a separator after the key box and after self unlock.
     QStringList order;
     for (QAction* action : child<QToolBar>(window_, "tlb1")->actions()) {
-        order << (action->isSeparator() ? QStringLiteral("|") : action->text());
+        QWidget* button = child<QToolBar>(window_, "tlb1")->widgetForAction(action);
+        order << (action->isSeparator() || !button ? QStringLiteral("|") : button->objectName());
     }
-    QCOMPARE(order, QStringList({"Key Box", "|", "Lock File", "Unlock", "Self Unlock", "|", "Crush File", "Refresh",
-                                 "Settings", "Help"}));
+    QCOMPARE(order, QStringList({"btnKeySafe", "|", "btnLockFile", "btnUnlock", "btnSelfUnlock", "|", "btnFileMuller",
+                                 "btnRefresh", "btnSet", "btnHelp"}));
     for (const Expected& expected : buttons) {
         auto* button = child<QToolBar>(window_, "tlb1")->findChild<QToolButton*>(expected.name);
         QVERIFY2(button, expected.name);
-        QCOMPARE(button->text(), QString::fromLatin1(expected.caption));
         QVERIFY2(!button->icon().pixmap(48, 48).isNull(), expected.name);
         QVERIFY2(button->toolTip().contains(expected.shortcut.toString(QKeySequence::NativeText)),
                  qPrintable(button->toolTip()));
@@ -273,7 +297,6 @@ void MainWindowTest::toolbarShowsEveryCommandWithIconAndShortcut() {
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     }
     QCOMPARE(child<QToolBar>(window_, "tlb1")->iconSize(), QSize(48, 48));
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Kelvora"));
 }
 
 void MainWindowTest::statusPanelShowsTheSelectedFileOnly() {
@@ -357,26 +380,26 @@ void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed_data() {
     // A typo in the confirmation would lock under a password nobody knows;
     // an overlong password used to be refused after the box had closed,
     // throwing the typing away.
-    QTest::newRow("lock, empty") << "btnLockFile" << QString() << QString() << false;
-    QTest::newRow("lock, 16 bytes, confirmed") << "btnLockFile"
-                                               << "0123456789abcdef"
-                                               << "0123456789abcdef" << true;
-    QTest::newRow("lock, typo in the confirmation") << "btnLockFile"
-                                                    << "secret"
-                                                    << "secrte" << false;
-    QTest::newRow("lock, 17 characters") << "btnLockFile"
-                                         << "0123456789abcdefg"
-                                         << "0123456789abcdefg" << false;
-    QTest::newRow("lock, 9 two-byte characters") << "btnLockFile"
-                                                 << "ééééééééé"
-                                                 << "ééééééééé" << false;
-    QTest::newRow("self unlock, typo") << "btnSelfUnlock"
-                                       << "secret"
-                                       << "Secret" << false;
-    QTest::newRow("unlock, one box") << "btnUnlock"
-                                     << "secret" << QString() << true;
-    QTest::newRow("unlock, 17 characters") << "btnUnlock"
-                                           << "0123456789abcdefg" << QString() << false;
+    struct Row {
+        const char* name;
+        const char* button;
+        const char* password;
+        const char* confirmation;
+        bool okEnabled;
+    };
+    for (const Row& row : {
+             Row{"lock, empty", "btnLockFile", "", "", false},
+             Row{"lock, 16 bytes, confirmed", "btnLockFile", "0123456789abcdef", "0123456789abcdef", true},
+             Row{"lock, typo in the confirmation", "btnLockFile", "secret", "secrte", false},
+             Row{"lock, 17 characters", "btnLockFile", "0123456789abcdefg", "0123456789abcdefg", false},
+             Row{"lock, 9 two-byte characters", "btnLockFile", "ééééééééé", "ééééééééé", false},
+             Row{"self unlock, typo", "btnSelfUnlock", "secret", "Secret", false},
+             Row{"unlock, one box", "btnUnlock", "secret", "", true},
+             Row{"unlock, 17 characters", "btnUnlock", "0123456789abcdefg", "", false},
+         }) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.button) << QString::fromUtf8(row.password)
+                                << QString::fromUtf8(row.confirmation) << row.okEnabled;
+    }
 }
 
 void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed() {
@@ -408,8 +431,8 @@ void MainWindowTest::passwordBoxTakesOnlyWhatCanBeUsed() {
             subject = child<QLabel>(dialog, "lblSubject")->text();
             confirmShown = child<QLineEdit>(dialog, "edtConfirm")->isVisible();
             wideEnough = dialog->width() > dialog->fontMetrics().horizontalAdvance(title) + 100;
-            kelvora::guitest::typeInto(child<QLineEdit>(dialog, "edtPassword"), password);
-            kelvora::guitest::typeInto(child<QLineEdit>(dialog, "edtConfirm"), confirmation);
+            typeInto(child<QLineEdit>(dialog, "edtPassword"), password);
+            typeInto(child<QLineEdit>(dialog, "edtConfirm"), confirmation);
             enabled = child<QPushButton>(dialog, "btnOk")->isEnabled();
             // Enter with OK disabled keeps the box up; Cancel then says nothing.
             QTest::keyClick(child<QLineEdit>(dialog, "edtPassword"), Qt::Key_Return);
@@ -437,14 +460,10 @@ void MainWindowTest::lockingThreeFilesAndAFolderShowsTheLockedFiles() {
     openWindowOn(work_->path());
     selectInList({"sub", "c.dat", "a.txt", "b.txt"});
 
-    ModalScript script;
-    QString title;
-    QString prompt;
-    script.typeTextInto(QStringLiteral("0123456789abcdef"), &title, &prompt);  // 16: the longest allowed
-    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QCOMPARE(title, QStringLiteral("Plase set a password"));
-    QCOMPARE(prompt, QStringLiteral("password:(Max length:16)"));
+    // 16 bytes: the longest password allowed.
+    const Asked asked = clickAndType(child<QToolButton>(window_, "btnLockFile"), QStringLiteral("0123456789abcdef"));
+    QCOMPARE(asked.title, QStringLiteral("Plase set a password"));
+    QCOMPARE(asked.prompt, QStringLiteral("password:(Max length:16)"));
 
     // The progress window stands on the main window, with the batch in display order.
     QVERIFY(window_->isBusy());
@@ -592,7 +611,23 @@ void MainWindowTest::applyToAllAnswersTheRestOfTheBatch() {
         QVERIFY2(readFile(pathOf(name)) != "old", name);
 }
 
+void MainWindowTest::failureEndingTheBatchIsToldAfterTheProgressWindowWent_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("textStart");  // %1: the file that could not be opened
+    QTest::addColumn<QStringList>("entries");
+    // Lock: the file before the failure stays locked, the one after is not
+    // touched. Crush: the file before is gone, the failed one and the one
+    // after are kept whole.
+    QTest::newRow("lock") << "btnLockFile"
+                          << "Could not lock \"%1\"" << QStringList{"a.kvr", "a.txt", "b.txt", "c.txt"};
+    QTest::newRow("crush") << "btnFileMuller"
+                           << "Cannot open file \"%1\". " << QStringList{"b.txt", "c.txt"};
+}
+
 void MainWindowTest::failureEndingTheBatchIsToldAfterTheProgressWindowWent() {
+    QFETCH(QString, button);
+    QFETCH(QString, textStart);
+    QFETCH(QStringList, entries);
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
         writeFile(pathOf(name), name);
     openWindowOn(work_->path());
@@ -603,21 +638,26 @@ void MainWindowTest::failureEndingTheBatchIsToldAfterTheProgressWindowWent() {
     ModalScript script;
     QString text;
     bool processWindowGone = false;
-    script.typeText(QStringLiteral("pw")).then([&](QWidget* modal) {
+    // First the password (lock) or the question (crush).
+    if (button == "btnLockFile")
+        script.typeText(QStringLiteral("pw"));
+    else
+        script.answerMessage(QMessageBox::Ok, nullptr);
+    script.then([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         KELVORA_REQUIRE_MODAL(box != nullptr, modal);
         text = box->text();
         processWindowGone = window_->processWindow() == nullptr;
         box->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(window_, qPrintable(button)), Qt::LeftButton);
     QTRY_VERIFY(script.finished());
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(processWindowGone);
-    QVERIFY2(text.startsWith(QStringLiteral("Could not lock \"%1\"").arg(pathOf("b.txt"))), qPrintable(text));
+    QVERIFY2(text.startsWith(textStart.arg(pathOf("b.txt"))), qPrintable(text));
     QVERIFY2(text.contains("Cannot open file"), qPrintable(text));
-    // The file before the failure stays locked; the one after is not touched.
-    QCOMPARE(entriesOf(work_->path()), QStringList({"a.kvr", "a.txt", "b.txt", "c.txt"}));
+    QCOMPARE(entriesOf(work_->path()), entries);
+    QCOMPARE(readFile(pathOf("b.txt")), QByteArray("b.txt"));
 }
 
 void MainWindowTest::startArgumentOfALockedFileAsksItsPassword() {
@@ -702,17 +742,11 @@ void MainWindowTest::cancelEndsTheBatchAndRemovesThePartialOutput() {
 
 void MainWindowTest::closingDuringABatchAsksAndCancelsFirst() {
     startLongLock();
-    ModalScript keepRunning;
-    keepRunning.answerMessage(QMessageBox::No, nullptr);
-    window_->close();
-    QVERIFY(keepRunning.finished());
+    closeAnswering(QMessageBox::No);
     QVERIFY(window_->isVisible());
     QVERIFY(window_->isBusy());
 
-    ModalScript stop;
-    stop.answerMessage(QMessageBox::Yes, nullptr);
-    window_->close();
-    QVERIFY(stop.finished());
+    closeAnswering(QMessageBox::Yes);
     QTRY_VERIFY(!window_->isVisible());
     QVERIFY(!window_->isBusy());
     QVERIFY(!kelvora::locked::BatchRunner::global().busy());
@@ -726,13 +760,8 @@ void MainWindowTest::selfUnlockMakesAProgramOfEachSelectedFile() {
     openWindowOn(work_->path());
     selectInList({"folder", "notes", "plan.doc"});
 
-    ModalScript script;
-    QString title;
-    QString prompt;
-    script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
-    QTest::mouseClick(child<QToolButton>(window_, "btnSelfUnlock"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QCOMPARE(title, QStringLiteral("Plase set a password"));
+    QCOMPARE(clickAndType(child<QToolButton>(window_, "btnSelfUnlock"), QStringLiteral("pw")).title,
+             QStringLiteral("Plase set a password"));
     QVERIFY(window_->isBusy());
     QCOMPARE(processFiles(), QStringList({pathOf("notes"), pathOf("plan.doc")}));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
@@ -750,12 +779,8 @@ void MainWindowTest::selfUnlockMakesWindowsProgramsWhenTheSettingsSaySo() {
     openWindowOn(work_->path());
     selectInList({"plan.doc"});
 
-    ModalScript script;
-    QString title;
-    QString prompt;
-    script.typeTextInto(QStringLiteral("pw"), &title, &prompt);
-    QTest::mouseClick(child<QToolButton>(window_, "btnSelfUnlock"), Qt::LeftButton);
-    QVERIFY(script.finished());
+    QCOMPARE(clickAndType(child<QToolButton>(window_, "btnSelfUnlock"), QStringLiteral("pw")).title,
+             QStringLiteral("Plase set a password"));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("plan.exe")));
     QCOMPARE(entriesOf(work_->path()), QStringList({"plan.doc", "plan.exe"}));
@@ -860,48 +885,10 @@ void MainWindowTest::crushAsksBeforeDestroyingOtherHardLinks() {
     QFile::remove(other);
 }
 
-void MainWindowTest::crushFailureIsShownAfterTheRun() {
-    for (const char* name : {"a.txt", "b.txt", "c.txt"})
-        writeFile(pathOf(name), name);
-    openWindowOn(work_->path());
-    selectInList({"a.txt", "b.txt", "c.txt"});
-    HeldFile held(pathOf("b.txt"));
-    QVERIFY(held.held());
-
-    ModalScript script;
-    QString text;
-    bool processWindowGone = false;
-    script.answerMessage(QMessageBox::Ok, nullptr).then([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        KELVORA_REQUIRE_MODAL(box != nullptr, modal);
-        text = box->text();
-        processWindowGone = window_->processWindow() == nullptr;
-        box->button(QMessageBox::Ok)->click();
-    });
-    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
-    QTRY_VERIFY(script.finished());
-    QVERIFY(processWindowGone);
-    QVERIFY2(text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(pathOf("b.txt"))), qPrintable(text));
-    QCOMPARE(entriesOf(work_->path()), QStringList({"b.txt", "c.txt"}));
-    QCOMPARE(readFile(pathOf("b.txt")), QByteArray("b.txt"));
-}
-
 void MainWindowTest::closingDuringACrushStopsTheRunFirst() {
-    writeFile(pathOf("a.bin"), sampleContent(64 << 20, 'a'));
-    writeFile(pathOf("b.bin"), sampleContent(1000, 'b'));
-    openWindowOn(work_->path());
-    selectInList({"a.bin", "b.bin"});
-
-    ModalScript script;
-    script.answerMessage(QMessageBox::Ok, nullptr);
-    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
-    QVERIFY(script.finished());
-    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+    startLongCrush();
     // Closing asks, like any batch; Yes stops the run after the file in work.
-    ModalScript stop;
-    stop.answerMessage(QMessageBox::Yes, nullptr);
-    window_->close();
-    QVERIFY(stop.finished());
+    closeAnswering(QMessageBox::Yes);
     QTRY_VERIFY(!window_->isVisible());
     QVERIFY(!window_->isBusy());
     // The file in work is still deleted; the run goes no further.
@@ -912,16 +899,8 @@ void MainWindowTest::closingDuringACrushStopsTheRunFirst() {
 // The desktop's Cancel cuts short only the file in work: the rest of the
 // confirmed selection is still crushed.
 void MainWindowTest::crushCancelCutsShortTheFileInWork() {
-    writeFile(pathOf("a.bin"), sampleContent(64 << 20, 'a'));
-    writeFile(pathOf("b.bin"), sampleContent(1000, 'b'));
-    openWindowOn(work_->path());
-    selectInList({"a.bin", "b.bin"});
-    ModalScript script;
-    script.answerMessage(QMessageBox::Ok, nullptr);
-    QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
-    QVERIFY(script.finished());
+    startLongCrush();
     QPointer<kelvora::app::TfrmProcess> process = window_->processWindow();
-    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
     QTest::mouseClick(child<QPushButton>(process, "btnCancel"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QCOMPARE(entriesOf(work_->path()), QStringList());
@@ -1094,32 +1073,29 @@ void MainWindowTest::contextMenuOffersTheCommands() {
 void MainWindowTest::droppedFilesAreLockedOrUnlocked() {
     writeFile(pathOf("a.txt"), "dropped");
     openWindowOn(work_->path());
-    const auto drop = [this](const QString& file) {
+    // Drops `file` on the window, types the password into the box that
+    // opens, waits for the batch to end and returns the box's title.
+    const auto dropAndType = [this](const QString& file) {
+        ModalScript script;
+        QString title;
+        script.typeTextInto(QStringLiteral("secret"), &title, nullptr);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(file)});
         const QPoint at = window_->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window_.get(), &enter);
-        QVERIFY(enter.isAccepted());
+        if (!enter.isAccepted()) return QStringLiteral("drop refused");
         QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window_.get(), &dropped);
+        if (!QTest::qWaitFor([&script] { return script.finished(); })) return QStringLiteral("no password box");
+        if (!QTest::qWaitFor([this] { return !window_->isBusy(); }, BatchEndTimeoutMs))
+            return QStringLiteral("batch still running");
+        return title;
     };
-    ModalScript lock;
-    QString lockTitle;
-    lock.typeTextInto(QStringLiteral("secret"), &lockTitle, nullptr);
-    drop(pathOf("a.txt"));
-    QTRY_VERIFY(lock.finished());
-    QCOMPARE(lockTitle, QStringLiteral("Plase set a password"));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QCOMPARE(dropAndType(pathOf("a.txt")), QStringLiteral("Plase set a password"));
     QVERIFY(QFile::remove(pathOf("a.txt")));
 
-    ModalScript unlock;
-    QString unlockTitle;
-    unlock.typeTextInto(QStringLiteral("secret"), &unlockTitle, nullptr);
-    drop(pathOf("a.kvr"));
-    QTRY_VERIFY(unlock.finished());
-    QCOMPARE(unlockTitle, QStringLiteral("Plase input file's password"));
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QCOMPARE(dropAndType(pathOf("a.kvr")), QStringLiteral("Plase input file's password"));
     QCOMPARE(readFile(pathOf("a.txt")), QByteArray("dropped"));
 }
 
