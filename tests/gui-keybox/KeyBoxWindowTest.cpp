@@ -38,6 +38,7 @@ using kelvora::app::TfrmBox;
 using kelvora::app::TfrmPwd;
 using namespace kelvora::guitest;
 using kelvora::testing::child;
+using kelvora::testing::KeyBoxItems;
 using kelvora::testing::makeKeyBox;
 namespace kb = kelvora::keybox;
 
@@ -155,7 +156,7 @@ private:
     void clickRow(TfrmBox& window, int row);
     // Makes a key box of `items` under "pw", shows it and clicks item `row`;
     // null unless its text then shows.
-    std::unique_ptr<TfrmBox> showItem(const Items& items, int row);
+    std::unique_ptr<TfrmBox> showItem(const KeyBoxItems& items, int row);
     // Opens the key box with the command, typing `password`, and returns the
     // text of item `row` as the window shows it (null when no window opened).
     QString openAndShow(const QString& password, int row);
@@ -190,7 +191,7 @@ void KeyBoxWindowTest::clickRow(TfrmBox& window, int row) {
     QTest::mouseClick(child<QListWidget>(window, "lstName")->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-std::unique_ptr<TfrmBox> KeyBoxWindowTest::showItem(const Items& items, int row) {
+std::unique_ptr<TfrmBox> KeyBoxWindowTest::showItem(const KeyBoxItems& items, int row) {
     makeKeyBox(boxPath(), "pw", items);
     std::unique_ptr<TfrmBox> window = showWindow();
     if (!window) return nullptr;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include "tests/support/KeyBoxes.h"
 #include "tests/support/Widgets.h"
 
 #include "SettingsTestSupport.h"
@@ -49,17 +50,7 @@ std::filesystem::path toPath(const QString& path) {
 
 // A key box under `password` holding one item "mail" with the text "secret".
 void makeKeyBox(const QString& path, const std::string& password) {
-    using namespace kelvora::keybox;
-    {
-        KeyBoxFile file = KeyBoxFile::create(toPath(path));
-        InitKeyBoxPassword(file, password);
-        file.close();
-    }
-    KeyBox box(toPath(path), kelvora::crypto::defaultScrambleTable());
-    QVERIFY(box.unlock(password));
-    box.add("mail");
-    QVERIFY(box.setText("mail", "secret"));
-    box.close();
+    kelvora::testing::makeKeyBox(toPath(path), password, {{"mail", "secret"}});
 }
 
 // The item text "mail" of the key box when `password` opens it, else nothing.

@@ -18,10 +18,10 @@ namespace kelvora::testing {
 // Items of a key box: name and text, in the order they are added.
 using KeyBoxItems = std::vector<std::pair<std::string, std::string>>;
 
-// Writes a key box at `path` (a new or empty file) whose password is
-// `password`, holding `items`.
+// Writes a key box at `path` (an existing file there is emptied first) whose
+// password is `password`, holding `items`.
 inline void makeKeyBox(const std::filesystem::path& path, const std::string& password, const KeyBoxItems& items = {}) {
-    keybox::KeyBoxFile file = keybox::KeyBoxFile::openOrCreate(path);
+    keybox::KeyBoxFile file = keybox::KeyBoxFile::create(path);
     keybox::InitKeyBoxPassword(file, password);
     keybox::KeyBox box(std::move(file), crypto::defaultScrambleTable());
     if (!box.unlock(password)) throw std::logic_error("a new key box refuses its own password");
