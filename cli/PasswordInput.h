@@ -2,6 +2,7 @@
 
 #include "cli/Secret.h"
 #include "core/locked/LockedErrors.h"
+#include "core/strong/StrongErrors.h"
 #include "keybox/KeyBoxErrors.h"
 
 #include <CLI/CLI.hpp>
@@ -28,9 +29,10 @@ struct PasswordPrompt {
 inline constexpr PasswordPrompt LockPasswordPrompt{locked::messages::SetPassword};
 inline constexpr PasswordPrompt UnlockPasswordPrompt{locked::messages::FilePassword};
 // Kelvora 2 ("Strong", Encryption 2) takes passwords of up to 1024 bytes.
-inline constexpr PasswordPrompt StrongLockPasswordPrompt{locked::messages::SetPassword, "password:(Max length:1024)"};
+inline constexpr PasswordPrompt StrongLockPasswordPrompt{locked::messages::SetPassword,
+                                                         strong::StrongPasswordMaxLength};
 inline constexpr PasswordPrompt StrongUnlockPasswordPrompt{locked::messages::FilePassword,
-                                                           "password:(Max length:1024)"};
+                                                           strong::StrongPasswordMaxLength};
 
 // The second question for a new password, and the answer when the two
 // entries differ: the texts of the desktop program's password dialog.

@@ -343,8 +343,6 @@ void TfrmBox::btnCopyClick() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QString copied = mmoPwd->toPlainText();
     clipboard->setText(copied);
-    // The analyzer cannot see that Qt owns and deletes the timer it makes here.
-    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
     QTimer::singleShot(clipboardClearMs, QCoreApplication::instance(), [copied] {
         QClipboard* board = QGuiApplication::clipboard();
         if (board->text() == copied) board->clear();

@@ -1,9 +1,8 @@
 #include "selfunlock/stub/Terminal.h"
 
 #include "core/crypto/StreamCipher.h"
-#include "core/io/LineReader.h"
-
 #include "core/io/EchoOff.h"
+#include "core/io/LineReader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
