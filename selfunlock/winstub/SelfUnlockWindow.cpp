@@ -1,8 +1,10 @@
 #include "selfunlock/winstub/SelfUnlockWindow.h"
 
 #include "core/crypto/StreamCipher.h"
+#include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "selfunlock/stub/RestoreWorker.h"
+#include "selfunlock/stub/StubMessages.h"
 #include "selfunlock/winstub/WinText.h"
 
 #include <windows.h>
@@ -101,14 +103,14 @@ HWND Form::addControl(HWND parent, const wchar_t* type, const wchar_t* text, DWO
 
 void Form::FormCreate(HWND window) {
     window_ = window;
-    caption_ = program_.filename().wstring() + L" -Self Unlock";
+    caption_ = program_.filename().wstring() + widen(messages::CaptionSuffix);
     SetWindowTextW(window_, caption_.c_str());
-    addControl(window_, L"STATIC", L"Input Password:", 0, 24, 34, 120, 20, 0);
+    addControl(window_, L"STATIC", widen(messages::InputPassword).c_str(), 0, 24, 34, 120, 20, 0);
     edtPwd_ = addControl(window_, L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 150, 30, 228, 24,
                          IdPassword);
     SendMessageW(edtPwd_, EM_SETPASSWORDCHAR, L'*', 0);
     SendMessageW(edtPwd_, EM_LIMITTEXT, MaxPasswordLength, 0);
-    addControl(window_, L"STATIC", L"Select a Directory:", 0, 24, 84, 120, 20, 0);
+    addControl(window_, L"STATIC", widen(messages::SelectDirectory).c_str(), 0, 24, 84, 120, 20, 0);
     edtPath_ = addControl(window_, L"EDIT", folder_.c_str(), WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 150, 80, 148, 24,
                           IdPath);
     addControl(window_, L"BUTTON", L"Browse...", WS_TABSTOP | BS_PUSHBUTTON, 304, 79, 74, 26, IdBrowse);
@@ -142,19 +144,19 @@ void Form::btnRunClick() {
     const bool matches = carried_ && carried_->trailer.passwordMatches(password);
     if (!matches) {
         crypto::secureWipe(password.data(), password.size());
-        message(L"Password Error!", MB_ICONERROR);
+        message(widen(locked::messages::PasswordError), MB_ICONERROR);
         return;
     }
     const std::wstring folderText = textOf(edtPath_);
     if (folderText.empty()) {
         crypto::secureWipe(password.data(), password.size());
-        message(L"Unable to create directory", MB_ICONERROR);
+        message(widen(messages::CannotCreateDirectory), MB_ICONERROR);
         return;
     }
     const fs::path folder = absolutePath(fs::path(folderText));
     if (!makeFolders(folder)) {
         crypto::secureWipe(password.data(), password.size());
-        message(L"Input a error directory!", MB_ICONERROR);
+        message(widen(messages::BadDirectory), MB_ICONERROR);
         return;
     }
 
@@ -229,10 +231,10 @@ void Form::Timer1Timer() {
             message(L"Restored " + result_.output.wstring(), MB_ICONINFORMATION);
             break;
         case RestoreResult::Outcome::Cancelled:
-            message(L"Cancelled: nothing was restored.", MB_ICONINFORMATION);
+            message(widen(messages::Cancelled), MB_ICONINFORMATION);
             break;
         case RestoreResult::Outcome::Failed:
-            message(L"Restore failed: " + widen(result_.reason) + L"\nNothing was restored.", MB_ICONERROR);
+            message(widen(messages::restoreFailed(result_.reason) + "\n" + messages::NothingRestored), MB_ICONERROR);
             break;
     }
 }

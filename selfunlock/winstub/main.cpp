@@ -8,8 +8,10 @@
 #include "core/io/FileStream.h"
 #include "core/io/OsFile.h"
 #include "core/io/Win32Text.h"
+#include "core/locked/LockedErrors.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/RestoreWorker.h"
+#include "selfunlock/stub/StubMessages.h"
 #include "selfunlock/stub/StubOptions.h"
 #include "selfunlock/winstub/SelfUnlockWindow.h"
 #include "selfunlock/winstub/WinText.h"
@@ -115,13 +117,13 @@ int runScripted(const StubOptions& options, const fs::path& program, const Carri
         ~Wiper() { crypto::secureWipe(text.data(), text.size()); }
     } wiper{*password};
     if (!carried.trailer.passwordMatches(*password)) {
-        complain("Password Error!");
+        complain(locked::messages::PasswordError);
         return ExitWrongPassword;
     }
     const fs::path folder =
         absolutePath(options.targetFolder ? pathFromUtf8(*options.targetFolder) : program.parent_path());
     if (!makeFolders(folder)) {
-        complain("Input a error directory!");
+        complain(messages::BadDirectory);
         complain("  " + utf8Of(folder) + ": " + win32Reason(GetLastError()));
         return ExitFailure;
     }
@@ -138,13 +140,13 @@ int runScripted(const StubOptions& options, const fs::path& program, const Carri
             writeStd(STD_OUTPUT_HANDLE, "Restored " + utf8Of(result.output) + "\n");
             return ExitRestored;
         case RestoreResult::Outcome::Cancelled:
-            complain("Cancelled: nothing was restored.");
+            complain(messages::Cancelled);
             return ExitCancelled;
         case RestoreResult::Outcome::Failed:
             break;
     }
-    complain("Restore failed: " + result.reason);
-    complain("Nothing was restored.");
+    complain(messages::restoreFailed(result.reason));
+    complain(messages::NothingRestored);
     return ExitFailure;
 }
 
