@@ -123,8 +123,10 @@ int runScripted(const StubOptions& options, const fs::path& program, const Carri
     const fs::path folder =
         absolutePath(options.targetFolder ? pathFromUtf8(*options.targetFolder) : program.parent_path());
     if (!makeFolders(folder)) {
+        // Read before writing: the console calls may set the last error too.
+        const DWORD error = GetLastError();
         complain(messages::BadDirectory);
-        complain("  " + utf8Of(folder) + ": " + win32Reason(GetLastError()));
+        complain("  " + utf8Of(folder) + ": " + win32Reason(error));
         return ExitFailure;
     }
     ExistingFile existing = options.overwrite ? ExistingFile::Replace : ExistingFile::Refuse;

@@ -38,6 +38,8 @@ private:
 
 // Key box fixtures: a box of `count` notes under `password`, written through
 // the library's records, and a check of one against its expected notes.
+// Record by record rather than through makeKeyBox (tests/support/KeyBoxes.h):
+// KeyBox looks each name up from the start, too slow for boxes of thousands.
 using Notes = std::map<std::string, std::string>;
 Notes makeNotes(std::size_t count);
 void writeKeyBox(const std::filesystem::path& path, const std::string& password, const Notes& notes);
