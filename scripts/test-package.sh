@@ -46,7 +46,7 @@ chmod 755 "$root"
 cleanup() {
   umount "$root/proc" 2>/dev/null || umount -l "$root/proc" 2>/dev/null || true
   # Removed only when nothing is mounted inside any more.
-  if ! findmnt -rn -o TARGET | grep -q "^$root/"; then
+  if ! grep -q "^$root/" < <(findmnt -rn -o TARGET); then
     rm -rf --one-file-system "$root"
   else
     echo "test-package.sh: left $root in place: something is still mounted inside" >&2

@@ -6,8 +6,11 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 namespace kelvora::testing {
 
@@ -29,14 +32,22 @@ inline int waitExit(pid_t child) {
     return -1;
 }
 
-// Reads both pipes to their end without letting either fill up, and closes them.
-inline void drain(int outFd, int errFd, std::string& out, std::string& err) {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+// Feeds `input` to the child's stdin (closing it when done) while reading both
+// output pipes to their end, so that no pipe fills up in either direction.
+// A child that exits or closes its stdin before reading everything is not an
+// error: EPIPE only means it did not read the rest (SIGPIPE is ignored in the
+// test process by runProgram, so the write cannot kill the test).
+inline void pump(int inFd, std::string_view input, int outFd, int errFd, std::string& out, std::string& err) {
+    if (inFd >= 0) ::fcntl(inFd, F_SETFL, ::fcntl(inFd, F_GETFL) | O_NONBLOCK);
+    if (inFd >= 0 && input.empty()) {
+        ::close(inFd);
+        inFd = -1;
+    }
+    pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
     std::string* sinks[2] = {&out, &err};
-    int open = 2;
     char buffer[65536];
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+    while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -48,7 +59,15 @@ inline void drain(int outFd, int errFd, std::string& out, std::string& err) {
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
-                --open;
+            }
+        }
+        if (fds[2].fd >= 0 && fds[2].revents != 0) {
+            const ssize_t n = ::write(fds[2].fd, input.data(), input.size());
+            if (n > 0) input.remove_prefix(static_cast<std::size_t>(n));
+            const bool failed = n < 0 && errno != EINTR && errno != EAGAIN;
+            if (input.empty() || failed) {
+                ::close(fds[2].fd);
+                fds[2].fd = -1;
             }
         }
     }

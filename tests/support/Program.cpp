@@ -3,10 +3,12 @@
 #include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace kelvora::testing {
 
@@ -14,6 +16,9 @@ namespace fs = std::filesystem;
 
 void execProgram(const ProgramSetup& setup) {
     ::setsid();
+    // An ignored signal stays ignored across exec: give the program the
+    // default SIGPIPE that it would have when started from a shell.
+    ::signal(SIGPIPE, SIG_DFL);
     if (!setup.workFolder.empty() && ::chdir(setup.workFolder.c_str()) != 0) ::_exit(125);
     for (const auto& [name, value] : setup.environment)
         ::setenv(name.c_str(), value.c_str(), 1);
@@ -32,6 +37,9 @@ void execProgram(const ProgramSetup& setup) {
 
 ProgramRun runProgram(const ProgramSetup& setup, const std::string& stdinText,
                       const std::optional<std::string>& fd3Text) {
+    // A child that exits before reading its input must not kill the test
+    // with SIGPIPE; pump() takes the EPIPE as "the child did not read".
+    ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2], extra[2] = {-1, -1};
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
     if (fd3Text && ::pipe(extra) != 0) throw std::runtime_error("pipe failed");
@@ -61,13 +69,12 @@ ProgramRun runProgram(const ProgramSetup& setup, const std::string& stdinText,
     ::close(err[1]);
     if (fd3Text) {
         ::close(extra[0]);
+        // Small enough for the pipe; EPIPE (the child did not read it) is fine.
         (void)!::write(extra[1], fd3Text->data(), fd3Text->size());
         ::close(extra[1]);
     }
-    (void)!::write(in[1], stdinText.data(), stdinText.size());
-    ::close(in[1]);
     ProgramRun result;
-    drain(out[0], err[0], result.out, result.err);
+    pump(in[1], stdinText, out[0], err[0], result.out, result.err);
     result.exitCode = waitExit(child);
     return result;
 }

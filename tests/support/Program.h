@@ -35,7 +35,8 @@ struct ProgramSetup {
 
 // Runs the program with stdin fed from `stdinText` (and, when given, a pipe
 // on file descriptor 3 holding `fd3Text`), captures both outputs and waits.
-// Small inputs only: they must fit a pipe.
+// The descriptor-3 text must fit a pipe; stdin is fed while the outputs are
+// read, so it may be of any size, and a child that does not read it is fine.
 ProgramRun runProgram(const ProgramSetup& setup, const std::string& stdinText = {},
                       const std::optional<std::string>& fd3Text = std::nullopt);
 ProgramRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
