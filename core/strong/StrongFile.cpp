@@ -22,7 +22,7 @@ std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& req
     header.kdfParams = request.kdf;
     header.chunkSize = request.chunkSize;
     backend.randomBytes(header.salt);
-    const FileKeys keys = deriveKeys(header, password, backend);
+    const FileKeys keys = deriveKeys(header, password, backend, progress);
     header.keyCheck = keys.check;
     const HeaderBytes headerBytes = header.serialize();
     out.writeExact(headerBytes);
@@ -87,8 +87,8 @@ StrongReader::StrongReader(Stream& in, BodyExtent extent, const Backend& backend
 
 StrongReader::~StrongReader() = default;
 
-bool StrongReader::unlock(std::string_view password) {
-    const FileKeys keys = rememberedOrDerivedKeys(headerBytes_, header_, password, backend_);
+bool StrongReader::unlock(std::string_view password, const crypto::ProgressState& progress) {
+    const FileKeys keys = rememberedOrDerivedKeys(headerBytes_, header_, password, backend_, progress);
     if (!keys.matches(header_)) return false;
     opened_ = std::make_unique<OpeningStream>(in_, extent_.start + static_cast<std::int64_t>(HeaderSize), extent_.end,
                                               keys.payload, headerBytes_, header_.chunkSize, backend_);
@@ -103,7 +103,13 @@ void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
     progress.setStepText(crypto::steps::Decrypting);
     if (metadata_.compression != 0) {
         progress.setStepText(crypto::steps::Decompressing);
-        crypto::DecompressFileStream(*opened_, out, progress);
+        try {
+            crypto::DecompressFileStream(*opened_, out, progress);
+        } catch (const EDecompressionError&) {
+            // Every chunk passed its check, so these bytes were sealed as
+            // they are: written so by a faulty or hostile writer.
+            throw EDamaged("its compressed content is not a valid zlib stream");
+        }
     } else {
         crypto::copyWithProgress(*opened_, out, opened_->size() - opened_->position(), progress);
     }

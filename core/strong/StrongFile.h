@@ -70,7 +70,8 @@ public:
     // Derives the keys (or takes those a check remembered) and compares them
     // with the header's key check: false for a wrong password. Then opens the
     // first chunk and reads the metadata record; EDamaged when that fails.
-    bool unlock(std::string_view password);
+    // Cancel in `progress` ends the derivation at once (EAESExitError).
+    bool unlock(std::string_view password, const crypto::ProgressState& progress = crypto::ProgressState::global());
     // The stored compression level and name; only after unlock().
     const Metadata& metadata() const noexcept { return metadata_; }
 

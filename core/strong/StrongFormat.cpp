@@ -1,6 +1,7 @@
 #include "core/strong/StrongFormat.h"
 
 #include "core/crypto/StreamCipher.h"
+#include "core/strong/KeyDerivation.h"
 #include "core/strong/StrongErrors.h"
 
 #include <zlib.h>
@@ -123,10 +124,11 @@ bool FileKeys::matches(const Header& header) const noexcept {
     return constantTimeEqual(check, header.keyCheck);
 }
 
-FileKeys deriveKeys(const Header& header, std::string_view password, const Backend& backend) {
+FileKeys deriveKeys(const Header& header, std::string_view password, const Backend& backend,
+                    const crypto::ProgressState& progress) {
     std::array<std::uint8_t, KeySize + KeyCheckSize> output{};
-    backend.argon2id(output, std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()),
-                     header.salt, header.kdfParams.memoryKiB, header.kdfParams.passes);
+    runArgon2id(backend, output, std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()),
+                header.salt, {header.kdfParams.memoryKiB, header.kdfParams.passes}, progress);
     FileKeys keys;
     std::copy_n(output.begin(), KeySize, keys.payload.begin());
     std::copy_n(output.begin() + KeySize, KeyCheckSize, keys.check.begin());
@@ -135,13 +137,13 @@ FileKeys deriveKeys(const Header& header, std::string_view password, const Backe
 }
 
 FileKeys rememberedOrDerivedKeys(const HeaderBytes& bytes, const Header& header, std::string_view password,
-                                 const Backend& backend) {
+                                 const Backend& backend, const crypto::ProgressState& progress) {
     {
         RememberedKeys& entry = remembered();
         std::lock_guard lock(entry.mutex);
         if (entry.holds(bytes, password)) return entry.keys;
     }
-    FileKeys keys = deriveKeys(header, password, backend);
+    FileKeys keys = deriveKeys(header, password, backend, progress);
     if (keys.matches(header)) {
         RememberedKeys& entry = remembered();
         std::lock_guard lock(entry.mutex);

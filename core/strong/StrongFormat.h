@@ -10,6 +10,7 @@
 //   if (!keys.matches(header)) ...                 // "Password Error!"
 
 #include "core/crypto/LittleEndian.h"
+#include "core/crypto/ProgressState.h"
 #include "core/strong/Backend.h"
 
 #include <array>
@@ -98,8 +99,11 @@ struct FileKeys {
     bool matches(const Header& header) const noexcept;
 };
 
-// Runs Argon2id with the header's salt and parameters.
-FileKeys deriveKeys(const Header& header, std::string_view password, const Backend& backend = defaultBackend());
+// Runs Argon2id with the header's salt and parameters (runArgon2id: Cancel
+// in `progress` ends it at once, EAESExitError; a cost beyond this machine's
+// memory is refused, EKdfTooCostly).
+FileKeys deriveKeys(const Header& header, std::string_view password, const Backend& backend = defaultBackend(),
+                    const crypto::ProgressState& progress = crypto::ProgressState::global());
 
 // The key derivation costs about a second, and an unlock asks for it twice:
 // the check before the batch and the worker that restores. The check leaves
@@ -110,7 +114,8 @@ FileKeys deriveKeys(const Header& header, std::string_view password, const Backe
 // deriveKeys through the remembered entry: a hit is used and kept (the same
 // check may run again), a miss derives and, for a right password, remembers.
 FileKeys rememberedOrDerivedKeys(const HeaderBytes& bytes, const Header& header, std::string_view password,
-                                 const Backend& backend = defaultBackend());
+                                 const Backend& backend = defaultBackend(),
+                                 const crypto::ProgressState& progress = crypto::ProgressState::global());
 // Wipes the entry; a restore calls it once its file is done.
 void forgetRememberedKeys() noexcept;
 

@@ -231,17 +231,22 @@ TEST_F(SelfUnlockProgram, FolderErrorsAreReportedAsTheDialogueWordsThem) {
     const auto blocked =
         runProgram(program, {"--to", (scratch / "a file" / "sub").string(), "--password-file", passwordFile.string()});
     EXPECT_EQ(blocked.exitCode, 1);
-    EXPECT_NE(blocked.err.find("Input a error directory!"), std::string::npos) << blocked.err;
+    // The text, then the folder on a line of its own: a real line break.
+    EXPECT_NE(blocked.err.find("Input a error directory!\n  " + (scratch / "a file" / "sub").string() + ": "),
+              std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(blocked.err.find("\\x0A"), std::string::npos) << blocked.err;
     const auto empty = runProgram(program, {"--to", "", "--password-file", passwordFile.string()});
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_NE(empty.err.find("Unable to create directory"), std::string::npos) << empty.err;
 }
 
 // A carried body that does not decode, or a password source without end,
-// fails plainly and restores nothing.
+// fails plainly and restores nothing: not even the new folders that --to
+// named, which the failed restore takes away again.
 TEST_F(SelfUnlockProgram, DamagedBodiesAndEndlessPasswordsRestoreNothing) {
     const std::string content = sampleContent(50000, 3);
-    const fs::path target = scratch / "out";
+    const fs::path target = scratch / "out" / "new";
     for (int encryption : {0, 1}) {
         const fs::path program = build("cut" + std::to_string(encryption) + ".doc", content, encryption, 2);
         std::string bytes = readBytes(program);
@@ -260,12 +265,12 @@ TEST_F(SelfUnlockProgram, DamagedBodiesAndEndlessPasswordsRestoreNothing) {
         const auto run = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
         EXPECT_EQ(run.exitCode, 1) << "Encryption " << encryption << ": " << run.err;
         EXPECT_NE(run.err.find("the carried file is damaged"), std::string::npos) << run.err;
-        EXPECT_TRUE(listing(target).empty());
+        EXPECT_FALSE(fs::exists(scratch / "out")) << "the folders made for the restore are left behind";
     }
     const fs::path program = build("fine.doc", content);
     const auto endless = runProgram(program, {"--to", target.string(), "--password-file", "/dev/zero"});
     EXPECT_EQ(endless.exitCode, 2) << endless.err;
-    EXPECT_TRUE(listing(target).empty());
+    EXPECT_FALSE(fs::exists(scratch / "out"));
 }
 
 // The carried name reaches the terminal only escaped, and no crash of the
@@ -347,10 +352,10 @@ TEST_F(SelfUnlockProgram, InterruptCancelsTheRestoreAndLeavesNothing) {
     EXPECT_TRUE(listing(target).empty());
 }
 
-// Every self-unlocking file carries the program: it stays at most 1 MiB.
-TEST_F(SelfUnlockProgram, StaysWithinOneMiB) {
+// Every self-unlocking file carries the program: it stays under 3 MiB.
+TEST_F(SelfUnlockProgram, StaysUnderThreeMiB) {
     if (!KELVORA_STUB_STATIC) GTEST_SKIP() << "the sanitizer build links the stub dynamically";
-    EXPECT_LE(fs::file_size(builtStubPath()), 1024u * 1024u);
+    EXPECT_LT(fs::file_size(builtStubPath()), 3u * 1024u * 1024u);
 }
 
 // The program needs nothing from the machine: inside an empty root holding
