@@ -413,6 +413,38 @@ TEST_F(SelfUnlockProgram, StrongProgramsRefuseWrongPasswordsAndDamage) {
     EXPECT_EQ(readBytes(target / "plan.doc"), content);
 }
 
+// Ctrl-C while a Kelvora 2 program derives its key (a second of work) ends
+// it at once with 130, the derivation's process with it, nothing made.
+TEST_F(SelfUnlockProgram, InterruptEndsTheKeyDerivation) {
+    const fs::path program = build("plan.doc", sampleContent(3000), 2, 0);
+    const fs::path wrong = scratch / "wrong";
+    writeBytes(wrong, "not the password\n");
+    const fs::path target = scratch / "out";
+    const pid_t child =
+        startProgram(program, {"--to", target.string(), "--password-file", wrong.string()}, scratch.path());
+    const auto derivations = [child] {
+        std::vector<pid_t> found;
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(child) + "/task", error)) {
+            std::ifstream list(task.path() / "children");
+            for (pid_t pid = 0; list >> pid;)
+                found.push_back(pid);
+        }
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<pid_t> started;
+    while ((started = derivations()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(started.empty()) << "no key derivation started";
+    ::kill(child, SIGINT);
+    EXPECT_EQ(waitExit(child), 130) << readBytes(scratch / "stderr");
+    EXPECT_NE(readBytes(scratch / "stderr").find("Cancelled"), std::string::npos) << readBytes(scratch / "stderr");
+    for (const pid_t pid : started)
+        EXPECT_NE(::kill(pid, 0), 0) << "the key derivation still runs";
+    EXPECT_FALSE(fs::exists(target));
+}
+
 }  // namespace
 }  // namespace kelvora::testing
 
