@@ -263,6 +263,9 @@ void FileOutput::commit(Replace replace) {
 }
 
 void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) {
+    // A stand-in made in place of an unnamed file is private until it has
+    // its name (a kill before then must leave nothing others can read).
+    const bool privateStandIn = !temporary_.empty();
     if (temporary_.empty()) {
         const int error = linkUnnamed(stream_->fd(), target);
         if (error == 0) return;
@@ -279,10 +282,6 @@ void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) 
         } else {
             throw EFCreateError(target.string(), systemReason(error));
         }
-    } else if (::fchmod(stream_->fd(), finalMode()) != 0) {
-        // The stand-in was private while it was written; now it takes the
-        // mode the output is meant to have.
-        throw EFCreateError(target.string(), systemReason(errno));
     }
     if (replace == Replace::Yes) {
         if (::rename(temporary_.c_str(), target.c_str()) != 0)
@@ -293,6 +292,9 @@ void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) 
         if (error != 0) throw EFCreateError(target.string(), systemReason(error));
     }
     temporary_.clear();
+    // Under its name now, it takes the mode it is meant to have; should
+    // that fail, the complete file stays private rather than lost.
+    if (privateStandIn) (void)::fchmod(stream_->fd(), finalMode());
 }
 
 mode_t FileOutput::finalMode() const {
