@@ -29,7 +29,8 @@ void lockStrongFile(const std::filesystem::path& file, const LockFormat& format,
     strong::LockRequest request;
     request.compression = format.compression;
     request.storedName = cutUtf8(namePart(file.string()), strong::MaxStoredNameBytes);
-    strong::writeStrongBody(source, output.stream(), request, context.BatchPassword(), context.progress());
+    strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, context.progress());
+    strong::writeStrongBody(source, output.stream(), request, key, context.progress());
     source.close();
     context.commitOutput(output, *plan);
 }
