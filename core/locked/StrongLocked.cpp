@@ -25,7 +25,8 @@ void lockStrongFile(const std::filesystem::path& file, const LockFormat& format,
     const std::optional<OutputPlan> plan = context.planOutput(file, lockedOutputPath(file));
     if (!plan) return;
     FileStream source(file, FileStream::Mode::Read);
-    FileOutput output(plan->target);
+    // Joins the batch's group of outputs, synced together.
+    FileOutput& output = context.createOutput(*plan, source.size(), lockedOutputMode(format, file));
     strong::LockRequest request;
     request.compression = format.compression;
     request.storedName = cutUtf8(namePart(file.string()), strong::MaxStoredNameBytes);
@@ -45,7 +46,8 @@ void unlockStrongFile(FileStream& locked, const std::filesystem::path& file, Bat
     }
     const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, reader.metadata().name));
     if (!plan) return;
-    FileOutput output(plan->target);
+    // Never more readable than the locked file it comes from, as for V1.1.
+    FileOutput& output = context.createOutput(*plan, locked.size(), permissionsOf(file).value_or(0600) & 0666);
     reader.restore(output.stream(), context.progress());
     locked.close();
     context.commitOutput(output, *plan);
