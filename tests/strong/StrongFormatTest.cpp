@@ -450,7 +450,9 @@ TEST(StrongIndependent, CommittedExamplesOpenWithTheirPassword) {
         EXPECT_EQ(opened.version, version);
         EXPECT_EQ(opened.codec, version == 1 ? 1 : 2);
         // Version 1's example goes through kelvora-cli in StrongCliTest.
-        if (version == 2) EXPECT_EQ(restoreWith(body, password), opened.content);
+        if (version == 2) {
+            EXPECT_EQ(restoreWith(body, password), opened.content);
+        }
     }
 }
 
