@@ -47,7 +47,7 @@ void unlockStrongFile(FileStream& locked, const std::filesystem::path& file, Bat
     const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, reader.metadata().name));
     if (!plan) return;
     // Never more readable than the locked file it comes from, as for V1.1.
-    FileOutput& output = context.createOutput(*plan, locked.size(), permissionsOf(file).value_or(0600) & 0666);
+    FileOutput& output = context.createOutput(*plan, locked.size(), locked.permissions() & 0666);
     reader.restore(output.stream(), context.progress());
     locked.close();
     context.commitOutput(output, *plan);
