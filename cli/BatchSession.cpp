@@ -86,8 +86,8 @@ void addFormatOptions(CLI::App& command, FormatOptions& options) {
         ->type_name("0|1|2|3");
 }
 
-config::TSysConfigRec settingsForRun(const FormatOptions& options) {
-    config::LoadSysConfig();
+config::TSysConfigRec settingsForRun(const Context& ctx, const FormatOptions& options) {
+    loadSettings(ctx);
     config::TSysConfigRec settings = config::SysConfig;
     if (options.encryption >= 0) settings.Encryption = std::to_string(options.encryption);
     if (options.compression >= 0) settings.Compression = std::to_string(options.compression);

@@ -16,7 +16,7 @@ packages=(
   libsodium-dev libgcrypt20-dev libzstd-dev zstd
   x11-apps
   libisal-dev pigz
-  ccache
+  ccache bindfs
 )
 
 missing=()

@@ -39,6 +39,7 @@
 #include "core/locked/LockWorker.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
+#include "core/locked/StrongLocked.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
@@ -106,7 +107,7 @@ locked::LockedFileCheck checkWithBusyCursor(const QString& file, const QString& 
 bool fileIsStrong(const QString& path) {
     try {
         FileStream stream(path.toStdString(), FileStream::Mode::Read, FileStream::Share::Any);
-        return strong::startsWithStrongHeader(stream);
+        return locked::findStrongBody(stream).has_value();
     } catch (const std::exception&) {
         return false;  // the check that follows names the problem
     }
@@ -244,7 +245,9 @@ void TfrmMain::rememberWindow() const {
 }
 
 void TfrmMain::FormCreate() {
-    config::LoadSysConfig();
+    config::SettingsWarnings warnings;
+    config::LoadSysConfig(&warnings);
+    showSettingsWarnings(warnings);
     // An empty key box file means "no key box password yet".
     const std::filesystem::path keyBox = config::SysConfig.KeyBoxFile;
     std::error_code error;
@@ -356,11 +359,26 @@ void TfrmMain::btnKeySafeClick() {
 }
 
 void TfrmMain::btnSetClick() {
-    runSettingsDialog(this);
+    showSettingsWarnings(runSettingsDialog(this));
 }
 
 void TfrmMain::btnHelpClick() {
-    runHelpDialog(this);
+    showSettingsWarnings(runHelpDialog(this));
+}
+
+namespace {
+constexpr int SettingsWarningMilliseconds = 30000;
+}  // namespace
+
+void TfrmMain::showSettingsWarnings(const config::SettingsWarnings& warnings) {
+    if (warnings.empty()) return;
+    QStringList lines;
+    for (const std::string& line : warnings)
+        lines << QString::fromStdString(line);
+    // One line in the bar for half a minute (it hides the path meanwhile; a
+    // long one is elided by the bar itself), all of them in its tooltip.
+    stat1->showMessage(lines.join(QStringLiteral("; ")), SettingsWarningMilliseconds);
+    stat1->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void TfrmMain::btnLockFileClick() {

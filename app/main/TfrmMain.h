@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/main/BatchSession.h"
+#include "core/config/SysConfig.h"
 
 class QAction;
 class QLabel;
@@ -89,6 +90,7 @@ private:
 
     void FormCreate();
     void FormActivate();
+    void showSettingsWarnings(const config::SettingsWarnings& warnings);
     void buildToolBar();
     void buildStatusBar();
     void restoreWindow();

@@ -41,6 +41,7 @@ bool creates(FileStream::Mode mode) {
 }
 
 [[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, int error) {
+    if (error == EWOULDBLOCK && !creates(mode)) throw EFileInUse(path.string());
     raiseOpenFailure(path, mode, openFailureReason(error));
 }
 

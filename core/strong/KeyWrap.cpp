@@ -2,6 +2,7 @@
 
 #include "core/crypto/LittleEndian.h"
 #include "core/crypto/WipeMemory.h"
+#include "core/strong/KeyDerivation.h"
 
 #include <algorithm>
 #include <mutex>
@@ -66,8 +67,8 @@ RememberedStretches& remembered() {
 }  // namespace
 
 void stretchPassword(std::span<std::uint8_t> out, std::string_view password, const Salt& salt, const KdfParams& params,
-                     const Backend& backend) {
-    backend.argon2id(out, bytesOf(password), salt, params.memoryKiB, params.passes);
+                     const Backend& backend, const crypto::ProgressState& progress) {
+    runArgon2id(backend, out, bytesOf(password), salt, {params.memoryKiB, params.passes}, progress);
 }
 
 WrappedKey wrapKey(const AeadKey& key, const AeadKey& wrappingKey, const Nonce& nonce,
@@ -113,9 +114,9 @@ std::optional<AeadKey> PasswordKey::unwrap(const WrappedKeyRecord& record, std::
 }
 
 PasswordKey derivePasswordKey(std::string_view password, const Salt& salt, const KdfParams& params,
-                              const Backend& backend) {
+                              const Backend& backend, const crypto::ProgressState& progress) {
     AeadKey key{};
-    stretchPassword(key, password, salt, params, backend);
+    stretchPassword(key, password, salt, params, backend, progress);
     PasswordKey derived(key, salt, params);
     crypto::wipeMemory(key.data(), key.size());
     return derived;
@@ -134,7 +135,7 @@ AeadKey randomKey(const Backend& backend) {
 }
 
 bool rememberedOrStretched(std::span<std::uint8_t> out, std::string_view password, const Salt& salt,
-                           const KdfParams& params, const Backend& backend) {
+                           const KdfParams& params, const Backend& backend, const crypto::ProgressState& progress) {
     {
         RememberedStretches& table = remembered();
         const std::lock_guard lock(table.mutex);
@@ -145,7 +146,7 @@ bool rememberedOrStretched(std::span<std::uint8_t> out, std::string_view passwor
             return true;
         }
     }
-    stretchPassword(out, password, salt, params, backend);
+    stretchPassword(out, password, salt, params, backend, progress);
     return false;
 }
 

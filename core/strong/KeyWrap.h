@@ -15,6 +15,7 @@
 // stretchPassword is the one place any password is run through Argon2id,
 // for every format version and every caller.
 
+#include "core/crypto/ProgressState.h"
 #include "core/strong/Backend.h"
 
 #include <array>
@@ -48,9 +49,12 @@ struct KdfLimits {
 
 // Argon2id version 1.3, one lane, of the password's bytes under salt and
 // params, filling `out` (16 bytes or more; outputs of different lengths share
-// no bytes). Raises Exception when the memory cannot be had.
+// no bytes), through runArgon2id (KeyDerivation.h): Cancel in `progress`
+// ends it at once (EAESExitError), a cost beyond this machine's memory is
+// refused (EKdfTooCostly), and Exception when the memory cannot be had.
 void stretchPassword(std::span<std::uint8_t> out, std::string_view password, const Salt& salt, const KdfParams& params,
-                     const Backend& backend = defaultBackend());
+                     const Backend& backend = defaultBackend(),
+                     const crypto::ProgressState& progress = crypto::ProgressState::global());
 
 // A key sealed with ChaCha20-Poly1305 under another: the 32 key bytes
 // encrypted, then the 16-byte tag.
@@ -100,7 +104,8 @@ private:
 
 // Argon2id's 32-byte output for the password under salt and params.
 PasswordKey derivePasswordKey(std::string_view password, const Salt& salt, const KdfParams& params,
-                              const Backend& backend = defaultBackend());
+                              const Backend& backend = defaultBackend(),
+                              const crypto::ProgressState& progress = crypto::ProgressState::global());
 
 Salt freshSalt(const Backend& backend = defaultBackend());
 AeadKey randomKey(const Backend& backend = defaultBackend());
@@ -115,7 +120,8 @@ AeadKey randomKey(const Backend& backend = defaultBackend());
 //
 // Fills `out` from an entry or by stretchPassword; true when remembered.
 bool rememberedOrStretched(std::span<std::uint8_t> out, std::string_view password, const Salt& salt,
-                           const KdfParams& params, const Backend& backend = defaultBackend());
+                           const KdfParams& params, const Backend& backend = defaultBackend(),
+                           const crypto::ProgressState& progress = crypto::ProgressState::global());
 void rememberStretched(std::span<const std::uint8_t> output, std::string_view password, const Salt& salt,
                        const KdfParams& params) noexcept;
 // Wipes every entry; a batch calls it when it ends, a restore when its file is done.

@@ -62,8 +62,8 @@ StrongReader::StrongReader(Stream& in, BodyExtent extent, const Backend& backend
 
 StrongReader::~StrongReader() = default;
 
-bool StrongReader::unlock(std::string_view password) {
-    std::optional<AeadKey> key = openFileKey(header_, password, backend_);
+bool StrongReader::unlock(std::string_view password, const crypto::ProgressState& progress) {
+    std::optional<AeadKey> key = openFileKey(header_, password, backend_, progress);
     if (!key) return false;
     opened_ = std::make_unique<OpeningStream>(in_, extent_.start + static_cast<std::int64_t>(headerBytes_.size),
                                               extent_.end, *key, headerBytes_, header_.chunkSize, backend_);
@@ -83,7 +83,13 @@ void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
             break;
         case Codec::Zlib:
             progress.setStepText(crypto::steps::Decompressing);
-            crypto::DecompressFileStream(*opened_, out, progress);
+            try {
+                crypto::DecompressFileStream(*opened_, out, progress);
+            } catch (const EDecompressionError&) {
+                // Every chunk passed its check, so these bytes were sealed as
+                // they are: written so by a faulty or hostile writer.
+                throw EDamaged("its compressed content is not a valid zlib stream");
+            }
             break;
         case Codec::Zstd:
             progress.setStepText(crypto::steps::Decompressing);

@@ -88,7 +88,8 @@ public:
     // earlier file of the same salt remembered): false for a wrong password.
     // Then opens the first chunk and reads the metadata record; EDamaged
     // when that fails.
-    bool unlock(std::string_view password);
+    // Cancel in `progress` ends the derivation at once (EAESExitError).
+    bool unlock(std::string_view password, const crypto::ProgressState& progress = crypto::ProgressState::global());
     // The stored compression level, codec and name; only after unlock().
     const Metadata& metadata() const noexcept { return metadata_; }
 

@@ -63,10 +63,11 @@ void checkFields(const Header& header) {
     }
 }
 
-std::optional<AeadKey> openVersion1(const Header& header, std::string_view password, const Backend& backend) {
+std::optional<AeadKey> openVersion1(const Header& header, std::string_view password, const Backend& backend,
+                                    const crypto::ProgressState& progress) {
     // Argon2id's 64 bytes: the chunk key, then the key check.
     std::array<std::uint8_t, KeySize + KeyCheckSize> output{};
-    rememberedOrStretched(output, password, header.salt, header.kdfParams, backend);
+    rememberedOrStretched(output, password, header.salt, header.kdfParams, backend, progress);
     std::optional<AeadKey> key;
     if (constantTimeEqual(std::span(output).subspan(KeySize), header.keyCheck)) {
         rememberStretched(output, password, header.salt, header.kdfParams);
@@ -77,9 +78,10 @@ std::optional<AeadKey> openVersion1(const Header& header, std::string_view passw
     return key;
 }
 
-std::optional<AeadKey> openVersion2(const Header& header, std::string_view password, const Backend& backend) {
+std::optional<AeadKey> openVersion2(const Header& header, std::string_view password, const Backend& backend,
+                                    const crypto::ProgressState& progress) {
     AeadKey stretched{};
-    rememberedOrStretched(stretched, password, header.salt, header.kdfParams, backend);
+    rememberedOrStretched(stretched, password, header.salt, header.kdfParams, backend, progress);
     const PasswordKey passwordKey(stretched, header.salt, header.kdfParams);
     const HeaderBytes bytes = header.serialize();
     std::optional<AeadKey> key = passwordKey.unwrap(header.fileKey, bytes.view().first(WrapBoundSize), backend);
@@ -159,9 +161,10 @@ Header Header::parse(std::span<const std::uint8_t> bytes) {
     return header;
 }
 
-std::optional<AeadKey> openFileKey(const Header& header, std::string_view password, const Backend& backend) {
-    return header.version == FormatVersion1 ? openVersion1(header, password, backend)
-                                            : openVersion2(header, password, backend);
+std::optional<AeadKey> openFileKey(const Header& header, std::string_view password, const Backend& backend,
+                                   const crypto::ProgressState& progress) {
+    return header.version == FormatVersion1 ? openVersion1(header, password, backend, progress)
+                                            : openVersion2(header, password, backend, progress);
 }
 
 AeadKey sealFileKey(Header& header, PasswordKey& passwordKey, const Backend& backend) {

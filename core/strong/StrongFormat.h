@@ -102,8 +102,10 @@ bool hasHeaderMagic(std::span<const std::uint8_t> bytes) noexcept;
 // check. Either way a password key remembered from an earlier file of the
 // same salt and cost saves the derivation, and one that opened this header
 // is remembered (forgetRememberedKeys() wipes them).
+// Cancel in `progress` ends a derivation at once (EAESExitError).
 std::optional<AeadKey> openFileKey(const Header& header, std::string_view password,
-                                   const Backend& backend = defaultBackend());
+                                   const Backend& backend = defaultBackend(),
+                                   const crypto::ProgressState& progress = crypto::ProgressState::global());
 
 // Fills in a version 2 header's file key: a random key, wrapped under
 // `passwordKey` (whose salt and cost the header takes). Returns the key.

@@ -16,7 +16,7 @@ PasswordKey& BatchKey::get(std::string_view password, const KdfParams& params, c
     if (!key_ || key_->params() != params) {
         progress.setStepText(std::string(DerivingKeyText));
         key_.reset();
-        key_.emplace(derivePasswordKey(password, freshSalt(backend), params, backend));
+        key_.emplace(derivePasswordKey(password, freshSalt(backend), params, backend, progress));
     }
     return *key_;
 }

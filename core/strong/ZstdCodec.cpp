@@ -67,7 +67,7 @@ void zstdDecompress(Stream& source, Stream& dest, ProgressState& progress) {
         }
         ZSTD_outBuffer out{output.data(), output.size(), 0};
         left = ZSTD_decompressStream(context.get(), &out, &in);
-        if (ZSTD_isError(left)) throw EDamaged("its compressed content is corrupt");
+        if (ZSTD_isError(left)) throw EDamaged("its compressed content is not a valid zstd frame");
         outputFull = out.pos == out.size;
         for (std::size_t at = 0; at < out.pos; at += CompressChunkSize) {
             dest.writeExact(

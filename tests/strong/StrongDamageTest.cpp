@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ std::vector<DamageCase> sharedCases(int v) {
         {"version with crc", [=] { return rewritten(body(), 8, 3); }, Outcome::Failed, "made by a newer Kelvora"},
         {"flags with crc", [=] { return rewritten(body(), 11, 1); }, Outcome::Failed, "made by a newer Kelvora"},
         {"kind E with crc", [=] { return rewritten(body(), 9, 'E'); }, Outcome::Failed,
-         "File format error, is not Kelvora V1.1 files!"},
+         "the file is damaged (its header is a self-unlocking program's, not a locked file's)"},
         // A salt changed on purpose derives another key: a reader cannot
         // tell that from a wrong password.
         {"salt with crc", [=] { return rewritten(body(), 28, 'x'); }, Outcome::WrongPassword, "Password Error! ["},
@@ -227,6 +228,51 @@ TEST(StrongDamage, EveryDamageIsRefusedWithItsMessageAndLeavesNothing) {
     }
 }
 
+// A writer that seals what it was given after spoiling one byte of the
+// compressed content: every chunk passes its check, but the zstd frame in
+// them does not expand.
+class SpoilingSeal final : public strong::Backend {
+public:
+    const char* name() const noexcept override { return "spoiling"; }
+    void argon2id(std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
+                  std::span<const std::uint8_t, strong::SaltSize> salt, std::uint32_t memoryKiB,
+                  std::uint32_t passes) const override {
+        strong::defaultBackend().argon2id(out, password, salt, memoryKiB, passes);
+    }
+    void seal(std::span<std::uint8_t> box, std::span<const std::uint8_t> plain, const strong::AeadKey& key,
+              const strong::Nonce& nonce, std::span<const std::uint8_t> ad) const override {
+        std::vector<std::uint8_t> spoiled(plain.begin(), plain.end());
+        // Chunk 0 holds the 258-byte metadata record, then the zstd frame.
+        if (nonce[10] == 0 && spoiled.size() > 300) spoiled[300] ^= 0xFF;
+        strong::defaultBackend().seal(box, spoiled, key, nonce, ad);
+    }
+    bool open(std::span<std::uint8_t> plain, std::span<const std::uint8_t> box, const strong::AeadKey& key,
+              const strong::Nonce& nonce, std::span<const std::uint8_t> ad) const override {
+        return strong::defaultBackend().open(plain, box, key, nonce, ad);
+    }
+    void randomBytes(std::span<std::uint8_t> out) const override { strong::defaultBackend().randomBytes(out); }
+};
+
+TEST(StrongDamage, CompressedContentThatDoesNotExpandIsDamage) {
+    TempDir dir;
+    TempDir tmp;
+    const std::filesystem::path locked = dir / "a.kvr";
+    writeBytes(locked, bytesOf(sealForTest(sampleContent(20000), "right", 2, "plan.doc", SpoilingSeal())));
+    locked::BatchJob job;
+    job.WorkList = {locked};
+    job.BatchPassword = "right";
+    job.settings.TempFilePath = tmp.path().string();
+    job.worker = locked::UnlockWorker;
+    crypto::ProgressState progress;
+    job.progress = &progress;
+    const locked::BatchResult result = locked::BatchRunner::run(job);
+    EXPECT_EQ(result.outcome, locked::BatchResult::Outcome::Failed);
+    EXPECT_NE(result.message.find("the file is damaged (its compressed content is not a valid zstd frame)"),
+              std::string::npos)
+        << result.message;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.kvr"});
+}
+
 // The check the front ends run before a batch: format, password, and a
 // damaged header named with the file, all before anything is written.
 TEST(StrongDamage, CheckBeforeTheBatchTellsFormatPasswordAndDamage) {
@@ -246,8 +292,18 @@ TEST(StrongDamage, CheckBeforeTheBatchTellsFormatPasswordAndDamage) {
     writeBytes(file, bytesOf(flip(original(2), strong::HeaderSizeV2 + 3)));
     EXPECT_THROW(locked::checkLockedFile(file, "right"), kelvora::Exception);
 
+    // A program's body at the start of a file was put there by hand, or the
+    // kind byte was changed with its CRC: damage either way, whatever the
+    // password.
     writeBytes(file, bytesOf(sealForTest("x", "right", 0, "p", strong::defaultBackend(), strong::KindSelfUnlocking)));
-    EXPECT_EQ(locked::checkLockedFile(file, "right"), locked::LockedFileCheck::FormatError);
+    try {
+        locked::checkLockedFile(file, "right");
+        ADD_FAILURE() << "a program's body passed the check";
+    } catch (const kelvora::Exception& error) {
+        EXPECT_EQ(
+            std::string(error.what()),
+            file.string() + ": the file is damaged (its header is a self-unlocking program's, not a locked file's)");
+    }
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.kvr"});
 }
 
