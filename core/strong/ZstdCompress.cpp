@@ -36,6 +36,10 @@ std::unique_ptr<ZSTD_CCtx, CCtxFree> compressor(int compression, bool threads) {
     std::unique_ptr<ZSTD_CCtx, CCtxFree> context(ZSTD_createCCtx());
     if (!context) throw ECompressionError();
     checked(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, zstdLevel(compression)));
+    // The frame's own checksum of the content: the chunks' tags already show
+    // any change on the way, but a faulty writer's frame that decodes to
+    // other bytes is caught too, for 4 bytes and a fast hash.
+    checked(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1));
     if (threads) {
         // Workers of their own, one a core; a library built without them
         // refuses the parameter and compresses on this thread.

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <array>
+#include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -268,6 +272,18 @@ TEST(StrongFile, LongAndNonAsciiPasswordsAndNamesRoundTrip) {
     EXPECT_THROW(restoreWith(sealForTest(content, longPassword, 0), almost), std::runtime_error);
 }
 
+// The key derivation runs in a child process: its count lives in memory that
+// both processes share.
+std::atomic<int>& sharedCount() {
+    static std::atomic<int>* const count = [] {
+        void* memory =
+            ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::runtime_error("no shared memory for the count");
+        return new (memory) std::atomic<int>(0);
+    }();
+    return *count;
+}
+
 // Counts the key derivations; everything else as libsodium does it.
 class CountingBackend final : public Backend {
 public:
@@ -288,7 +304,7 @@ public:
     }
     void randomBytes(std::span<std::uint8_t> out) const override { strong::sodiumBackend().randomBytes(out); }
 
-    mutable int derivations = 0;
+    std::atomic<int>& derivations = sharedCount();
 };
 
 // The files of one batch: one key derivation to write them all and one to
@@ -324,8 +340,9 @@ std::string openWith(const std::string& body, const std::string& password, const
 TEST(StrongBatch, ABatchDerivesOnceAndNoKeyOrNonceServesTwoFiles) {
     strong::forgetRememberedKeys();
     CountingBackend backend;
+    backend.derivations = 0;
     const std::vector<std::string> bodies = sealBatch({"same", "same", "same"}, "pw", backend);
-    EXPECT_EQ(backend.derivations, 1);
+    EXPECT_EQ(backend.derivations.load(), 1);
     for (std::size_t i = 1; i < bodies.size(); ++i) {
         EXPECT_EQ(bodies[i].substr(28, 16), bodies[0].substr(28, 16)) << "one salt a batch";
         EXPECT_NE(bodies[i].substr(44, 32), bodies[0].substr(44, 32)) << "a wrapped key of its own";
@@ -336,12 +353,12 @@ TEST(StrongBatch, ABatchDerivesOnceAndNoKeyOrNonceServesTwoFiles) {
     backend.derivations = 0;
     for (const std::string& body : bodies)
         EXPECT_EQ(openWith(body, "pw", backend), "same");
-    EXPECT_EQ(backend.derivations, 1);
+    EXPECT_EQ(backend.derivations.load(), 1);
     // Another batch: another salt, another derivation each way.
     const std::vector<std::string> other = sealBatch({"other"}, "pw", backend);
     EXPECT_NE(other[0].substr(28, 16), bodies[0].substr(28, 16));
     EXPECT_EQ(openWith(other[0], "pw", backend), "other");
-    EXPECT_EQ(backend.derivations, 3);
+    EXPECT_EQ(backend.derivations.load(), 3);
     strong::forgetRememberedKeys();
 }
 
@@ -352,6 +369,7 @@ TEST(StrongBatch, ABatchDerivesOnceAndNoKeyOrNonceServesTwoFiles) {
 TEST(StrongBatch, ARememberedKeyNeverOpensAnotherPasswordsFile) {
     strong::forgetRememberedKeys();
     CountingBackend backend;
+    backend.derivations = 0;
     IndependentParams params;
     const std::string mine = independentSeal("mine", "a", 0, "right", params);
     params.fileKey = "another file key, also 32 bytes.";
@@ -359,16 +377,16 @@ TEST(StrongBatch, ARememberedKeyNeverOpensAnotherPasswordsFile) {
 
     EXPECT_EQ(openWith(mine, "right", backend), "mine");
     EXPECT_EQ(openWith(theirs, "right", backend), "wrong password");
-    EXPECT_EQ(backend.derivations, 1) << "same salt, cost and password: remembered";
+    EXPECT_EQ(backend.derivations.load(), 1) << "same salt, cost and password: remembered";
     EXPECT_EQ(openWith(theirs, "other", backend), "theirs");
     EXPECT_EQ(openWith(mine, "other", backend), "wrong password");
-    EXPECT_EQ(backend.derivations, 2);
+    EXPECT_EQ(backend.derivations.load(), 2);
     EXPECT_EQ(openWith(mine, "wrong", backend), "wrong password");
     EXPECT_EQ(openWith(mine, "wrong", backend), "wrong password");
-    EXPECT_EQ(backend.derivations, 4) << "a wrong password derives every time";
+    EXPECT_EQ(backend.derivations.load(), 4) << "a wrong password derives every time";
     strong::forgetRememberedKeys();
     EXPECT_EQ(openWith(mine, "right", backend), "mine");
-    EXPECT_EQ(backend.derivations, 5) << "forgotten";
+    EXPECT_EQ(backend.derivations.load(), 5) << "forgotten";
     strong::forgetRememberedKeys();
 }
 
