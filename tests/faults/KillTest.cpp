@@ -184,6 +184,16 @@ const Scenario Scenarios[] = {
 
 class KillTest : public ::testing::TestWithParam<Scenario> {};
 
+// A run that ended by itself ended well: exit 0. Under Wine the loader
+// now and then trips over its own assertion as the process exits, after
+// the program's work is done (exit 127, "Inconsistency detected by ld.so");
+// what is on disk is checked either way.
+bool endedWell(const CliRun& run, Place place) {
+    if (run.exitCode == 0) return true;
+    return place == Place::UnderWine && run.exitCode == 127 &&
+           run.err.find("Inconsistency detected by ld.so") != std::string::npos;
+}
+
 // A stand-in for an output where unnamed files cannot be made:
 // ".NAME.XXXXXX.part".
 bool isStandIn(const std::string& name) {
@@ -293,7 +303,7 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
         const auto started = Clock::now();
         const auto whole = box.finish(box.start(arguments(), scenario.program(box), environment));
         length = std::min(length, Clock::now() - started);
-        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        ASSERT_TRUE(endedWell(whole, scenario.place)) << whole.exitCode << ": " << whole.err;
         check();
         removeOutputs();
     }
@@ -321,7 +331,7 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
         } else {
             ++finished;
             micros = micros * 3 / 4;
-            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_TRUE(endedWell(result, scenario.place)) << result.exitCode << ": " << result.err;
         }
         SCOPED_TRACE("trial " + std::to_string(landed + finished));
         const auto names = listing(box.work());
