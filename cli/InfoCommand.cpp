@@ -81,6 +81,10 @@ bool showStrongInfo(const fs::path& file) {
         std::ostringstream out;
         out << "File:         " << printable(file.string()) << "\n"
             << "Format:       Kelvora 2 (Strong: Argon2id and ChaCha20-Poly1305; only Kelvora 2 opens it)\n"
+            << "Version:      " << int(header.version)
+            << (header.version == strong::FormatVersion1 ? " (key derived for this file alone)"
+                                                         : " (file key wrapped under the password key)")
+            << "\n"
             << "Kind:         " << (program ? "E (self-unlocking program)" : "F (locked file)") << "\n"
             << "Key from:     Argon2id v1.3, " << header.kdfParams.memoryKiB << " KiB ("
             << header.kdfParams.memoryKiB / 1024 << " MiB), " << header.kdfParams.passes << " passes, " << header.lanes

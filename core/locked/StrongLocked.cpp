@@ -49,11 +49,13 @@ void lockStrongFile(const std::filesystem::path& file, const LockFormat& format,
     const std::optional<OutputPlan> plan = context.planOutput(file, lockedOutputPath(file));
     if (!plan) return;
     FileStream source(file, FileStream::Mode::Read);
-    FileOutput output(plan->target);
+    // Joins the batch's group of outputs, synced together.
+    FileOutput& output = context.createOutput(*plan, source.size(), lockedOutputMode(format, file));
     strong::LockRequest request;
     request.compression = format.compression;
     request.storedName = cutUtf8(namePart(file.string()), strong::MaxStoredNameBytes);
-    strong::writeStrongBody(source, output.stream(), request, context.BatchPassword(), context.progress());
+    strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, context.progress());
+    strong::writeStrongBody(source, output.stream(), request, key, context.progress());
     source.close();
     context.commitOutput(output, *plan);
 }
@@ -68,7 +70,8 @@ void unlockStrongFile(FileStream& locked, const StrongBody& body, const std::fil
     }
     const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, reader.metadata().name));
     if (!plan) return;
-    FileOutput output(plan->target);
+    // Never more readable than the locked file it comes from, as for V1.1.
+    FileOutput& output = context.createOutput(*plan, locked.size(), locked.permissions() & 0666);
     reader.restore(output.stream(), context.progress());
     locked.close();
     context.commitOutput(output, *plan);

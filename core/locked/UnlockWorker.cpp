@@ -104,7 +104,7 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     if (!plan) return;
 
     // Never more readable than the locked file it comes from.
-    FileOutput& output = context.createOutput(*plan, place->length, permissionsOf(file).value_or(0600) & 0666);
+    FileOutput& output = context.createOutput(*plan, place->length, locked.permissions() & 0666);
     StreamWindow body(locked, place->offset, place->length);
     try {
         restoreLockedBody(body, trailer, output.stream(), context.BatchPassword(), context.progress(),

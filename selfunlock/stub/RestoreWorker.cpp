@@ -81,6 +81,10 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
 #ifndef KELVORA_WITHOUT_STRONG
     if (carried->strongBody) {
         // A Kelvora 2 body: every chunk is checked before its bytes reach the file.
+        // The password key the check remembered goes with the restore.
+        struct ForgetKeys {
+            ~ForgetKeys() { strong::forgetRememberedKeys(); }
+        } forgetKeys;
         strong::StrongReader reader(program, *carried->strongBody);
         if (reader.header().kind != strong::KindSelfUnlocking) {
             throw strong::EDamaged("its program carries a locked file's header");

@@ -153,7 +153,7 @@ std::string costlyStrongFile(std::uint32_t memoryKiB, std::uint32_t passes) {
     header.kdfParams = {memoryKiB, passes};
     header.salt.fill(7);
     const strong::HeaderBytes bytes = header.serialize();
-    return std::string(bytes.begin(), bytes.end()) + std::string(100, 'x');
+    return std::string(bytes.view().begin(), bytes.view().end()) + std::string(100, 'x');
 }
 
 // The children of a process (the key derivation runs in one).

@@ -4,6 +4,7 @@
 // committed example file.
 
 #include "core/io/FileStream.h"
+#include "core/strong/StrongFormat.h"
 #include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,8 @@ TEST(StrongCli, WrongPasswordAndDamageAreToldAndLeaveNothing) {
     EXPECT_EQ(wrong.err, "kelvora-cli: error: Password Error!\n");
 
     std::string bytes = box.read("a.kvr");
-    bytes[80 + 65552 + 100] ^= 0x01;  // inside the second chunk
+    constexpr std::size_t header = kelvora::strong::HeaderSizeV2;
+    bytes[header + 65552 + 100] ^= 0x01;  // inside the second chunk
     box.write("a.kvr", bytes);
     const CliRun damaged = box.run({"unlock", "--password-file", password, "a.kvr"});
     EXPECT_EQ(damaged.exitCode, 1);
@@ -96,7 +98,7 @@ TEST(StrongCli, WrongPasswordAndDamageAreToldAndLeaveNothing) {
               std::string::npos)
         << damaged.err;
 
-    box.write("a.kvr", bytes.substr(0, 80 + 65552));  // cut at a chunk boundary
+    box.write("a.kvr", bytes.substr(0, header + 65552));  // cut at a chunk boundary
     const CliRun cut = box.run({"unlock", "--password-file", password, "a.kvr"});
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_NE(cut.err.find("the file is damaged (it ends early"), std::string::npos) << cut.err;
