@@ -34,7 +34,17 @@ fi
 echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
-  sudo=(sudo)
+  sudo=(sudo env DEBIAN_FRONTEND=noninteractive)
 fi
-"${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+export DEBIAN_FRONTEND=noninteractive
+# An install that was cut off earlier (a killed session, a lost power supply)
+# leaves dpkg half-done, and apt-get then refuses everything until it is
+# finished. Finish it first; on a healthy system this does nothing.
+if [[ -n "$(dpkg --audit 2>/dev/null)" ]]; then
+  echo "Finishing an interrupted package installation first"
+  "${sudo[@]}" dpkg --configure -a
+fi
+# Wait for another package manager run rather than fail at once.
+apt_options=(-o DPkg::Lock::Timeout=600)
+"${sudo[@]}" apt-get "${apt_options[@]}" update
+"${sudo[@]}" apt-get "${apt_options[@]}" install -y --no-install-recommends "${missing[@]}"
