@@ -52,6 +52,7 @@ void runHelpDialog(QWidget* parent) {
     {
         TfrmHelp box(parent);
         box.exec();
+        box.releaseManual(parent);
     }
     config::LoadSysConfig();
 }
