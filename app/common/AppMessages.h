@@ -78,12 +78,38 @@ inline constexpr const char* KeyBoxAddDescription = "Adds a new item and asks it
 inline constexpr const char* KeyBoxDeleteDescription = "Deletes the chosen item, after asking.";
 inline constexpr const char* KeyBoxSaveDescription = "Stores the note's text in the key box file.";
 
+// The about box, for screen readers.
+inline constexpr const char* HomePageName = "Home page";
+inline constexpr const char* ManualButtonDescription =
+    "Opens the user manual in the web browser, or in a window of its own when no browser answers.";
+
 // The manual's own window, where no browser answers.
 inline constexpr const char* ManualTitle = "Kelvora manual";
 inline constexpr const char* ManualBack = "< &Back";
 inline constexpr const char* ManualForward = "&Forward >";
 inline constexpr const char* ManualContents = "&Contents";
 inline constexpr const char* ManualClose = "Close";
+
+// The options dialog, for screen readers.
+inline constexpr const char* EncryptionNoneDescription =
+    "Locked files keep their content unencrypted; anyone can read it with other tools.";
+inline constexpr const char* EncryptionClassicDescription = "AES-128, the format every Kelvora opens (the default).";
+inline constexpr const char* EncryptionStrongDescription =
+    "Argon2id and ChaCha20-Poly1305, passwords up to 1024 bytes, tampering detected; only Kelvora 2 opens it.";
+inline constexpr const char* TempFolderName = "Temporary file folder";
+inline constexpr const char* TempFolderDescription = "Where compressed copies are made while files are locked.";
+inline constexpr const char* BrowseTempFolderName = "Browse for the temporary file folder";
+inline constexpr const char* BrowseTempFolderDescription = "Chooses another temporary file folder.";
+inline constexpr const char* ResetTempFolderName = "Reset the temporary file folder";
+inline constexpr const char* ResetTempFolderDescription = "Goes back to the system's temporary folder.";
+inline constexpr const char* KeyBoxFileName = "Key box file";
+inline constexpr const char* KeyBoxFileDescription = "The file that holds the key box of password notes.";
+inline constexpr const char* BrowseKeyBoxName = "Browse for the key box file";
+inline constexpr const char* BrowseKeyBoxDescription = "Chooses another key box file.";
+inline constexpr const char* BackupKeyBoxName = "Back up the key box file";
+inline constexpr const char* BackupKeyBoxDescription = "Copies the key box file to a new file; never over another one.";
+inline constexpr const char* ResetKeyBoxPasswordDescription =
+    "Asks the old key box password and a new one; the key box is rewritten when Ok closes the dialog.";
 
 // Buttons that say what they do.
 inline constexpr const char* CrushButton = "&Crush";

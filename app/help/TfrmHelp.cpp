@@ -48,6 +48,8 @@ void TfrmHelp::createControls() {
     lblUrl = new QLabel(this);
     lblUrl->setObjectName(QStringLiteral("lblUrl"));
     lblUrl->setToolTip(address_);
+    lblUrl->setAccessibleName(QString::fromLatin1(messages::HomePageName));
+    lblUrl->setAccessibleDescription(address_);
     lblUrl->setCursor(Qt::PointingHandCursor);
     lblUrl->setAutoFillBackground(true);
     QPalette urlPalette = lblUrl->palette();
@@ -65,6 +67,7 @@ void TfrmHelp::createControls() {
     btnHelp = new QPushButton(QStringLiteral("Help"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setAutoDefault(false);
+    btnHelp->setAccessibleDescription(QString::fromLatin1(messages::ManualButtonDescription));
     connect(btnHelp, &QPushButton::clicked, this, &TfrmHelp::btnHelpClick);
 }
 
