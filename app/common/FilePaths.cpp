@@ -15,6 +15,7 @@ namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;  // U+DC80..U+DCFF stand for the bytes 0x80..0xFF
 constexpr char16_t Replacement = 0xFFFD;
+constexpr char16_t LineBreakMark = 0x21B5;  // "↵", in the fonts every desktop has
 
 bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -132,10 +133,10 @@ QString displayPath(const QString& path) {
         const char16_t unit = shown.at(i).unicode();
         if (isEscapedByte(unit) && (i == 0 || !QChar::isHighSurrogate(shown.at(i - 1).unicode()))) {
             shown[i] = QChar(Replacement);
-        } else if (unit < 0x20) {
-            shown[i] = QChar(static_cast<char16_t>(0x2400 + unit));
-        } else if (unit == 0x7F) {
-            shown[i] = QChar(static_cast<char16_t>(0x2421));
+        } else if (unit == u'\n') {
+            shown[i] = QChar(LineBreakMark);
+        } else if (unit < 0x20 || unit == 0x7F) {
+            shown[i] = QChar(Replacement);
         }
     }
     return shown;

@@ -31,9 +31,9 @@ inline std::filesystem::path nativePath(const QString& path) {
 // cannot reach it).
 bool hasEscapedBytes(const QString& path);
 
-// A name or path as shown on screen, on one line: each byte that is not
-// UTF-8 as U+FFFD, and each control character (a newline in a name) as its
-// visible symbol from the Control Pictures block (U+2400 + code).
+// A name or path as shown on screen, on one line: a line break as U+21B5
+// ("↵"), and each other control character and each byte that is not UTF-8
+// as U+FFFD.
 QString displayPath(const QString& path);
 QStringList displayPaths(const QStringList& paths);
 

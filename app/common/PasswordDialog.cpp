@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -74,12 +75,21 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     QPalette hintPalette = lblHint->palette();
     hintPalette.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
     lblHint->setPalette(hintPalette);
-    lblNotice = new QLabel(this);
+    // A warning the eye meets before OK: an icon and the text in a frame.
+    frmNotice = new QFrame(this);
+    frmNotice->setObjectName(QStringLiteral("frmNotice"));
+    frmNotice->setFrameShape(QFrame::StyledPanel);
+    auto* noticeIcon = new QLabel(frmNotice);
+    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize) * 2;
+    noticeIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
+    noticeIcon->setAlignment(Qt::AlignTop);
+    lblNotice = new QLabel(frmNotice);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
     lblNotice->setWordWrap(true);
-    lblNotice->setFrameShape(QFrame::StyledPanel);
-    lblNotice->setMargin(6);
-    lblNotice->hide();
+    auto* noticeLayout = new QHBoxLayout(frmNotice);
+    noticeLayout->addWidget(noticeIcon);
+    noticeLayout->addWidget(lblNotice, 1);
+    frmNotice->hide();
     barChecking = new QProgressBar(this);
     barChecking->setObjectName(QStringLiteral("barChecking"));
     barChecking->setRange(0, 0);  // busy: no end is known
@@ -103,7 +113,7 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     layout->addLayout(form);
     layout->addWidget(lblHint);
     layout->addWidget(barChecking);
-    layout->addWidget(lblNotice);
+    layout->addWidget(frmNotice);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -130,7 +140,7 @@ QString PasswordDialog::password() const {
 
 void PasswordDialog::setNotice(const QString& text) {
     lblNotice->setText(text);
-    lblNotice->setVisible(!text.isEmpty());
+    frmNotice->setVisible(!text.isEmpty());
     // Read out with the field, where the password is typed.
     edtPassword->setAccessibleDescription(edtPassword->accessibleDescription() + QLatin1Char(' ') + text);
 }

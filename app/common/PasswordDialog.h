@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QDialogButtonBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -60,6 +61,7 @@ private:
     QLineEdit* edtConfirm = nullptr;
     QCheckBox* chkShow = nullptr;
     QLabel* lblHint = nullptr;
+    QFrame* frmNotice = nullptr;
     QLabel* lblNotice = nullptr;
     QProgressBar* barChecking = nullptr;
     QPushButton* btnOk = nullptr;

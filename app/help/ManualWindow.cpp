@@ -24,6 +24,23 @@ namespace {
 // xdg-open still running after this runs the browser itself.
 constexpr int BrowserAnswerMs = 10000;
 
+// Qt's rich text knows no <q>: the quotation marks it stands for are put
+// in, so that the quoted messages read as quotes.
+class ManualBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override {
+        QVariant resource = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::HtmlResource) return resource;
+        QString html = resource.typeId() == QMetaType::QByteArray ? QString::fromUtf8(resource.toByteArray())
+                                                                  : resource.toString();
+        html.replace(QStringLiteral("<q>"), QStringLiteral("\u201C"))
+            .replace(QStringLiteral("</q>"), QStringLiteral("\u201D"));
+        return html;
+    }
+};
+
 QPushButton* makeButton(const char* text, const char* objectName, QWidget* parent) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
     button->setObjectName(QString::fromLatin1(objectName));
@@ -39,7 +56,7 @@ ManualWindow::ManualWindow(const QString& indexPage, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(messages::ManualTitle));
 
-    txtManual = new QTextBrowser(this);
+    txtManual = new ManualBrowser(this);
     txtManual->setObjectName(QStringLiteral("txtManual"));
     txtManual->setAccessibleName(QString::fromLatin1(messages::ManualTitle));
     txtManual->setOpenExternalLinks(true);  // web addresses go to the browser, if one comes
@@ -78,6 +95,7 @@ ManualWindow::ManualWindow(const QString& indexPage, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
     resize(size);
+    if (parent) move(parent->window()->geometry().center() - rect().center());
     txtManual->setSource(index_);
     txtManual->setFocus();
 }

@@ -59,7 +59,8 @@ locked::ConflictDecision toDecision(ConflictChoice choice) {
 int percentWritten(const crusher::CrushOutcome& outcome, const crypto::ProgressState& progress) {
     const std::int64_t total = progress.BytesTotal.load();
     if (!outcome.cancelled || total <= 0) return 100;
-    return static_cast<int>(std::clamp<std::int64_t>(progress.BytesDone.load() * 100 / total, 0, 100));
+    const std::int64_t done = progress.BytesDone.load();
+    return static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
 }
 
 }  // namespace

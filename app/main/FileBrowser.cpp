@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFileIconProvider>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyle>
@@ -166,13 +168,17 @@ QWidget* FileBrowser::buildRightPane() {
     connect(listModel_, &FolderModel::aboutToApplyListing, this, &FileBrowser::takeViewState);
     connect(listModel_, &FolderModel::listingApplied, this, &FileBrowser::restoreViewState);
     connect(listModel_, &FolderModel::renameFailed, this, &FileBrowser::renameFailed);
-    // The name takes the spare width; size, kind and date keep theirs.
+    // The name takes the spare width; size, kind and date keep theirs,
+    // wide enough for a date as this locale writes it.
     QHeaderView* header = lv1->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const QString sampleDate =
+        QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(22, 58, 58)), QLocale::ShortFormat);
+    const int widths[] = {0, 90, 120, lv1->fontMetrics().horizontalAdvance(sampleDate) + 24};
     for (int column = 1; column < header->count(); ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(column, column == FolderModel::DateColumn ? 140 : 90);
+        header->resizeSection(column, widths[column]);
     }
     lv1->viewport()->installEventFilter(this);
     connect(lv1, &QTreeView::activated, this, &FileBrowser::listItemActivated);

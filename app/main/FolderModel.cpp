@@ -68,6 +68,10 @@ private:
     QHash<QString, std::pair<QString, QString>> known_;
 };
 
+bool editableName(const QString& name) {
+    return !hasEscapedBytes(name) && displayPath(name) == name;
+}
+
 // Reads the entries of `folder`; nullopt when `stale` says a newer request
 // has come meanwhile. `error` gets the reason the folder cannot be read.
 std::optional<Entries> readFolder(const QString& folder, const std::function<bool()>& stale, QString& error) {
@@ -99,6 +103,7 @@ std::optional<Entries> readFolder(const QString& folder, const std::function<boo
         }
         Entry entry;
         entry.name = pathFromBytes(item->d_name);
+        entry.editable = editableName(entry.name);
         entry.dir = S_ISDIR(info.st_mode);
         entry.size = static_cast<qint64>(info.st_size);
         entry.modifiedMs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
@@ -163,10 +168,6 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     struct stat info {};
     if (::lstat(to.c_str(), &info) == 0) return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-bool editableName(const QString& name) {
-    return !hasEscapedBytes(name) && displayPath(name) == name;
 }
 
 }  // namespace
@@ -375,7 +376,8 @@ QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == NameColumn && editableName(fileName(index))) flags |= Qt::ItemIsEditable;
+    if (index.column() == NameColumn && (*entries_)[static_cast<std::size_t>(index.row())].editable)
+        flags |= Qt::ItemIsEditable;
     return flags;
 }
 
@@ -399,6 +401,7 @@ bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int r
     // The new name shows at once; the reading that follows sorts it in.
     auto renamed = std::make_shared<Entries>(*entries_);
     (*renamed)[static_cast<std::size_t>(index.row())].name = newName;
+    (*renamed)[static_cast<std::size_t>(index.row())].editable = editableName(newName);
     entries_ = std::move(renamed);
     rowOfName_.reset();
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(ColumnCount - 1));

@@ -77,6 +77,7 @@ public:
         qint64 size = 0;
         qint64 modifiedMs = 0;
         bool dir = false;
+        bool editable = false;  // a UTF-8 name, on one line: it can be edited in place
     };
     using Entries = std::vector<Entry>;
 

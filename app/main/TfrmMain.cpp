@@ -611,7 +611,11 @@ void TfrmMain::batchEnded() {
     if (outcome.failure) showError(this, *outcome.failure);
     // The file in work was deleted although Cancel was pressed: say so
     // where it cannot be missed.
-    if (outcome.kind == BatchSession::Kind::Crush && crushWasCutShort(outcome)) showInfo(this, crushReport(outcome));
+    if (outcome.kind == BatchSession::Kind::Crush && crushWasCutShort(outcome)) {
+        QString report = crushReport(outcome);
+        report[0] = report[0].toUpper();  // a sentence of its own here
+        showInfo(this, report);
+    }
 }
 
 QString TfrmMain::lastSummary() const {

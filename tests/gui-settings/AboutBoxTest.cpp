@@ -232,7 +232,8 @@ void AboutBoxTest::helpShowsTheManualItselfWhenNoBrowserAnswers() {
     auto* text = child<QTextBrowser>(manual, "txtManual");
     QCOMPARE(text->source(), QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html")));
     QCOMPARE(manual->windowTitle(), text->documentTitle());
-    QVERIFY(text->toPlainText().contains(QStringLiteral("Kelvora")));
+    // Quoted messages read as quotes, though Qt's rich text knows no <q>.
+    QVERIFY(text->toPlainText().contains(QString::fromUtf8("\u201CSelect a file first, Please\u201D")));
     // Its links lead on, and back.
     text->setSource(QUrl(QStringLiteral("key-box.html")));
     QVERIFY(child<QPushButton>(manual, "btnBack")->isEnabled());

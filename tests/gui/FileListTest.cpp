@@ -150,7 +150,8 @@ void FileListTest::pathsKeepBytesThatAreNotUtf8_data() {
     QTest::newRow("cut sequence") << QByteArray("a\xE2\x82") << QString::fromUtf8("a\uFFFD\uFFFD");
     QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QString::fromUtf8("\uFFFD\uFFFD");
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xB2\x80") << QString::fromUtf8("\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("line break") << QByteArray("two\nlines") << QString::fromUtf8("two\u240Alines");
+    QTest::newRow("line break") << QByteArray("two\nlines") << QString::fromUtf8("two\u21B5lines");
+    QTest::newRow("tab") << QByteArray("a\tb") << QString::fromUtf8("a\uFFFDb");
 }
 
 // Every byte string comes back as it went in; what is shown is one line.
@@ -215,7 +216,7 @@ void FileListTest::lineBreakInANameShowsOnOneLine() {
     openWindowOn(work_->path());
     auto* list = child<QTreeView>(window_, "lv1");
     const QString shown = list->model()->index(1, 0).data().toString();
-    QCOMPARE(shown, QString::fromUtf8("two\u240Alines.txt"));
+    QCOMPARE(shown, QString::fromUtf8("two\u21B5lines.txt"));
     QCOMPARE(list->visualRect(list->model()->index(1, 0)).height(),
              list->visualRect(list->model()->index(0, 0)).height());
     selectPaths({pathFromBytes(raw("two\nlines.txt"))});

@@ -993,18 +993,35 @@ void MainWindowTest::crushCancelCutsShortTheFileInWork() {
     QTRY_VERIFY(QRegularExpression(QStringLiteral("^Overwriting: pass [1-3] of 3$"))
                     .match(child<QLabel>(process, "lblTip")->text())
                     .hasMatch());
+    // Cancel once a fifth is written (past 2^31 / 100 bytes: no 32-bit
+    // arithmetic may spoil the figure); the report must say at least that.
+    kelvora::crypto::ProgressState& progress = kelvora::crypto::ProgressState::global();
+    const auto share = [&progress] {
+        const std::int64_t total = progress.BytesTotal.load();
+        return total > 0 ? std::int64_t{progress.BytesDone.load()} * 100 / total : 0;
+    };
+    std::int64_t cancelledAt = -1;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (cancelledAt >= 0 || share() < 20) return;
+        cancelledAt = share();
+        child<QPushButton>(process, "btnCancel")->click();
+    });
     ModalScript report;
     QString text;
     report.answerMessage(QMessageBox::Ok, &text);
-    QTest::mouseClick(child<QPushButton>(process, "btnCancel"), Qt::LeftButton);
+    watch.start(1);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(report.finished());
     QCOMPARE(entriesOf(work_->path()), QStringList());
     const QRegularExpression expected(QStringLiteral(
-        "^the overwriting of \"a\\.bin\" was cut short at ([0-9]|[1-9][0-9]) % and the file deleted; 1 file after "
+        "^The overwriting of \"a\\.bin\" was cut short at ([1-9][0-9]?) % and the file deleted; 1 file after "
         "it crushed in full\\.$"));
-    QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
-    QCOMPARE(window_->lastSummary(), QStringLiteral("Cancelled: ") + text);
+    const QRegularExpressionMatch match = expected.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    QVERIFY2(match.captured(1).toInt() >= cancelledAt, qPrintable(text));
+    QCOMPARE(window_->lastSummary(), QStringLiteral("Cancelled: the") + text.mid(3));
     QVERIFY(!window_->lastSummary().contains(QStringLiteral("2 files crushed")));
 }
 
