@@ -37,7 +37,7 @@ void addFormatOptions(CLI::App& command, FormatOptions& options);
 // Kelvora.ini's settings with this run's flags in place of Encryption and
 // Compression. A setting that no reader understands is refused here, before
 // the password is asked.
-config::TSysConfigRec settingsForRun(const FormatOptions& options);
+config::TSysConfigRec settingsForRun(const Context& ctx, const FormatOptions& options);
 // True when the settings ask for Kelvora 2 ("Strong", Encryption 2).
 bool writesStrongFormat(const config::TSysConfigRec& settings);
 

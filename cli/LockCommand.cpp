@@ -42,7 +42,7 @@ void runLock(Context& ctx, const LockOptions& options) {
         ctx.exitCode = ExitFailure;
         return;
     }
-    config::TSysConfigRec settings = settingsForRun(options.format);
+    config::TSysConfigRec settings = settingsForRun(ctx, options.format);
     const bool strong = writesStrongFormat(settings);
     Secret password =
         readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);

@@ -20,7 +20,7 @@ struct SelfUnlockOptions : BatchArguments {
 
 void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     auto files = collectFiles(ctx, options.files);
-    config::TSysConfigRec settings = settingsForRun(options.format);
+    config::TSysConfigRec settings = settingsForRun(ctx, options.format);
     settings.SelfUnlockTarget = options.target;
     if (!selfunlock::stubProgram(selfunlock::stubTargetFrom(settings))) {
         throw CliError(ExitFailure, "this kelvora-cli was built without the Windows self-unlocking program",

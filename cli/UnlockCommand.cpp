@@ -6,6 +6,7 @@
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
 #include "core/locked/LockedErrors.h"
+#include "core/locked/StrongLocked.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFile.h"
 
@@ -15,12 +16,12 @@ namespace kelvora::cli {
 
 namespace {
 
-// Whether the file starts like a Kelvora 2 file; a file that cannot be read
-// is left to the checks that follow, which name the problem.
-bool startsWithStrongHeader(const std::filesystem::path& file) {
+// Whether the file is a Kelvora 2 file or program; a file that cannot be
+// read is left to the checks that follow, which name the problem.
+bool holdsStrongBody(const std::filesystem::path& file) {
     try {
         FileStream stream(file, FileStream::Mode::Read, FileStream::Share::Any);
-        return strong::startsWithStrongHeader(stream);
+        return locked::findStrongBody(stream).has_value();
     } catch (const Exception&) {
         return false;
     }
@@ -37,6 +38,8 @@ void checkFirstFile(const std::filesystem::path& file, const Secret& password) {
     } catch (const EReadError&) {
         // Shorter than a trailer: it cannot be a locked file.
         check = locked::LockedFileCheck::FormatError;
+    } catch (const EAESExitError&) {
+        throw;  // Ctrl-C during the key derivation: exit 130
     } catch (const Exception& error) {
         throw CliError(ExitFailure, error.what());
     }
@@ -52,7 +55,7 @@ void runUnlock(Context& ctx, const UnlockOptions& options) {
     auto files = collectFiles(ctx, options.files);
     // The first file, which is checked below, sets the password's limit:
     // 16 bytes for V1.1, 1024 for Kelvora 2.
-    const bool strong = startsWithStrongHeader(files.front());
+    const bool strong = holdsStrongBody(files.front());
     Secret password =
         readBatchPassword(options.password, strong ? StrongUnlockPasswordPrompt : UnlockPasswordPrompt, strong);
     checkFirstFile(files.front(), password);

@@ -14,10 +14,10 @@ packages=(
   xvfb xdotool zenity openbox imagemagick
   at-spi2-core python3-pyatspi dbus-daemon
   clang-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev e2fsprogs mount
-  libsodium-dev libgcrypt20-dev
+  libsodium-dev libgcrypt20-dev libzstd-dev zstd
   x11-apps
   libisal-dev pigz
-  ccache
+  ccache bindfs
 )
 
 missing=()

@@ -145,8 +145,9 @@ void PasswordDialog::setNotice(const QString& text) {
     edtPassword->setAccessibleDescription(edtPassword->accessibleDescription() + QLatin1Char(' ') + text);
 }
 
-void PasswordDialog::setCheck(Check check, PasswordCheck::Dropped dropped) {
+void PasswordDialog::setCheck(Check check, std::function<void()> stop, PasswordCheck::Dropped dropped) {
     check_ = std::move(check);
+    stop_ = std::move(stop);
     dropped_ = std::move(dropped);
 }
 
@@ -191,6 +192,7 @@ void PasswordDialog::reject() {
         running_->abandon();
         disconnect(running_, nullptr, this, nullptr);
         running_ = nullptr;
+        if (stop_) stop_();
     }
     QDialog::reject();
 }

@@ -42,10 +42,11 @@ public:
     void setNotice(const QString& text);
 
     // Run with the typed password (its UTF-8 bytes) on the check's thread
-    // when OK is pressed; it must hold copies of all it needs. `dropped`
-    // gets the result of a check the user cancelled.
+    // when OK is pressed; it must hold copies of all it needs. When the user
+    // cancels meanwhile, `stop` asks the check to end early and `dropped`
+    // gets its result when it comes.
     using Check = std::function<PasswordCheck::Result(const std::string& password)>;
-    void setCheck(Check check, PasswordCheck::Dropped dropped = {});
+    void setCheck(Check check, std::function<void()> stop = {}, PasswordCheck::Dropped dropped = {});
     bool checking() const { return running_ != nullptr; }
 
 public slots:
@@ -74,6 +75,7 @@ private:
     Purpose purpose_;
     qsizetype maxBytes_;
     Check check_;
+    std::function<void()> stop_;
     PasswordCheck::Dropped dropped_;
     PasswordCheck* running_ = nullptr;
 };

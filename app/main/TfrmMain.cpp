@@ -41,6 +41,7 @@
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
+#include "core/locked/StrongLocked.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
@@ -112,7 +113,7 @@ struct FirstFileLook {
 FirstFileLook lookAt(const QString& file) {
     FileStream stream(nativePath(file), FileStream::Mode::Read, FileStream::Share::Any);
     FirstFileLook look;
-    look.strong = strong::startsWithStrongHeader(stream);
+    look.strong = locked::findStrongBody(stream).has_value();
     if (!look.strong) look.unencrypted = locked::readTrailer(stream).Encryption == "0";
     return look;
 }
@@ -138,11 +139,13 @@ PasswordCheck::Result checkFirstFile(const std::filesystem::path& file, const st
     }
 }
 
-// A Kelvora 2 check leaves the derived keys for the batch that follows it;
-// a check the user cancelled has no batch to follow.
-void forgetDroppedKeys(const PasswordCheck::Result& result) {
-    if (result.kind == PasswordCheck::Result::Kind::Accepted && !locked::BatchRunner::global().busy())
-        strong::forgetRememberedKeys();
+// A check the user cancelled has no batch to follow: the cancel request
+// that stopped it is withdrawn, and the keys a Kelvora 2 check derived for
+// that batch are wiped. A batch started meanwhile keeps both.
+void checkDropped(const PasswordCheck::Result& result) {
+    if (locked::BatchRunner::global().busy()) return;
+    progress().CancelFlag.store(crypto::ProgressState::Go);
+    if (result.kind == PasswordCheck::Result::Kind::Accepted) strong::forgetRememberedKeys();
 }
 
 bool isLockedFileName(const QString& path) {
@@ -319,7 +322,9 @@ void TfrmMain::rememberWindow() const {
 }
 
 void TfrmMain::FormCreate() {
-    config::LoadSysConfig();
+    config::SettingsWarnings warnings;
+    config::LoadSysConfig(&warnings);
+    showSettingsWarnings(warnings);
     // An empty key box file means "no key box password yet".
     const std::filesystem::path keyBox = config::SysConfig.KeyBoxFile;
     std::error_code error;
@@ -441,11 +446,26 @@ void TfrmMain::btnKeySafeClick() {
 }
 
 void TfrmMain::btnSetClick() {
-    runSettingsDialog(this);
+    showSettingsWarnings(runSettingsDialog(this));
 }
 
 void TfrmMain::btnHelpClick() {
-    runHelpDialog(this);
+    showSettingsWarnings(runHelpDialog(this));
+}
+
+namespace {
+constexpr int SettingsWarningMilliseconds = 30000;
+}  // namespace
+
+void TfrmMain::showSettingsWarnings(const config::SettingsWarnings& warnings) {
+    if (warnings.empty()) return;
+    QStringList lines;
+    for (const std::string& line : warnings)
+        lines << QString::fromStdString(line);
+    // One line in the bar for half a minute (it hides the path meanwhile; a
+    // long one is elided by the bar itself), all of them in its tooltip.
+    stat1->showMessage(lines.join(QStringLiteral("; ")), SettingsWarningMilliseconds);
+    stat1->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void TfrmMain::btnLockFileClick() {
@@ -556,9 +576,10 @@ QString TfrmMain::askUnlockPassword(const QStringList& files, bool strongFile, b
     PasswordDialog dialog(this, QString::fromLatin1(locked::messages::FilePassword), files,
                           PasswordDialog::Purpose::ExistingPassword, rule.maxBytes);
     if (unencrypted) dialog.setNotice(QString::fromLatin1(messages::FileWithoutEncryption));
+    // Cancel in the box ends a Kelvora 2 key derivation at once.
     dialog.setCheck(
         [file = nativePath(files.first())](const std::string& password) { return checkFirstFile(file, password); },
-        forgetDroppedKeys);
+        [] { progress().requestCancel(); }, checkDropped);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.password();
 }

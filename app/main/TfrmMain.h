@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/main/BatchSession.h"
+#include "core/config/SysConfig.h"
 
 class QAction;
 class QLabel;
@@ -100,6 +101,7 @@ private:
 
     void FormCreate();
     void FormActivate();
+    void showSettingsWarnings(const config::SettingsWarnings& warnings);
     void buildToolBar();
     void buildStatusBar();
     void restoreWindow();

@@ -15,11 +15,14 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode, Share share
     const osfile::Opened opened = osfile::open(path, mode, share, permissions);
     fd_ = opened.fd;
     fileSize_ = opened.size;
+    permissions_ = opened.permissions;
 }
 
 FileStream::FileStream(int fd, const std::filesystem::path& path, std::size_t bufferSize)
     : path_(path), fd_(fd), writable_(true), buffer_(std::max<std::size_t>(bufferSize, 4096)) {
-    fileSize_ = osfile::size(fd_);
+    // Every adopted file was made empty a moment ago: no call to ask its size
+    // (a batch of thousands of small files counts each one).
+    fileSize_ = 0;
 }
 
 std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::filesystem::path& path, std::size_t bufferSize) {
@@ -38,8 +41,14 @@ FileStream::~FileStream() {
 void FileStream::writeAt(const std::uint8_t* data, std::size_t length, std::int64_t offset) {
     while (length > 0) {
         const std::int64_t n = osfile::writeAt(fd_, data, length, offset);
-        // A write that takes nothing without an error has met a full disk.
-        if (n <= 0) throw EWriteError(n < 0 ? errno : ENOSPC);
+        if (n <= 0) {
+            // A write that takes nothing without an error has met a full disk.
+            const int error = n < 0 ? errno : ENOSPC;
+            // Part of it may have landed: the size on disk is what a later
+            // setSize() must cut back from, so it is asked for again.
+            fileSize_ = std::max(fileSize_, osfile::size(fd_));
+            throw EWriteError(error);
+        }
         data += n;
         length -= static_cast<std::size_t>(n);
         offset += n;
@@ -135,7 +144,8 @@ void FileStream::setSize(std::int64_t newSize) {
     if (newSize < 0) throw EStreamError("Invalid stream size");
     flush();
     dropReadBuffer();
-    if (!osfile::truncate(fd_, newSize)) throw EWriteError(errno);
+    // Already that long (a payload that ended on a block): no call.
+    if (newSize != fileSize_ && !osfile::truncate(fd_, newSize)) throw EWriteError(errno);
     fileSize_ = newSize;
 }
 

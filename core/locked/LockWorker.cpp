@@ -89,8 +89,12 @@ void LockedBodyWriter::prepare() {
 // into the cipher, whose 8-byte count is filled in once the stream's length
 // is known, so no intermediate file is written.
 std::int64_t LockedBodyWriter::writeBody(Stream& out) {
-    const std::int64_t start = out.position();
     FileStream input(source_, FileStream::Mode::Read);
+    return writeBody(input, out);
+}
+
+std::int64_t LockedBodyWriter::writeBody(FileStream& input, Stream& out) {
+    const std::int64_t start = out.position();
     if (format_.compression != 0) {
         const auto level = static_cast<crypto::CompressionLevel>(format_.compression);
         if (format_.encryption == 1) {
@@ -122,10 +126,11 @@ void LockWorker(const std::filesystem::path& file, BatchContext& context) {
 
     LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), context.progress());
     body.prepare();
-    std::error_code unknownSize;
-    const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(file, unknownSize));
-    FileOutput& output = context.createOutput(*plan, unknownSize ? 0 : sourceSize, lockedOutputMode(format, file));
-    const std::int64_t bodySize = body.writeBody(output.stream());
+    // Opened first: its size sizes the output's buffer without another look at the file.
+    FileStream source(file, FileStream::Mode::Read);
+    FileOutput& output = context.createOutput(*plan, source.size(), lockedOutputMode(format, file));
+    const std::int64_t bodySize = body.writeBody(source, output.stream());
+    source.close();
     appendTrailer(output.stream(), trailer, bodySize);
     context.commitOutput(output, *plan);
     body.removeTemporary();

@@ -69,6 +69,8 @@ public:
     // payload's count is written last): the source compressed and/or
     // encrypted (128-bit key), or copied. Returns the body's size.
     std::int64_t writeBody(Stream& out);
+    // The same from a source the caller has opened (at its start).
+    std::int64_t writeBody(FileStream& input, Stream& out);
     // "delete Tempfile...": kept as the step the user sees; there is no
     // temporary file any more.
     void removeTemporary();

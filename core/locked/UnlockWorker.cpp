@@ -10,6 +10,7 @@
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/StrongLocked.h"
+#include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
 
 #include <optional>
@@ -39,7 +40,13 @@ std::optional<BodyPlace> bodyPlace(const LockedFileTrailer& trailer, std::int64_
 
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password) {
     FileStream stream(file, FileStream::Mode::Read);
-    if (strong::startsWithStrongHeader(stream)) return checkStrongLockedFile(stream, file, password);
+    std::optional<StrongBody> body;
+    try {
+        body = findStrongBody(stream);
+    } catch (const strong::EDamaged& error) {
+        throw Exception(file.string() + ": " + error.what());
+    }
+    if (body) return checkStrongLockedFile(stream, *body, file, password);
     const LockedFileTrailer trailer = readTrailer(stream);
     if (!bodyPlace(trailer, stream.size())) return LockedFileCheck::FormatError;
     if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
@@ -77,7 +84,7 @@ void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view passwor
 
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
-    if (strong::startsWithStrongHeader(locked)) return unlockStrongFile(locked, file, context);
+    if (const auto body = findStrongBody(locked)) return unlockStrongFile(locked, *body, file, context);
     LockedFileTrailer trailer;
     try {
         trailer = readTrailer(locked);
@@ -97,7 +104,7 @@ void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     if (!plan) return;
 
     // Never more readable than the locked file it comes from.
-    FileOutput& output = context.createOutput(*plan, place->length, permissionsOf(file).value_or(0600) & 0666);
+    FileOutput& output = context.createOutput(*plan, place->length, locked.permissions() & 0666);
     StreamWindow body(locked, place->offset, place->length);
     try {
         restoreLockedBody(body, trailer, output.stream(), context.BatchPassword(), context.progress(),

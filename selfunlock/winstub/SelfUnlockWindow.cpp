@@ -1,6 +1,7 @@
 #include "selfunlock/winstub/SelfUnlockWindow.h"
 
 #include "core/crypto/StreamCipher.h"
+#include "core/io/Printable.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "selfunlock/stub/RestoreWorker.h"
@@ -228,7 +229,7 @@ void Form::Timer1Timer() {
     switch (result_.outcome) {
         case RestoreResult::Outcome::Restored:
             exitCode_ = 0;
-            message(L"Restored " + result_.output.wstring(), MB_ICONINFORMATION);
+            message(widen("Restored " + printable(utf8Of(result_.output), Backslash::Keep)), MB_ICONINFORMATION);
             break;
         case RestoreResult::Outcome::Cancelled:
             message(widen(messages::Cancelled), MB_ICONINFORMATION);
@@ -325,7 +326,7 @@ int Form::run(HINSTANCE instance) {
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     HWND window = CreateWindowExW(0, L"TfrmSelfUnlock", L"Self Unlock", style, left, top, width, height, nullptr,
                                   nullptr, instance, this);
-    if (!window) return 1;
+    if (!window) return NoWindow;
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
 

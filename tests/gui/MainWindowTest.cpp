@@ -86,6 +86,7 @@ void lockWithLibrary(const QStringList& files, const std::string& password) {
     job.BatchPassword = password;
     job.settings = kelvora::config::SysConfig;
     job.worker = kelvora::locked::LockWorker;
+    kelvora::crypto::ProgressState::global().reset();  // as every command does first
     const kelvora::locked::BatchResult result = kelvora::locked::BatchRunner::run(job);
     QCOMPARE(int(result.outcome), int(kelvora::locked::BatchResult::Outcome::Finished));
 }
@@ -116,6 +117,7 @@ private slots:
 
     void toolbarShowsEveryCommandWithIconAndShortcut();
     void statusPanelShowsTheSelectedFileOnly();
+    void unusableSettingsAreToldInTheStatusBar();
     void refreshKeepsTheSelection();
     void commandsWithoutAFileSelectedSaySo_data();
     void commandsWithoutAFileSelectedSaySo();
@@ -126,6 +128,7 @@ private slots:
     void unlockOfAFileThatIsNotLockedGivesTheFormatError_data();
     void unlockOfAFileThatIsNotLockedGivesTheFormatError();
     void encryptionNoneSaysSoWhereThePasswordIsAskedAndInTheResult();
+    void strongPasswordCheckLeavesTheWindowFreeAndCanBeCancelled();
     void wrongPasswordForALaterFileEndsTheBatch();
     void existingOutputAsksOverwriteKeepBothOrSkip_data();
     void existingOutputAsksOverwriteKeepBothOrSkip();
@@ -315,6 +318,21 @@ void MainWindowTest::statusPanelShowsTheSelectedFileOnly() {
     QCOMPARE(panel->text(), QString());
     selectInList({"folder", "a.txt"});  // folders sort first: the first selected is the folder
     QCOMPARE(panel->text(), QString());
+}
+
+// A setting that cannot be used is not dropped silently: the status bar
+// says what was ignored, its value cut when it is huge.
+void MainWindowTest::unusableSettingsAreToldInTheStatusBar() {
+    const QString ini = home_->file("Kelvora.ini");
+    const QByteArray kept = readFile(ini);
+    writeFile(ini, kept + "SelfUnlockTarget=bogus\nKeyBoxFile=" + QByteArray(5000, 'k') + "\n");
+    openWindowOn(work_->path());
+    writeFile(ini, kept);
+    const QString shown = child<QStatusBar>(window_, "stat1")->currentMessage();
+    QVERIFY2(shown.contains("Kelvora.ini: SelfUnlockTarget=\"bogus\" is neither linux nor windows; using linux"),
+             qPrintable(shown));
+    QVERIFY2(shown.contains("(5000 bytes) does not exist; using"), qPrintable(shown));
+    QVERIFY(shown.size() < 500);
 }
 
 void MainWindowTest::refreshKeepsTheSelection() {
@@ -607,6 +625,54 @@ void MainWindowTest::encryptionNoneSaysSoWhereThePasswordIsAskedAndInTheResult()
     QVERIFY2(unlockNotice.contains(QStringLiteral("stored without encryption")), qPrintable(unlockNotice));
     QCOMPARE(window_->lastSummary(), QStringLiteral("1 file unlocked"));
     QCOMPARE(readFile(pathOf("plain.txt")), QByteArray("readable secret"));
+}
+
+// A Kelvora 2 file's password takes a key derivation of about a second to
+// check: the box shows it is busy, its Cancel answers at once, and nothing
+// is left behind; the right password then unlocks.
+void MainWindowTest::strongPasswordCheckLeavesTheWindowFreeAndCanBeCancelled() {
+    writeFile(pathOf("s.txt"), "strong content");
+    const std::string encryption = kelvora::config::SysConfig.Encryption;
+    kelvora::config::SysConfig.Encryption = "2";
+    lockWithLibrary({pathOf("s.txt")}, "right");
+    kelvora::config::SysConfig.Encryption = encryption;
+    QVERIFY(QFile::remove(pathOf("s.txt")));
+    openWindowOn(work_->path());
+    selectInList({"s.kvr"});
+
+    bool busyShown = false;
+    bool checkingWhenCancelled = false;
+    ModalScript script;
+    script.then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<PasswordDialog*>(modal);
+        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+        typeInto(child<QLineEdit>(dialog, "edtPassword"), QStringLiteral("right"));
+        QTest::keyClick(child<QLineEdit>(dialog, "edtPassword"), Qt::Key_Return);
+        busyShown = child<QProgressBar>(dialog, "barChecking")->isVisible() &&
+                    !child<QPushButton>(dialog, "btnOk")->isEnabled() &&
+                    child<QLineEdit>(dialog, "edtPassword")->isReadOnly();
+        // Pressed while the derivation runs: served by the window at once.
+        QTimer::singleShot(50, dialog, [dialog, &checkingWhenCancelled] {
+            checkingWhenCancelled = dialog->checking();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+    });
+    QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
+    QVERIFY(script.finished());
+    QVERIFY(busyShown);
+    QVERIFY(checkingWhenCancelled);
+    QVERIFY(!window_->isBusy());
+    QCOMPARE(entriesOf(work_->path()), QStringList({"s.kvr"}));
+    // The cancelled check ends by itself and leaves no cancel behind.
+    QTRY_COMPARE_WITH_TIMEOUT(kelvora::crypto::ProgressState::global().CancelFlag.load(),
+                              kelvora::crypto::ProgressState::Go, BatchEndTimeoutMs);
+
+    ModalScript right;
+    right.typeText(QStringLiteral("right"));
+    QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
+    QVERIFY(right.finished());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QCOMPARE(readFile(pathOf("s.txt")), QByteArray("strong content"));
 }
 
 void MainWindowTest::wrongPasswordForALaterFileEndsTheBatch() {
