@@ -12,6 +12,7 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream debootstrap man-db bash-completion zsh fish
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
   xvfb xdotool zenity openbox imagemagick
+  at-spi2-core python3-pyatspi dbus-daemon
   clang-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev e2fsprogs mount
   libsodium-dev libgcrypt20-dev libzstd-dev zstd
   x11-apps
