@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "app/common/AppSetup.h"
 #include "app/common/FilePaths.h"
@@ -13,17 +14,25 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: kelvora [FILE]\n"
+    "       kelvora --lock|--unlock|--self-unlock|--crush FILE...\n"
     "Kelvora: lock files with a password, unlock them, make self-unlocking programs,\n"
     "crush files and keep a key box.\n"
     "\n"
-    "  FILE         a locked \".kvr\" file is unlocked at start (its password is\n"
-    "               asked); any other existing file opens its folder, selected\n"
-    "  --lock FILE...  ask for a new password and lock the files\n"
-    "  -h, --help   show this help and exit\n"
-    "  --version    show the version and exit\n"
+    "  FILE                   a locked \".kvr\" file is unlocked at start (its\n"
+    "                         password is asked); any other existing file opens\n"
+    "                         its folder, selected\n"
+    "  --lock FILE...         ask for a new password and lock the files\n"
+    "  --unlock FILE...       ask for the password and unlock the locked files\n"
+    "  --self-unlock FILE...  ask for a new password and make self-unlocking\n"
+    "                         programs of the files\n"
+    "  --crush FILE...        ask, then crush the files beyond recovery\n"
+    "  -h, --help             show this help and exit\n"
+    "  --version              show the version and exit\n"
     "\n"
-    "A second start while Kelvora runs hands FILE (or --lock FILE...) to the\n"
-    "running window, which comes to the front.\n"
+    "A folder given to --lock, --self-unlock or --crush stands for the files in\n"
+    "it and its subfolders; given to --unlock, for its locked \".kvr\" files.\n"
+    "A second start while Kelvora runs hands its request to the running window,\n"
+    "which comes to the front.\n"
     "Qt's standard options (-platform, -style, ...) are accepted as well.\n"
     "The command-line program is kelvora-cli; see kelvora-cli --help.\n";
 
@@ -46,6 +55,15 @@ bool answeredWithoutWindow(int argc, char* argv[], int& exitCode) {
     return false;
 }
 
+std::optional<kelvora::app::FileAction> actionOf(const QString& option) {
+    using kelvora::app::FileAction;
+    if (option == QStringLiteral("--lock")) return FileAction::Lock;
+    if (option == QStringLiteral("--unlock")) return FileAction::Unlock;
+    if (option == QStringLiteral("--self-unlock")) return FileAction::SelfUnlock;
+    if (option == QStringLiteral("--crush")) return FileAction::Crush;
+    return std::nullopt;
+}
+
 // What the command line asks, with each path made absolute here, where it
 // was typed. Read from argv's bytes (QApplication has taken its own options
 // out): QApplication::arguments() would turn a file name that is not UTF-8
@@ -56,10 +74,15 @@ kelvora::app::SingleInstance::Request requestOf(int argc, char* argv[]) {
         arguments << kelvora::app::pathFromBytes(argv[i]);
     if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--")) arguments.removeFirst();
     kelvora::app::SingleInstance::Request request;
-    if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--lock")) {
+    const std::optional<kelvora::app::FileAction> action =
+        arguments.isEmpty() ? std::nullopt : actionOf(arguments.first());
+    if (action) {
         arguments.removeFirst();
+        // Names after "--" may start with a dash: the file manager puts it there.
+        if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--")) arguments.removeFirst();
+        request.action = *action;
         for (const QString& file : std::as_const(arguments))
-            request.lockFiles << kelvora::app::absolutePath(file);
+            request.files << kelvora::app::absolutePath(file);
     } else if (!arguments.isEmpty()) {
         request.file = kelvora::app::absolutePath(arguments.first());
     }
@@ -71,7 +94,8 @@ kelvora::app::SingleInstance::Request requestOf(int argc, char* argv[]) {
 // kelvora [FILE]          shows FILE's folder with FILE selected; a locked
 //                         file is unlocked at once.
 // kelvora --lock FILE...  asks for a password and locks the files (the
-//                         desktop entry's "Lock with Kelvora").
+//                         file manager's "Lock with Kelvora"); --unlock,
+//                         --self-unlock and --crush likewise.
 // While Kelvora runs, a second start hands its request over and ends.
 int main(int argc, char* argv[]) {
     kelvora::disableCoreDumps();
@@ -86,7 +110,7 @@ int main(int argc, char* argv[]) {
     if (instance.start(request) == kelvora::app::SingleInstance::Start::HandedOver) return 0;
 
     kelvora::app::TfrmMain mainWindow(request.file);
-    if (!request.lockFiles.isEmpty()) mainWindow.lockOnStart(request.lockFiles);
+    if (!request.files.isEmpty()) mainWindow.actOnStart(request.action, request.files);
     QObject::connect(&instance, &kelvora::app::SingleInstance::requested, &mainWindow,
                      &kelvora::app::TfrmMain::handleRequest);
     mainWindow.show();

@@ -20,8 +20,12 @@ namespace kelvora::app {
 
 namespace {
 
-// "KVR1": what a request starts with, so that nothing else is taken for one.
-constexpr quint32 Magic = 0x4b565231;
+// What a request starts with, so that nothing else is taken for one: "KVR1"
+// (a file, files to lock) from an earlier Kelvora, "KVR2" (a file, an action,
+// its files) from this one.
+constexpr quint32 MagicLockOnly = 0x4b565231;
+constexpr quint32 Magic = 0x4b565232;
+constexpr quint8 LastAction = static_cast<quint8>(FileAction::Crush);
 // A request names a few files; anything far bigger is no request of ours.
 constexpr quint32 MaxRequestBytes = 4u << 20;
 constexpr char Accepted = 'k';
@@ -51,10 +55,10 @@ QString privateRuntimeFolder() {
 QByteArray encode(const SingleInstance::Request& request) {
     QByteArray body;
     QDataStream out(&body, QIODevice::WriteOnly);
-    QList<QByteArray> lockFiles;
-    for (const QString& file : request.lockFiles)
-        lockFiles << bytesOf(file);
-    out << Magic << bytesOf(request.file) << lockFiles;
+    QList<QByteArray> files;
+    for (const QString& file : request.files)
+        files << bytesOf(file);
+    out << Magic << bytesOf(request.file) << static_cast<quint8>(request.action) << files;
     QByteArray framed;
     QDataStream frame(&framed, QIODevice::WriteOnly);
     frame << static_cast<quint32>(body.size());
@@ -66,13 +70,21 @@ std::optional<SingleInstance::Request> decode(const QByteArray& body) {
     QDataStream in(body);
     quint32 magic = 0;
     QByteArray file;
-    QList<QByteArray> lockFiles;
-    in >> magic >> file >> lockFiles;
-    if (in.status() != QDataStream::Ok || magic != Magic) return std::nullopt;
+    quint8 action = static_cast<quint8>(FileAction::Lock);
+    QList<QByteArray> files;
+    in >> magic >> file;
+    if (magic == Magic) {
+        in >> action;
+    } else if (magic != MagicLockOnly) {
+        return std::nullopt;
+    }
+    in >> files;
+    if (in.status() != QDataStream::Ok || action > LastAction) return std::nullopt;
     SingleInstance::Request request;
     request.file = pathOf(file);
-    for (const QByteArray& lockFile : std::as_const(lockFiles))
-        request.lockFiles << pathOf(lockFile);
+    request.action = static_cast<FileAction>(action);
+    for (const QByteArray& each : std::as_const(files))
+        request.files << pathOf(each);
     return request;
 }
 
@@ -164,7 +176,7 @@ void SingleInstance::serveConnection() {
             socket->putChar(Accepted);
             socket->flush();
             socket->disconnectFromServer();
-            emit requested(request->file, request->lockFiles);
+            emit requested(*request);
         });
     }
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/common/StartRequest.h"
+
 class QLocalServer;
 
 namespace kelvora::app {
@@ -23,11 +25,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // What a start asks of the window; paths absolute, as FilePaths.h holds them.
-    struct Request {
-        QString file;           // unlock (a locked file) or show; empty: just come to the front
-        QStringList lockFiles;  // the desktop entry's "Lock with Kelvora"
-    };
+    using Request = StartRequest;
 
     enum class Start {
         HandedOver,  // a running Kelvora took the request: end this start
@@ -45,7 +43,7 @@ public:
     static QString socketPath();
 
 signals:
-    void requested(const QString& file, const QStringList& lockFiles);
+    void requested(const kelvora::app::StartRequest& request);
 
 private:
     bool handOver(const QString& path, const Request& request, int timeoutMs);

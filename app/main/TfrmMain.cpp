@@ -256,9 +256,11 @@ TfrmMain::TfrmMain(const QString& startArgument, QWidget* parent) : QMainWindow(
     FormCreate();
 }
 
-void TfrmMain::lockOnStart(const QStringList& files) {
-    startLock_ = files;
+void TfrmMain::actOnStart(FileAction action, const QStringList& paths) {
+    startAction_.action = action;
+    startAction_.files = paths;
 }
+
 TfrmMain::~TfrmMain() {
     // Never leave a worker writing behind a window that is gone.
     disconnect(batch_, nullptr, this, nullptr);
@@ -741,15 +743,12 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormActivate() {
     if (!argumentPending_) return;
-    if (!startLock_.isEmpty()) {
+    if (!startAction_.files.isEmpty()) {
         argumentPending_ = false;
-        QStringList files;
-        for (const QString& argument : std::as_const(startLock_)) {
-            const QString file = absolutePath(argument);
-            if (isRegularFile(file)) files << file;
-        }
-        if (!files.isEmpty()) browser_->showFile(files.first());
-        lockFiles(files);
+        QStringList paths;
+        for (const QString& argument : std::as_const(startAction_.files))
+            paths << absolutePath(argument);
+        act(startAction_.action, paths);
         return;
     }
     if (startArgument_.isEmpty()) return;
@@ -760,12 +759,12 @@ void TfrmMain::FormActivate() {
     if (isLockedFileName(file)) UnlockFileByPath(file);
 }
 
-void TfrmMain::handleRequest(const QString& file, const QStringList& lockFiles) {
+void TfrmMain::handleRequest(const StartRequest& request) {
     if (isMinimized()) showNormal();
     show();
     raise();
     activateWindow();
-    requests_.push_back({file, lockFiles});
+    requests_.push_back(request);
     serveRequests();
 }
 
@@ -780,16 +779,15 @@ void TfrmMain::serveRequests() {
         requestTimer_->start();
         return;
     }
-    const Request request = requests_.front();
+    const StartRequest request = requests_.front();
     requests_.pop_front();
     if (!requests_.empty()) requestTimer_->start();
-    if (!request.lockFiles.isEmpty()) {
-        QStringList files;
-        for (const QString& candidate : request.lockFiles) {
-            if (isRegularFile(candidate)) files << candidate;
-        }
-        if (!files.isEmpty()) browser_->showFile(files.first());
-        lockFiles(files);
+    serve(request);
+}
+
+void TfrmMain::serve(const StartRequest& request) {
+    if (!request.files.isEmpty()) {
+        act(request.action, request.files);
         return;
     }
     if (request.file.isEmpty()) return;
@@ -800,6 +798,60 @@ void TfrmMain::serveRequests() {
     if (!isRegularFile(request.file)) return;
     browser_->showFile(request.file);
     if (isLockedFileName(request.file)) UnlockFileByPath(request.file);
+}
+
+namespace {
+
+// The regular files a file manager's selection stands for: a folder stands
+// for the files in it and in its subfolders (links are not followed, so
+// nothing outside the folder is reached); anything else that is no regular
+// file is left out, as the window's commands leave folders out.
+QStringList filesOfSelection(const QStringList& paths, bool lockedOnly) {
+    QStringList files;
+    for (const QString& path : paths) {
+        if (isRegularFile(path)) {
+            files << path;
+            continue;
+        }
+        if (!isDirectory(path)) continue;
+        std::error_code error;
+        std::filesystem::recursive_directory_iterator walk(
+            nativePath(path), std::filesystem::directory_options::skip_permission_denied, error);
+        QStringList inFolder;
+        for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+            const QString file = pathFromNative(walk->path());
+            if (walk->is_regular_file(error) && !walk->is_symlink(error) && (!lockedOnly || isLockedFileName(file)))
+                inFolder << file;
+        }
+        inFolder.sort();
+        files << inFolder;
+    }
+    return files;
+}
+
+}  // namespace
+
+// The first file is shown in the list, then the command asks its questions
+// as its button does.
+void TfrmMain::act(FileAction action, const QStringList& paths) {
+    const QStringList files = filesOfSelection(paths, action == FileAction::Unlock);
+    if (!files.isEmpty()) browser_->showFile(files.first());
+    switch (action) {
+        case FileAction::Lock:
+            lockFiles(files);
+            break;
+        case FileAction::Unlock:
+            unlockFiles(files);
+            break;
+        case FileAction::SelfUnlock:
+            selfUnlockFiles(files);
+            break;
+        case FileAction::Crush:
+            if (isBusy()) return;
+            progress().reset();
+            crushFiles(files);
+            break;
+    }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

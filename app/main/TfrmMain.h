@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/common/StartRequest.h"
 #include "app/main/BatchSession.h"
 #include "core/config/SysConfig.h"
 
@@ -37,15 +38,17 @@ public:
     explicit TfrmMain(const QString& startArgument = QString(), QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // On the first activation, lock these files (the desktop entry's "Lock
-    // with Kelvora" action) instead of handling a start argument.
-    void lockOnStart(const QStringList& files);
+    // On the first activation, run `action` on these files and folders (the
+    // file manager's "Lock with Kelvora" and its siblings) instead of
+    // handling a start argument.
+    void actOnStart(FileAction action, const QStringList& paths);
+    void lockOnStart(const QStringList& files) { actOnStart(FileAction::Lock, files); }
 
     // A request that another start of Kelvora handed over (one window per
     // session): the window comes to the front, then, as soon as no dialog
-    // is open and no batch runs, shows `file`'s folder and unlocks a locked
-    // file, or locks `lockFiles`. Paths are absolute.
-    void handleRequest(const QString& file, const QStringList& lockFiles);
+    // is open and no batch runs, runs the request's action on its files,
+    // or shows its file's folder and unlocks a locked file. Paths are absolute.
+    void handleRequest(const kelvora::app::StartRequest& request);
     // Requests waiting for the window to be free.
     int pendingRequests() const { return static_cast<int>(requests_.size()); }
 
@@ -118,6 +121,8 @@ private:
     QString askUnlockPassword(const QStringList& files, bool strong, bool unencrypted);
     void tellCrushOutcome(const BatchSession::Outcome& outcome, const QString& summary);
     void serveRequests();
+    void serve(const StartRequest& request);
+    void act(FileAction action, const QStringList& paths);
     void unlockFiles(const QStringList& files);
     void crushFiles(const QStringList& paths);
     void startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker);
@@ -137,12 +142,8 @@ private:
     QList<QAction*> batchActions_;
     QPointer<TfrmProcess> process_;
     QString startArgument_;
-    QStringList startLock_;
-    struct Request {
-        QString file;
-        QStringList lockFiles;
-    };
-    std::deque<Request> requests_;
+    StartRequest startAction_;
+    std::deque<StartRequest> requests_;
     QTimer* requestTimer_ = nullptr;
     bool batchUnencrypted_ = false;
     bool argumentPending_ = true;

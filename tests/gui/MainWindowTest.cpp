@@ -157,6 +157,7 @@ private slots:
     void contextMenuOffersTheCommands();
     void droppedFilesAreLockedOrUnlocked();
     void lockOnStartAsksAndLocks();
+    void folderOnStartStandsForItsFiles();
     void desktopEntryOffersLockWithKelvora();
 
 private:
@@ -1305,6 +1306,28 @@ void MainWindowTest::lockOnStartAsksAndLocks() {
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(QFileInfo::exists(pathOf("a.kvr")));
     QTRY_COMPARE(window_->browser()->currentFolder(), QDir(work_->path()).absolutePath());
+}
+
+// "Lock with Kelvora" on a folder locks the files in it and its subfolders,
+// but reaches nothing through a link.
+void MainWindowTest::folderOnStartStandsForItsFiles() {
+    QVERIFY(QDir().mkpath(pathOf("top/sub")));
+    writeFile(pathOf("top/a.txt"), "a");
+    writeFile(pathOf("top/sub/b.txt"), "b");
+    writeFile(pathOf("outside.txt"), "outside");
+    QVERIFY(QFile::link(pathOf("outside.txt"), pathOf("top/link.txt")));
+    QVERIFY(QFile::link(work_->path(), pathOf("top/sub/loop")));
+    window_ = std::make_unique<TfrmMain>();
+    window_->actOnStart(kelvora::app::FileAction::Lock, {pathOf("top")});
+    ModalScript script;
+    script.typeText(QStringLiteral("secret"));
+    window_->show();
+    QTRY_VERIFY(script.finished());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QVERIFY(QFileInfo::exists(pathOf("top/a.kvr")));
+    QVERIFY(QFileInfo::exists(pathOf("top/sub/b.kvr")));
+    QVERIFY(!QFileInfo::exists(pathOf("top/link.kvr")));
+    QVERIFY(!QFileInfo::exists(pathOf("outside.kvr")));
 }
 
 // File managers show the entry's action for every file; the entry opens

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -69,6 +71,9 @@ private slots:
     void socketLiesInAPrivateFolder();
     void secondStartHandsItsFileToTheRunningWindow();
     void secondStartHandsOverFilesToLock();
+    void secondStartHandsOverEachFileAction_data();
+    void secondStartHandsOverEachFileAction();
+    void requestOfAnEarlierKelvoraIsServed();
     void requestWaitsUntilTheWindowIsFree();
     void socketLeftByADeadKelvoraIsTakenOver();
 
@@ -180,6 +185,103 @@ void SingleInstanceTest::secondStartHandsOverFilesToLock() {
     QVERIFY(QFile::exists(work_->filePath("b.kvr")));
 }
 
+// The file manager's other items: each opens the dialog its button opens,
+// in the running window, and does its work there. A folder stands for its
+// files (for unlocking, its locked ones).
+void SingleInstanceTest::secondStartHandsOverEachFileAction_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("asked");     // the dialog's title, or a question's text
+    QTest::addColumn<QString>("produced");  // a file that must exist afterwards
+    QTest::addColumn<QString>("removed");   // a file that must be gone afterwards
+    QTest::newRow("unlock a folder") << QStringList{"--unlock", "box"} << "Plase input file's password"
+                                     << "box/sub/doc.txt" << QString();
+    QTest::newRow("unlock a file") << QStringList{"--unlock", "--", "box/sub/doc.kvr"} << "Plase input file's password"
+                                   << "box/sub/doc.txt" << QString();
+    QTest::newRow("self-unlock") << QStringList{"--self-unlock", "a.txt"} << "Plase set a password"
+                                 << "a.run" << QString();
+    QTest::newRow("crush") << QStringList{"--crush", "a.txt"} << "Delete file,are you sure? Can not be restored!"
+                           << QString() << "a.txt";
+}
+
+void SingleInstanceTest::secondStartHandsOverEachFileAction() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, asked);
+    QFETCH(QString, produced);
+    QFETCH(QString, removed);
+    writeFile(work_->filePath("a.txt"), "a");
+    QVERIFY(QDir().mkpath(work_->filePath("box/sub")));
+    writeFile(work_->filePath("box/sub/doc.txt"), "handed over");
+    writeFile(work_->filePath("box/plain.txt"), "not locked");
+    kelvora::locked::BatchJob job;
+    job.WorkList = {work_->filePath("box/sub/doc.txt").toStdString()};
+    job.BatchPassword = "pw";
+    job.worker = kelvora::locked::LockWorker;
+    QCOMPARE(int(kelvora::locked::BatchRunner::run(job).outcome), int(kelvora::locked::BatchResult::Outcome::Finished));
+    QVERIFY(QFile::remove(work_->filePath("box/sub/doc.txt")));
+    listen();
+
+    ModalScript script;
+    QString title;
+    QString text;
+    if (arguments.first() == QStringLiteral("--crush"))
+        script.answerMessage(QMessageBox::Ok, &text);
+    else
+        script.typeTextInto(QStringLiteral("pw"), &title, nullptr);
+    int unexpected = 0;
+    script.dismissUnexpected(&unexpected, 1);
+    QCOMPARE(startSecond(arguments), 0);
+    QTRY_COMPARE(script.pending(), 1);
+    QCOMPARE(title.isEmpty() ? text : title, asked);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    if (!produced.isEmpty()) QVERIFY2(QFile::exists(work_->filePath(produced)), qPrintable(produced));
+    if (!removed.isEmpty()) QVERIFY2(!QFile::exists(work_->filePath(removed)), qPrintable(removed));
+    // Only the locked file was taken: the plain one is neither unlocked nor locked.
+    QCOMPARE(readFile(work_->filePath("box/plain.txt")), QByteArray("not locked"));
+    QVERIFY(!QFile::exists(work_->filePath("box/plain.kvr")));
+    QCOMPARE(unexpected, 0);
+}
+
+// A Kelvora started from an earlier package still asks in the first form
+// (a file, files to lock): the running window understands it.
+void SingleInstanceTest::requestOfAnEarlierKelvoraIsServed() {
+    instance_ = std::make_unique<SingleInstance>();
+    QCOMPARE(instance_->start({}), SingleInstance::Start::Listening);
+    QSignalSpy requests(instance_.get(), &SingleInstance::requested);
+    const auto send = [](const QByteArray& body) {
+        QLocalSocket socket;
+        socket.connectToServer(SingleInstance::socketPath());
+        if (!socket.waitForConnected(5000)) return false;
+        QByteArray framed;
+        QDataStream frame(&framed, QIODevice::WriteOnly);
+        frame << static_cast<quint32>(body.size());
+        socket.write(framed + body);
+        return QTest::qWaitFor([&socket] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000);
+    };
+    QByteArray earlier;
+    QDataStream out(&earlier, QIODevice::WriteOnly);
+    out << quint32(0x4b565231) << QByteArray() << QList<QByteArray>{"/tmp/a b.txt"};
+    QVERIFY(send(earlier));
+    QTRY_COMPARE(requests.count(), 1);
+    kelvora::app::StartRequest expected;
+    expected.files = QStringList{QStringLiteral("/tmp/a b.txt")};
+    QCOMPARE(requests.first().first().value<kelvora::app::StartRequest>(), expected);
+
+    // An action this program does not know is no request: it is refused,
+    // and the next good one is the only one that arrives.
+    const auto request = [](quint8 action) {
+        QByteArray body;
+        QDataStream stream(&body, QIODevice::WriteOnly);
+        stream << quint32(0x4b565232) << QByteArray() << action << QList<QByteArray>{"/tmp/a.txt"};
+        return body;
+    };
+    QVERIFY(send(request(9)));
+    QVERIFY(send(request(3)));
+    QTRY_COMPARE(requests.count(), 2);
+    expected.action = kelvora::app::FileAction::Crush;
+    expected.files = QStringList{QStringLiteral("/tmp/a.txt")};
+    QCOMPARE(requests.at(1).first().value<kelvora::app::StartRequest>(), expected);
+}
+
 // A request that comes while a dialog is open waits for it to close.
 void SingleInstanceTest::requestWaitsUntilTheWindowIsFree() {
     writeFile(work_->filePath("a.txt"), "a");
@@ -188,7 +290,7 @@ void SingleInstanceTest::requestWaitsUntilTheWindowIsFree() {
     ModalScript script;
     script
         .then([&](QWidget* modal) {
-            window_->handleRequest(QString(), {work_->filePath("a.txt")});
+            window_->handleRequest({QString(), kelvora::app::FileAction::Lock, {work_->filePath("a.txt")}});
             if (window_->pendingRequests() != 1) served = QStringLiteral("served over a dialog");
             modal->hide();
         })
@@ -212,7 +314,7 @@ void SingleInstanceTest::socketLeftByADeadKelvoraIsTakenOver() {
     QSignalSpy requests(instance_.get(), &SingleInstance::requested);
     QCOMPARE(startSecond({}), 0);
     QTRY_COMPARE(requests.count(), 1);
-    QCOMPARE(requests.first(), QVariantList({QString(), QStringList()}));
+    QCOMPARE(requests.first().first().value<kelvora::app::StartRequest>(), kelvora::app::StartRequest());
 }
 
 QTEST_MAIN(SingleInstanceTest)
