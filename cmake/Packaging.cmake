@@ -43,4 +43,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://kelvora.github.io/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# GNOME Files runs the package's menu extension only with nautilus-python.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-nautilus)
 include(CPack)

@@ -18,6 +18,8 @@ packages=(
   x11-apps
   libisal-dev pigz
   ccache bindfs
+  pcmanfm libfm-modules
+  qt6-l10n-tools qt6-translations-l10n fonts-noto-cjk
 )
 
 missing=()

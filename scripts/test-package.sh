@@ -122,6 +122,17 @@ check "the desktop entry claims no other file type (not every unknown binary)" s
   'test "$(grep -c io.github.kelvora.Kelvora.desktop /usr/share/applications/mimeinfo.cache)" -eq 1'
 check "the MIME type of .kvr files is registered" sh -c \
   'test -f /usr/share/mime/application/x-kelvora-locked.xml && grep -q "application/x-kelvora-locked:\*\.kvr" /usr/share/mime/globs2'
+check "the file managers' menu items are installed (dpkg -L kelvora)" sh -c '
+  listed=$(dpkg -L kelvora)
+  for file in /usr/share/file-manager/actions/io.github.kelvora.Kelvora.lock.desktop \
+      /usr/share/file-manager/actions/io.github.kelvora.Kelvora.unlock.desktop \
+      /usr/share/kio/servicemenus/io.github.kelvora.Kelvora.desktop \
+      /usr/share/kio/servicemenus/io.github.kelvora.Kelvora.locked.desktop \
+      /usr/share/nemo/actions/kelvora-crush.nemo_action \
+      /usr/share/Thunar/sendto/io.github.kelvora.Kelvora.self-unlock.desktop \
+      /usr/share/nautilus-python/extensions/kelvora.py; do
+    printf "%s\n" "$listed" | grep -qx "$file" && test -f "$file" || { echo "missing $file" >&2; exit 1; }
+  done'
 check "the AppStream data is installed" test -f /usr/share/metainfo/io.github.kelvora.Kelvora.metainfo.xml
 check "the bash completion is where bash-completion loads it" bash -c \
   'source /usr/share/bash-completion/completions/kelvora-cli && complete -p kelvora-cli | grep -q _kelvora_cli'

@@ -32,8 +32,10 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumen
 #                       threads are those the desktop tests run, and
 #                       AT-SPI's 0.8 s answer time is too short for a
 #                       program slowed down by ThreadSanitizer
+#   file_manager_*      PCManFM's menu starting the program, through AT-SPI:
+#                       the same reason
 # (The kill -9 and full-disk tests are not built in sanitizer builds at all.)
-left_out='^(windows_|man_page_|bash_completion_|zsh_completion_|fish_completion_|fuzz_replay_|accessibility_)'
+left_out='^(windows_|man_page_|bash_completion_|zsh_completion_|fish_completion_|fuzz_replay_|accessibility_|file_manager_)'
 left_out+='|^Decompression\.BothEnginesAgreeOnDamagedStreams$|^StrongCli\.RoundTripsAFileLargerThan4GiB$'
 
 ctest --preset tsan -E "$left_out" "$@"
