@@ -7,6 +7,7 @@
 #include "app/common/AppSetup.h"
 #include "app/common/FilePaths.h"
 #include "app/common/SingleInstance.h"
+#include "app/common/Translations.h"
 #include "app/main/TfrmMain.h"
 #include "core/io/ProcessSafety.h"
 
@@ -104,6 +105,10 @@ int main(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     kelvora::app::setUpApplication(application);
+    // The windows speak the desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES,
+    // LANG) where Kelvora has it; --help above stays English, as the
+    // command-line program does.
+    kelvora::app::installTranslations(application, QLocale::system());
 
     const kelvora::app::SingleInstance::Request request = requestOf(argc, argv);
     kelvora::app::SingleInstance instance;

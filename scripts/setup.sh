@@ -19,7 +19,7 @@ packages=(
   libisal-dev pigz
   ccache bindfs
   pcmanfm libfm-modules
-  qt6-l10n-tools qt6-translations-l10n fonts-noto-cjk
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n fonts-noto-cjk
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "app/common/AppMessages.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ void showInfo(QWidget* owner, const QString& text) {
 }
 
 void showPlainMessage(QWidget* owner, const QString& text) {
-    showMessage(owner, QMessageBox::NoIcon, QString::fromLatin1(messages::ProgramName), text);
+    showMessage(owner, QMessageBox::NoIcon, ui(messages::ProgramName), text);
 }
 
 bool askOkCancel(QWidget* owner, const QString& text) {
@@ -41,13 +42,16 @@ bool askCrush(QWidget* owner, const QString& question, const QStringList& files)
     QStringList names;
     for (qsizetype i = 0; i < std::min(shown, files.size()); ++i)
         names << QFileInfo(files.at(i)).fileName();
-    if (files.size() > shown) names << QStringLiteral("... and %1 more").arg(files.size() - shown);
+    if (files.size() > shown)
+        names << QCoreApplication::translate("Dialogs", "... and %1 more").arg(files.size() - shown);
     QMessageBox box(QMessageBox::Warning, QString(), question, QMessageBox::Ok | QMessageBox::Cancel, owner);
     box.setObjectName(QStringLiteral("crushBox"));
-    box.setInformativeText(files.size() == 1 ? names.first()
-                                             : QStringLiteral("%1 files:\n%2").arg(files.size()).arg(names.join('\n')));
+    box.setInformativeText(
+        files.size() == 1
+            ? names.first()
+            : QCoreApplication::translate("Dialogs", "%1 files:\n%2").arg(files.size()).arg(names.join('\n')));
     box.setDetailedText(files.size() > shown ? files.join(QLatin1Char('\n')) : QString());
-    box.button(QMessageBox::Ok)->setText(QString::fromLatin1(messages::CrushButton));
+    box.button(QMessageBox::Ok)->setText(ui(messages::CrushButton));
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
@@ -56,8 +60,8 @@ bool askCrush(QWidget* owner, const QString& question, const QStringList& files)
 bool askCrushLinked(QWidget* owner, const QString& question) {
     QMessageBox box(QMessageBox::Warning, QString(), question, QMessageBox::Ok | QMessageBox::Cancel, owner);
     box.setObjectName(QStringLiteral("crushLinkedBox"));
-    box.button(QMessageBox::Ok)->setText(QString::fromLatin1(messages::CrushButton));
-    box.button(QMessageBox::Cancel)->setText(QString::fromLatin1(messages::SkipButton));
+    box.button(QMessageBox::Ok)->setText(ui(messages::CrushButton));
+    box.button(QMessageBox::Cancel)->setText(ui(messages::SkipButton));
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
@@ -66,17 +70,17 @@ bool askCrushLinked(QWidget* owner, const QString& question) {
 bool askTryAgain(QWidget* owner, const QString& text, MessageStyle style) {
     const bool plain = style == MessageStyle::Plain;
     QMessageBox box(plain ? QMessageBox::NoIcon : QMessageBox::Information,
-                    plain ? QString::fromLatin1(messages::ProgramName) : QString(), text,
-                    QMessageBox::Retry | QMessageBox::Cancel, owner);
+                    plain ? ui(messages::ProgramName) : QString(), text, QMessageBox::Retry | QMessageBox::Cancel,
+                    owner);
     box.setObjectName(QStringLiteral("tryAgainBox"));
-    box.button(QMessageBox::Retry)->setText(QString::fromLatin1(messages::TryAgainButton));
+    box.button(QMessageBox::Retry)->setText(ui(messages::TryAgainButton));
     box.setDefaultButton(QMessageBox::Retry);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Retry;
 }
 
 void showError(QWidget* owner, const QString& text) {
-    showMessage(owner, QMessageBox::Warning, QString::fromLatin1(messages::ProgramName), text);
+    showMessage(owner, QMessageBox::Warning, ui(messages::ProgramName), text);
 }
 
 QString askPassword(QWidget* owner, const QString& title, const QString& prompt) {
@@ -96,21 +100,24 @@ bool passwordLengthValid(const QString& password, qsizetype maxBytes) {
 
 ConflictAnswer askConflict(QWidget* owner, const QString& outputPath) {
     const QFileInfo output(outputPath);
-    QMessageBox box(QMessageBox::Question, QString::fromLatin1(messages::ProgramName),
-                    QStringLiteral("\"%1\" already exists in \"%2\".").arg(output.fileName(), output.absolutePath()),
+    QMessageBox box(QMessageBox::Question, ui(messages::ProgramName),
+                    QCoreApplication::translate("Dialogs", "\"%1\" already exists in \"%2\".")
+                        .arg(output.fileName(), output.absolutePath()),
                     QMessageBox::NoButton, owner);
     box.setObjectName(QStringLiteral("conflictBox"));
-    box.setInformativeText(
-        QStringLiteral("Overwrite it, keep both files (the new one gets a numbered name), or skip this file?"));
-    QPushButton* overwrite = box.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
-    QPushButton* keepBoth = box.addButton(QStringLiteral("&Keep both"), QMessageBox::AcceptRole);
-    QPushButton* skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::RejectRole);
+    box.setInformativeText(QCoreApplication::translate(
+        "Dialogs", "Overwrite it, keep both files (the new one gets a numbered name), or skip this file?"));
+    QPushButton* overwrite =
+        box.addButton(QCoreApplication::translate("Dialogs", "&Overwrite"), QMessageBox::DestructiveRole);
+    QPushButton* keepBoth =
+        box.addButton(QCoreApplication::translate("Dialogs", "&Keep both"), QMessageBox::AcceptRole);
+    QPushButton* skip = box.addButton(QCoreApplication::translate("Dialogs", "&Skip"), QMessageBox::RejectRole);
     overwrite->setObjectName(QStringLiteral("overwrite"));
     keepBoth->setObjectName(QStringLiteral("keepBoth"));
     skip->setObjectName(QStringLiteral("skip"));
     box.setDefaultButton(keepBoth);
     box.setEscapeButton(skip);
-    auto* applyToAll = new QCheckBox(QStringLiteral("&Apply to all remaining files"), &box);
+    auto* applyToAll = new QCheckBox(QCoreApplication::translate("Dialogs", "&Apply to all remaining files"), &box);
     box.setCheckBox(applyToAll);
     box.exec();
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QFormLayout>
@@ -24,7 +25,7 @@ namespace {
 
 QString subjectOf(const QStringList& files) {
     if (files.size() == 1) return displayPath(fileNameOf(files.first()));
-    return QStringLiteral("%1 files").arg(files.size());
+    return QCoreApplication::translate("PasswordDialog", "%1 files").arg(files.size());
 }
 
 QLineEdit* makePasswordEdit(const QString& objectName, QWidget* parent) {
@@ -53,23 +54,23 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     bold.setBold(true);
     lblSubject->setFont(bold);
 
-    lblPrompt = new QLabel(QStringLiteral("password:(Max length:%1)").arg(maxBytes), this);
+    lblPrompt =
+        new QLabel(QCoreApplication::translate("PasswordDialog", "password:(Max length:%1)").arg(maxBytes), this);
 
     lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
     edtPassword = makePasswordEdit(QStringLiteral("edtPassword"), this);
-    edtPassword->setAccessibleName(QString::fromLatin1(messages::PasswordFieldName));
-    edtPassword->setAccessibleDescription(
-        QString::fromLatin1(messages::PasswordFieldDescription).arg(subject).arg(maxBytes));
+    edtPassword->setAccessibleName(ui(messages::PasswordFieldName));
+    edtPassword->setAccessibleDescription(ui(messages::PasswordFieldDescription).arg(subject).arg(maxBytes));
     lblPrompt->setBuddy(edtPassword);
-    lblConfirm = new QLabel(QStringLiteral("Confirm password:"), this);
+    lblConfirm = new QLabel(QCoreApplication::translate("PasswordDialog", "Confirm password:"), this);
     lblConfirm->setObjectName(QStringLiteral("lblConfirm"));
     edtConfirm = makePasswordEdit(QStringLiteral("edtConfirm"), this);
-    edtConfirm->setAccessibleName(QString::fromLatin1(messages::ConfirmFieldName));
-    edtConfirm->setAccessibleDescription(QString::fromLatin1(messages::ConfirmFieldDescription));
+    edtConfirm->setAccessibleName(ui(messages::ConfirmFieldName));
+    edtConfirm->setAccessibleDescription(ui(messages::ConfirmFieldDescription));
     lblConfirm->setBuddy(edtConfirm);
-    chkShow = new QCheckBox(QStringLiteral("&Show password"), this);
+    chkShow = new QCheckBox(QCoreApplication::translate("PasswordDialog", "&Show password"), this);
     chkShow->setObjectName(QStringLiteral("chkShow"));
-    chkShow->setAccessibleDescription(QString::fromLatin1(messages::ShowPasswordDescription));
+    chkShow->setAccessibleDescription(ui(messages::ShowPasswordDescription));
     lblHint = new QLabel(this);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     QPalette hintPalette = lblHint->palette();
@@ -94,7 +95,7 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     barChecking->setObjectName(QStringLiteral("barChecking"));
     barChecking->setRange(0, 0);  // busy: no end is known
     barChecking->setTextVisible(false);
-    barChecking->setAccessibleName(QString::fromLatin1(messages::CheckingPassword));
+    barChecking->setAccessibleName(ui(messages::CheckingPassword));
     barChecking->hide();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -158,11 +159,12 @@ void PasswordDialog::updateState() {
     btnOk->setEnabled(lengthOk && same && !checking());
     const qsizetype bytes = text.toUtf8().size();
     if (bytes > maxBytes_) {
-        lblHint->setText(QStringLiteral("Too long: %1 bytes, at most %2.").arg(bytes).arg(maxBytes_));
+        lblHint->setText(
+            QCoreApplication::translate("PasswordDialog", "Too long: %1 bytes, at most %2.").arg(bytes).arg(maxBytes_));
     } else if (!same && !edtConfirm->text().isEmpty()) {
-        lblHint->setText(QStringLiteral("The two passwords differ."));
+        lblHint->setText(QCoreApplication::translate("PasswordDialog", "The two passwords differ."));
     } else {
-        lblHint->setText(QStringLiteral("1 to %1 bytes.").arg(maxBytes_));
+        lblHint->setText(QCoreApplication::translate("PasswordDialog", "1 to %1 bytes.").arg(maxBytes_));
     }
 }
 
@@ -204,7 +206,7 @@ void PasswordDialog::setChecking(bool checking) {
     chkShow->setEnabled(!checking);
     if (checking) {
         btnOk->setEnabled(false);
-        lblHint->setText(QString::fromLatin1(messages::CheckingPassword));
+        lblHint->setText(ui(messages::CheckingPassword));
     }
 }
 

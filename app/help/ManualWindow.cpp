@@ -42,7 +42,7 @@ public:
 };
 
 QPushButton* makeButton(const char* text, const char* objectName, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    auto* button = new QPushButton(ui(text), parent);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setAutoDefault(false);
     return button;
@@ -54,11 +54,11 @@ ManualWindow::ManualWindow(const QString& indexPage, QWidget* parent)
     : QWidget(parent, Qt::Window), index_(QUrl::fromLocalFile(indexPage)) {
     setObjectName(QStringLiteral("frmManual"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromLatin1(messages::ManualTitle));
+    setWindowTitle(ui(messages::ManualTitle));
 
     txtManual = new ManualBrowser(this);
     txtManual->setObjectName(QStringLiteral("txtManual"));
-    txtManual->setAccessibleName(QString::fromLatin1(messages::ManualTitle));
+    txtManual->setAccessibleName(ui(messages::ManualTitle));
     txtManual->setOpenExternalLinks(true);  // web addresses go to the browser, if one comes
     btnBack = makeButton(messages::ManualBack, "btnBack", this);
     btnForward = makeButton(messages::ManualForward, "btnForward", this);
@@ -76,7 +76,7 @@ ManualWindow::ManualWindow(const QString& indexPage, QWidget* parent)
     connect(txtManual, &QTextBrowser::forwardAvailable, btnForward, &QPushButton::setEnabled);
     connect(txtManual, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = txtManual->documentTitle();
-        setWindowTitle(title.isEmpty() ? QString::fromLatin1(messages::ManualTitle) : title);
+        setWindowTitle(title.isEmpty() ? ui(messages::ManualTitle) : title);
     });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);

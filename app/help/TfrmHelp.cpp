@@ -5,6 +5,7 @@
 #include "app/help/ManualLocation.h"
 #include "app/help/ManualWindow.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QIcon>
@@ -27,7 +28,7 @@ TfrmHelp::TfrmHelp(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       address_(homePageAddress()) {
-    setWindowTitle(QStringLiteral("Help Info"));
+    setWindowTitle(QCoreApplication::translate("TfrmHelp", "Help Info"));
     createControls();
     layOut();
 }
@@ -39,7 +40,7 @@ void TfrmHelp::createControls() {
     imgbrand->setPixmap(QIcon(QStringLiteral(":/logo.svg")).pixmap(logoSize, logoSize));
     imgbrand->setAttribute(Qt::WA_TranslucentBackground);
 
-    lblVersion = new QLabel(QStringLiteral("Kelvora  v1.1"), this);
+    lblVersion = new QLabel(QCoreApplication::translate("TfrmHelp", "Kelvora  v1.1"), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     QFont versionFont = lblVersion->font();
     versionFont.setBold(true);
@@ -48,7 +49,7 @@ void TfrmHelp::createControls() {
     lblUrl = new QLabel(this);
     lblUrl->setObjectName(QStringLiteral("lblUrl"));
     lblUrl->setToolTip(address_);
-    lblUrl->setAccessibleName(QString::fromLatin1(messages::HomePageName));
+    lblUrl->setAccessibleName(ui(messages::HomePageName));
     lblUrl->setAccessibleDescription(address_);
     lblUrl->setCursor(Qt::PointingHandCursor);
     lblUrl->setAutoFillBackground(true);
@@ -58,16 +59,16 @@ void TfrmHelp::createControls() {
     lblUrl->setPalette(urlPalette);
     lblUrl->installEventFilter(this);
 
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose = new QPushButton(QCoreApplication::translate("TfrmHelp", "Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setDefault(true);
     btnClose->setAutoDefault(true);
     connect(btnClose, &QPushButton::clicked, this, &TfrmHelp::btnCloseClick);
 
-    btnHelp = new QPushButton(QStringLiteral("Help"), this);
+    btnHelp = new QPushButton(QCoreApplication::translate("TfrmHelp", "Help"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setAutoDefault(false);
-    btnHelp->setAccessibleDescription(QString::fromLatin1(messages::ManualButtonDescription));
+    btnHelp->setAccessibleDescription(ui(messages::ManualButtonDescription));
     connect(btnHelp, &QPushButton::clicked, this, &TfrmHelp::btnHelpClick);
 }
 
@@ -104,7 +105,7 @@ void TfrmHelp::btnCloseClick() {
 void TfrmHelp::btnHelpClick() {
     const QString index = findManualIndex();
     if (index.isEmpty()) {
-        showPlainMessage(this, QString::fromLatin1(messages::HelpFileMissing));
+        showPlainMessage(this, ui(messages::HelpFileMissing));
         return;
     }
     // Without a browser, the manual opens in a window of Kelvora's own:

@@ -1,5 +1,6 @@
 #include "app/keybox/KeyBoxOpening.h"
 
+#include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
 #include "app/keybox/TfrmBox.h"
 #include "app/keybox/TfrmPwd.h"
@@ -8,6 +9,7 @@
 #include "keybox/KeyBoxFile.h"
 #include "keybox/KeyBoxPassword.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,7 +26,7 @@ namespace kb = kelvora::keybox;
 // again.
 QString askFirstPassword(QWidget* parent) {
     TfrmPwd dialog(parent);
-    dialog.setWindowTitle(QString::fromLatin1(kb::messages::InitTitle));
+    dialog.setWindowTitle(ui(kb::messages::InitTitle));
     dialog.Mode = QStringLiteral("INIT");
     dialog.exec();
     return dialog.Password;
@@ -37,8 +39,8 @@ QString askPassword(QWidget* parent, const kb::KeyBoxRecord& first) {
     dialog.Mode = QStringLiteral("PASS");
     dialog.hideConfirmation();
     dialog.setVerifier([&first](const QString& password) { return kb::passwordMatches(first, password.toStdString()); },
-                       QString::fromLatin1(kb::messages::PasswordError));
-    dialog.setWindowTitle(QString::fromLatin1(kb::messages::OpenTitle));
+                       ui(kb::messages::PasswordError));
+    dialog.setWindowTitle(ui(kb::messages::OpenTitle));
     dialog.exec();
     return dialog.Password;
 }
@@ -72,9 +74,11 @@ void showKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const 
     TfrmBox window(keyBoxFile, table, parent);
     window.setRecSysData(password);
     if (window.hasDamagedRecords()) {
-        showError(parent, QStringLiteral("The key box file \"%1\" is damaged: some of its records cannot be read "
-                                         "whole, and what they hold may be missing.")
-                              .arg(QString::fromStdString(keyBoxFile.string())));
+        showError(parent,
+                  QCoreApplication::translate("KeyBoxOpening",
+                                              "The key box file \"%1\" is damaged: some of its records cannot be read "
+                                              "whole, and what they hold may be missing.")
+                      .arg(QString::fromStdString(keyBoxFile.string())));
     }
     window.exec();
 }
@@ -93,7 +97,8 @@ void openKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const 
         if (password.isEmpty()) return;
         showKeyBox(parent, keyBoxFile, table, password);
     } catch (const std::exception& error) {
-        showError(parent, QStringLiteral("The key box cannot be opened.\n%1").arg(QString::fromUtf8(error.what())));
+        showError(parent, QCoreApplication::translate("KeyBoxOpening", "The key box cannot be opened.\n%1")
+                              .arg(QString::fromUtf8(error.what())));
     }
 }
 

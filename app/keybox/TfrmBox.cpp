@@ -43,7 +43,7 @@ std::string toBytes(const QString& text) {
 
 TfrmBox::TfrmBox(const std::filesystem::path& keyBoxFile, const crypto::ScrambleTable& table, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("My Key Box"));
+    setWindowTitle(QCoreApplication::translate("TfrmBox", "My Key Box"));
     setObjectName(QStringLiteral("frmBox"));
     buildControls();
     BoxFile.emplace(keyBoxFile, table);
@@ -60,24 +60,24 @@ void TfrmBox::buildControls() {
     pgcMain->setDocumentMode(true);  // flat tabs
     tsPassword = new QWidget(pgcMain);
     tsPassword->setObjectName(QStringLiteral("tsPassword"));
-    pgcMain->addTab(tsPassword, toolIcon(ToolIcon::KeyBox), QStringLiteral("My Password"));
+    pgcMain->addTab(tsPassword, toolIcon(ToolIcon::KeyBox), QCoreApplication::translate("TfrmBox", "My Password"));
 
     edtFilter = new QLineEdit(tsPassword);
     edtFilter->setObjectName(QStringLiteral("edtFilter"));
-    edtFilter->setPlaceholderText(QStringLiteral("Filter"));
+    edtFilter->setPlaceholderText(QCoreApplication::translate("TfrmBox", "Filter"));
     edtFilter->setClearButtonEnabled(true);
-    edtFilter->setAccessibleName(QString::fromLatin1(messages::KeyBoxFilterName));
-    edtFilter->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxFilterDescription));
+    edtFilter->setAccessibleName(ui(messages::KeyBoxFilterName));
+    edtFilter->setAccessibleDescription(ui(messages::KeyBoxFilterDescription));
     lstName = new QListWidget(tsPassword);
     lstName->setObjectName(QStringLiteral("lstName"));
     lstName->setMinimumWidth(185);
     lstName->setSelectionMode(QAbstractItemView::SingleSelection);
     lstName->setUniformItemSizes(true);
     lstName->setItemDelegate(new KeyBoxItemDelegate(toolIcon(ToolIcon::KeyBox), lstName));
-    lstName->setAccessibleName(QString::fromLatin1(messages::KeyBoxItemsName));
-    lstName->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxItemsDescription));
+    lstName->setAccessibleName(ui(messages::KeyBoxItemsName));
+    lstName->setAccessibleDescription(ui(messages::KeyBoxItemsDescription));
 
-    grp1 = new QGroupBox(QStringLiteral("Password List"), tsPassword);
+    grp1 = new QGroupBox(QCoreApplication::translate("TfrmBox", "Password List"), tsPassword);
     grp1->setObjectName(QStringLiteral("grp1"));
     mmoPwd = new LimitedMemo(static_cast<int>(kb::MaxTextBytes), grp1);
     mmoPwd->setObjectName(QStringLiteral("mmoPwd"));
@@ -89,32 +89,33 @@ void TfrmBox::buildControls() {
     QSizePolicy keepPlace = mmoPwd->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);
     mmoPwd->setSizePolicy(keepPlace);
-    mmoPwd->setAccessibleName(QString::fromLatin1(messages::KeyBoxTextName));
-    mmoPwd->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxTextDescription));
+    mmoPwd->setAccessibleName(ui(messages::KeyBoxTextName));
+    mmoPwd->setAccessibleDescription(ui(messages::KeyBoxTextDescription));
     mmoPwd->hide();
-    lblTextHidden = new QLabel(QString::fromLatin1(messages::KeyBoxTextHidden), grp1);
+    lblTextHidden = new QLabel(ui(messages::KeyBoxTextHidden), grp1);
     lblTextHidden->setObjectName(QStringLiteral("lblTextHidden"));
     lblTextHidden->setAlignment(Qt::AlignCenter);
     lblTextHidden->setWordWrap(true);
     lblTextHidden->hide();
     // Shown by default; hidden, the text stays out of a shared screen.
-    chkShowText = new QCheckBox(QString::fromLatin1(messages::KeyBoxShowText), tsPassword);
+    chkShowText = new QCheckBox(ui(messages::KeyBoxShowText), tsPassword);
     chkShowText->setObjectName(QStringLiteral("chkShowText"));
-    chkShowText->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxShowTextDescription));
+    chkShowText->setAccessibleDescription(ui(messages::KeyBoxShowTextDescription));
     chkShowText->setChecked(true);
-    btnAdd = new QPushButton(QStringLiteral("Add"), tsPassword);
-    btnDel = new QPushButton(QStringLiteral("Delete"), tsPassword);
-    btnCopy = new QPushButton(QStringLiteral("Copy"), tsPassword);
-    btnSave = new QPushButton(QStringLiteral("Save"), tsPassword);
+    btnAdd = new QPushButton(QCoreApplication::translate("TfrmBox", "Add"), tsPassword);
+    btnDel = new QPushButton(QCoreApplication::translate("TfrmBox", "Delete"), tsPassword);
+    btnCopy = new QPushButton(QCoreApplication::translate("TfrmBox", "Copy"), tsPassword);
+    btnSave = new QPushButton(QCoreApplication::translate("TfrmBox", "Save"), tsPassword);
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
     btnDel->setObjectName(QStringLiteral("btnDel"));
     btnCopy->setObjectName(QStringLiteral("btnCopy"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCopy->setToolTip(QStringLiteral("Copy the note to the clipboard; it is cleared again after 30 seconds"));
-    btnAdd->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxAddDescription));
-    btnDel->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxDeleteDescription));
+    btnCopy->setToolTip(
+        QCoreApplication::translate("TfrmBox", "Copy the note to the clipboard; it is cleared again after 30 seconds"));
+    btnAdd->setAccessibleDescription(ui(messages::KeyBoxAddDescription));
+    btnDel->setAccessibleDescription(ui(messages::KeyBoxDeleteDescription));
     btnCopy->setAccessibleDescription(btnCopy->toolTip());
-    btnSave->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxSaveDescription));
+    btnSave->setAccessibleDescription(ui(messages::KeyBoxSaveDescription));
     btnSave->setEnabled(false);
     for (QPushButton* button : {btnAdd, btnDel, btnCopy, btnSave})
         button->setAutoDefault(false);
@@ -203,10 +204,10 @@ void TfrmBox::setRecSysData(const QString& password) {
 
 bool TfrmBox::checkIsChange() {
     if (!btnSave->isEnabled()) return false;
-    QMessageBox box(QMessageBox::Information, QString(), QString::fromLatin1(kb::messages::ContentChanged),
+    QMessageBox box(QMessageBox::Information, QString(), ui(kb::messages::ContentChanged),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("unsavedBox"));
-    box.button(QMessageBox::Discard)->setText(QString::fromLatin1(messages::DiscardButton));
+    box.button(QMessageBox::Discard)->setText(ui(messages::DiscardButton));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
@@ -311,7 +312,8 @@ void TfrmBox::lstNameClick() {
         if (text) showText(fromBytes(*text));
         ShownItemIndex = row;
     } catch (const std::exception& error) {
-        showError(this, QStringLiteral("The item's text cannot be shown.\n%1").arg(QString::fromUtf8(error.what())));
+        showError(this, QCoreApplication::translate("TfrmBox", "The item's text cannot be shown.\n%1")
+                            .arg(QString::fromUtf8(error.what())));
     }
     updateView();
 }
@@ -322,8 +324,8 @@ void TfrmBox::mmoPwdChange() {
 
 QString TfrmBox::askItemName() {
     QInputDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Plase input item Name"));
-    dialog.setLabelText(QStringLiteral("Item Name:"));
+    dialog.setWindowTitle(QCoreApplication::translate("TfrmBox", "Plase input item Name"));
+    dialog.setLabelText(QCoreApplication::translate("TfrmBox", "Item Name:"));
     dialog.setTextValue(QString());
     if (dialog.exec() != QDialog::Accepted) return QString();
     return dialog.textValue();
@@ -335,20 +337,21 @@ void TfrmBox::btnAddClick() {
     if (checkIsChange()) return;
     const QString name = askItemName();
     if (!kb::isValidName(toBytes(name))) {
-        showPlainMessage(this, QString::fromLatin1(kb::messages::InvalidName));
+        showPlainMessage(this, ui(kb::messages::InvalidName));
         return;
     }
     if (listHoldsName(name)) {
-        showPlainMessage(this, QString::fromLatin1(kb::messages::ExistsName));
+        showPlainMessage(this, ui(kb::messages::ExistsName));
         return;
     }
     try {
         BoxFile->add(toBytes(name));
     } catch (const kb::EKeyBoxExistsError&) {
-        showPlainMessage(this, QString::fromLatin1(kb::messages::ExistsName));
+        showPlainMessage(this, ui(kb::messages::ExistsName));
         return;
     } catch (const std::exception& error) {
-        showError(this, QStringLiteral("The item cannot be added.\n%1").arg(QString::fromUtf8(error.what())));
+        showError(this, QCoreApplication::translate("TfrmBox", "The item cannot be added.\n%1")
+                            .arg(QString::fromUtf8(error.what())));
         return;
     }
     const int row = insertSorted(toBytes(name));
@@ -373,13 +376,15 @@ bool TfrmBox::saveShownText() {
     }
     try {
         if (!BoxFile->setText(name, toBytes(mmoPwd->toPlainText()))) {
-            showError(this, QStringLiteral("The text cannot be saved: the key box file holds no item of that name."));
+            showError(this, QCoreApplication::translate(
+                                "TfrmBox", "The text cannot be saved: the key box file holds no item of that name."));
             return false;
         }
         btnSave->setEnabled(false);
         return true;
     } catch (const std::exception& error) {
-        showError(this, QStringLiteral("The text cannot be saved.\n%1").arg(QString::fromUtf8(error.what())));
+        showError(this, QCoreApplication::translate("TfrmBox", "The text cannot be saved.\n%1")
+                            .arg(QString::fromUtf8(error.what())));
         return false;
     }
 }
@@ -407,18 +412,20 @@ void TfrmBox::filterList(const QString& filter) {
 void TfrmBox::btnDelClick() {
     const std::string name = selectedName();
     if (name.empty()) {
-        showPlainMessage(this, QString::fromLatin1(kb::messages::SelectItem));
+        showPlainMessage(this, ui(kb::messages::SelectItem));
         return;
     }
-    if (!askOkCancel(this, QString::fromLatin1(kb::messages::ConfirmDelete))) return;
+    if (!askOkCancel(this, ui(kb::messages::ConfirmDelete))) return;
     try {
         // The list never drops an item that the file keeps.
         if (!BoxFile->remove(name)) {
-            showError(this, QStringLiteral("The item cannot be deleted: the key box file holds no item of that name."));
+            showError(this, QCoreApplication::translate(
+                                "TfrmBox", "The item cannot be deleted: the key box file holds no item of that name."));
             return;
         }
     } catch (const std::exception& error) {
-        showError(this, QStringLiteral("The item cannot be deleted.\n%1").arg(QString::fromUtf8(error.what())));
+        showError(this, QCoreApplication::translate("TfrmBox", "The item cannot be deleted.\n%1")
+                            .arg(QString::fromUtf8(error.what())));
         return;
     }
     updatingList_ = true;

@@ -7,6 +7,7 @@
 #include "keybox/KeyBoxPassword.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,31 +29,31 @@ void wipe(QString& text) {
 // A close box, so that the user can always back out (it counts as cancel).
 TfrmPwd::TfrmPwd(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QString::fromLatin1(keybox::messages::DialogTitle));
+    setWindowTitle(ui(keybox::messages::DialogTitle));
     setObjectName(QStringLiteral("frmPwd"));
 
     // Creation order is the tab order: old password, password, again, show,
     // OK, Cancel.
-    lblOldpwd = new QLabel(QString::fromLatin1(keybox::messages::OldPasswordLabel), this);
+    lblOldpwd = new QLabel(ui(keybox::messages::OldPasswordLabel), this);
     lblOldpwd->setObjectName(QStringLiteral("lblOldpwd"));
     edtOldPwd = addPasswordEdit();
-    edtOldPwd->setAccessibleName(QString::fromLatin1(messages::KeyBoxOldPasswordName));
-    lbl1 = new QLabel(QString::fromLatin1(keybox::messages::PasswordLabel), this);
+    edtOldPwd->setAccessibleName(ui(messages::KeyBoxOldPasswordName));
+    lbl1 = new QLabel(ui(keybox::messages::PasswordLabel), this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     edt1 = addPasswordEdit();
-    edt1->setAccessibleName(QString::fromLatin1(messages::KeyBoxPasswordName));
-    lbl2 = new QLabel(QString::fromLatin1(keybox::messages::AgainLabel), this);
+    edt1->setAccessibleName(ui(messages::KeyBoxPasswordName));
+    lbl2 = new QLabel(ui(keybox::messages::AgainLabel), this);
     lbl2->setObjectName(QStringLiteral("lbl2"));
     edt2 = addPasswordEdit();
-    edt2->setAccessibleName(QString::fromLatin1(messages::KeyBoxAgainName));
+    edt2->setAccessibleName(ui(messages::KeyBoxAgainName));
     for (QLineEdit* edit : {edtOldPwd, edt1, edt2})
-        edit->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxPasswordDescription));
-    chkShow = new QCheckBox(QStringLiteral("&Show password"), this);
+        edit->setAccessibleDescription(ui(messages::KeyBoxPasswordDescription));
+    chkShow = new QCheckBox(QCoreApplication::translate("TfrmPwd", "&Show password"), this);
     chkShow->setObjectName(QStringLiteral("chkShow"));
-    chkShow->setAccessibleDescription(QString::fromLatin1(messages::ShowPasswordDescription));
+    chkShow->setAccessibleDescription(ui(messages::ShowPasswordDescription));
     connect(chkShow, &QCheckBox::toggled, this, &TfrmPwd::showPasswords);
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnCacel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnOk = new QPushButton(QCoreApplication::translate("TfrmPwd", "OK"), this);
+    btnCacel = new QPushButton(QCoreApplication::translate("TfrmPwd", "Cancel"), this);
     edtOldPwd->setObjectName(QStringLiteral("edtOldPwd"));
     edt1->setObjectName(QStringLiteral("edt1"));
     edt2->setObjectName(QStringLiteral("edt2"));
@@ -116,18 +117,18 @@ QString TfrmPwd::trimmedPassword(const QString& typed) {
 void TfrmPwd::btnOkClick() {
     if (Mode == QLatin1String("INIT")) {
         if (edt1->text() != edt2->text()) {
-            showPlainMessage(this, QString::fromLatin1(keybox::messages::NotSame));
+            showPlainMessage(this, ui(keybox::messages::NotSame));
             return;
         }
         if (trimmedPassword(edt1->text()).isEmpty()) {
-            showPlainMessage(this, QString::fromLatin1(keybox::messages::NoPassword));
+            showPlainMessage(this, ui(keybox::messages::NoPassword));
             return;
         }
     }
     // isHidden, not isVisible: the caller shows or hides the row before the
     // dialog itself is on screen.
     if (!edtOldPwd->isHidden() && trimmedPassword(edtOldPwd->text()).isEmpty()) {
-        showPlainMessage(this, QString::fromLatin1(keybox::messages::NoOldPassword));
+        showPlainMessage(this, ui(keybox::messages::NoOldPassword));
         return;
     }
     OldPassword = trimmedPassword(edtOldPwd->text());

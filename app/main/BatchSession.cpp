@@ -28,15 +28,16 @@ QString fromPath(const std::filesystem::path& path) {
 
 QString failureText(BatchSession::Kind kind, const locked::BatchResult& result) {
     const QString file = displayPath(fromPath(result.failedFile));
-    QString reason =
-        result.message.empty() ? QStringLiteral("unknown error") : displayPath(pathFromBytes(result.message));
+    QString reason = result.message.empty() ? QCoreApplication::translate("BatchSession", "unknown error")
+                                            : displayPath(pathFromBytes(result.message));
     switch (kind) {
         case BatchSession::Kind::Lock:
-            return QStringLiteral("Could not lock \"%1\":\n%2").arg(file, reason);
+            return QCoreApplication::translate("BatchSession", "Could not lock \"%1\":\n%2").arg(file, reason);
         case BatchSession::Kind::Unlock:
-            return QStringLiteral("Could not unlock \"%1\":\n%2").arg(file, reason);
+            return QCoreApplication::translate("BatchSession", "Could not unlock \"%1\":\n%2").arg(file, reason);
         case BatchSession::Kind::SelfUnlock:
-            return QStringLiteral("Could not make a self-unlocking program of \"%1\":\n%2").arg(file, reason);
+            return QCoreApplication::translate("BatchSession", "Could not make a self-unlocking program of \"%1\":\n%2")
+                .arg(file, reason);
         case BatchSession::Kind::Crush:
             break;  // the stream layer's message names the file already
     }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -59,8 +60,8 @@ QFileIconProvider* iconProvider() {
 }
 
 void describe(QWidget* widget, const char* name, const char* description) {
-    widget->setAccessibleName(QString::fromLatin1(name));
-    widget->setAccessibleDescription(QString::fromLatin1(description));
+    widget->setAccessibleName(ui(name));
+    widget->setAccessibleDescription(ui(description));
 }
 
 }  // namespace
@@ -132,8 +133,8 @@ QWidget* FileBrowser::buildRightPane() {
     edtPath = new QLineEdit(pane);
     edtPath->setObjectName(QStringLiteral("edtPath"));
     describe(edtPath, messages::PathName, messages::PathDescription);
-    edtPath->setPlaceholderText(QStringLiteral("Folder"));
-    edtPath->setToolTip(QString::fromLatin1(messages::PathDescription));
+    edtPath->setPlaceholderText(QCoreApplication::translate("FileBrowser", "Folder"));
+    edtPath->setToolTip(ui(messages::PathDescription));
     connect(edtPath, &QLineEdit::returnPressed, this, &FileBrowser::pathEntered);
     connect(edtPath, &QLineEdit::textEdited, this, [this] { lblPathError->hide(); });
     edtPath->installEventFilter(this);
@@ -218,17 +219,17 @@ void FileBrowser::fillPlaces() {
         item->setToolTip(path);
     };
     const QString home = QDir::homePath();
-    addPlace(QStringLiteral("Home"), home, QStyle::SP_DirHomeIcon);
+    addPlace(QCoreApplication::translate("FileBrowser", "Home"), home, QStyle::SP_DirHomeIcon);
     const std::pair<QString, QStandardPaths::StandardLocation> folders[] = {
-        {QStringLiteral("Desktop"), QStandardPaths::DesktopLocation},
-        {QStringLiteral("Documents"), QStandardPaths::DocumentsLocation},
-        {QStringLiteral("Downloads"), QStandardPaths::DownloadLocation},
+        {QCoreApplication::translate("FileBrowser", "Desktop"), QStandardPaths::DesktopLocation},
+        {QCoreApplication::translate("FileBrowser", "Documents"), QStandardPaths::DocumentsLocation},
+        {QCoreApplication::translate("FileBrowser", "Downloads"), QStandardPaths::DownloadLocation},
     };
     for (const auto& [name, location] : folders) {
         const QString path = QStandardPaths::writableLocation(location);
         if (!path.isEmpty() && path != home && QFileInfo(path).isDir()) addPlace(name, path, QStyle::SP_DirIcon);
     }
-    addPlace(QStringLiteral("File System"), QDir::rootPath(), QStyle::SP_DriveHDIcon);
+    addPlace(QCoreApplication::translate("FileBrowser", "File System"), QDir::rootPath(), QStyle::SP_DriveHDIcon);
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         const QString root = volume.rootPath();
         if (!volume.isValid() || !volume.isReady()) continue;
@@ -330,9 +331,8 @@ void FileBrowser::pathEntered() {
 }
 
 void FileBrowser::showPathError(const QString& typed) {
-    const QString reason = typed.isEmpty() || isRegularFile(absolutePath(typed))
-                               ? QString::fromLatin1(messages::PathNotAFolder)
-                               : QString::fromLatin1(messages::PathMissing);
+    const QString reason = typed.isEmpty() || isRegularFile(absolutePath(typed)) ? ui(messages::PathNotAFolder)
+                                                                                 : ui(messages::PathMissing);
     lblPathError->setText(reason.arg(typed));
     lblPathError->show();
     edtPath->selectAll();
@@ -412,14 +412,13 @@ void FileBrowser::selectPaths(const QStringList& paths) {
 void FileBrowser::updateListMessage() {
     QString text;
     if (!listModel_->loading() && !listModel_->errorText().isEmpty()) {
-        text =
-            QString::fromLatin1(messages::FolderUnreadable).arg(displayPath(currentFolder()), listModel_->errorText());
+        text = ui(messages::FolderUnreadable).arg(displayPath(currentFolder()), listModel_->errorText());
     } else if (listModel_->loading() && !slowReading_->isActive()) {
-        text = QString::fromLatin1(messages::FolderReading);
+        text = ui(messages::FolderReading);
     }
     lblListMessage->setText(text);
     lblListMessage->setVisible(!text.isEmpty());
-    lv1->setAccessibleDescription(text.isEmpty() ? QString::fromLatin1(messages::FilesDescription) : text);
+    lv1->setAccessibleDescription(text.isEmpty() ? ui(messages::FilesDescription) : text);
     placeListMessage();
 }
 

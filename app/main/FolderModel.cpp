@@ -46,7 +46,7 @@ class TypeCache {
 public:
     void fill(Entry& entry) {
         if (entry.dir) {
-            entry.type = QString::fromLatin1(messages::FolderType);
+            entry.type = ui(messages::FolderType);
             entry.mimeName = DirectoryMime;
             return;
         }
@@ -361,13 +361,13 @@ QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int r
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
         case NameColumn:
-            return QString::fromLatin1(messages::NameHeader);
+            return ui(messages::NameHeader);
         case SizeColumn:
-            return QString::fromLatin1(messages::SizeHeader);
+            return ui(messages::SizeHeader);
         case TypeColumn:
-            return QString::fromLatin1(messages::TypeHeader);
+            return ui(messages::TypeHeader);
         case DateColumn:
-            return QString::fromLatin1(messages::DateHeader);
+            return ui(messages::DateHeader);
         default:
             return {};
     }
@@ -388,14 +388,14 @@ bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (newName == oldName) return true;
     if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName.contains(QChar(u'\0')) ||
         newName == QStringLiteral(".") || newName == QStringLiteral("..")) {
-        emit renameFailed(QString::fromLatin1(messages::RenameInvalid).arg(displayPath(newName)));
+        emit renameFailed(ui(messages::RenameInvalid).arg(displayPath(newName)));
         return false;
     }
     const int error = renameNoReplace(bytesOfPath(filePath(index)), bytesOfPath(joinPath(shownFolder_, newName)));
     if (error != 0) {
-        emit renameFailed(QString::fromLatin1(messages::RenameFailed)
+        emit renameFailed(ui(messages::RenameFailed)
                               .arg(displayPath(oldName), displayPath(newName),
-                                   error == EEXIST ? QString::fromLatin1(messages::RenameTaken) : systemError(error)));
+                                   error == EEXIST ? ui(messages::RenameTaken) : systemError(error)));
         return false;
     }
     // The new name shows at once; the reading that follows sorts it in.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -55,9 +56,9 @@ namespace kelvora::app {
 
 namespace {
 
-constexpr QLatin1StringView selectFirst{locked::messages::SelectFileFirst};
-constexpr QLatin1StringView crushQuestion{crusher::messages::ConfirmCrush};
-constexpr QLatin1StringView invalidLength{locked::messages::PasswordLength};
+QString selectFirst() {
+    return ui(locked::messages::SelectFileFirst);
+}
 
 crypto::ProgressState& progress() {
     return crypto::ProgressState::global();
@@ -71,7 +72,7 @@ struct PasswordRule {
 };
 
 PasswordRule passwordRule(bool strongFormat) {
-    if (!strongFormat) return {16, invalidLength};
+    if (!strongFormat) return {16, ui(locked::messages::PasswordLength)};
     return {qsizetype(strong::MaxStrongPasswordBytes), QString::fromUtf8(strong::StrongPasswordLengthMessage)};
 }
 
@@ -81,7 +82,7 @@ PasswordRule passwordRule(bool strongFormat) {
 QString askBatchPassword(QWidget* owner, const char* caption, const QStringList& files, PasswordDialog::Purpose purpose,
                          bool strongFormat, const QString& notice = QString()) {
     const PasswordRule rule = passwordRule(strongFormat);
-    PasswordDialog dialog(owner, QString::fromLatin1(caption), files, purpose, rule.maxBytes);
+    PasswordDialog dialog(owner, ui(caption), files, purpose, rule.maxBytes);
     dialog.setNotice(notice);
     if (dialog.exec() != QDialog::Accepted) return {};  // cancelled
     QString password = dialog.password();
@@ -126,16 +127,16 @@ PasswordCheck::Result checkFirstFile(const std::filesystem::path& file, const st
             case locked::LockedFileCheck::Ok:
                 return {Kind::Accepted, QString(), false};
             case locked::LockedFileCheck::FormatError:
-                return {Kind::Stop, QString::fromLatin1(locked::messages::FormatError), false};
+                return {Kind::Stop, ui(locked::messages::FormatError), false};
             case locked::LockedFileCheck::PasswordError:
                 break;
         }
-        return {Kind::WrongPassword, QString::fromLatin1(locked::messages::PasswordError), false};
+        return {Kind::WrongPassword, ui(locked::messages::PasswordError), false};
     } catch (const std::exception& error) {
-        return {Kind::Stop,
-                QString::fromLatin1(messages::CouldNotRead)
-                    .arg(displayPath(pathFromNative(file)), displayPath(pathFromBytes(error.what()))),
-                true};
+        return {
+            Kind::Stop,
+            ui(messages::CouldNotRead).arg(displayPath(pathFromNative(file)), displayPath(pathFromBytes(error.what()))),
+            true};
     }
 }
 
@@ -153,7 +154,8 @@ bool isLockedFileName(const QString& path) {
 }
 
 QString fileCount(int n) {
-    return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n);
+    return n == 1 ? QCoreApplication::translate("TfrmMain", "1 file")
+                  : QCoreApplication::translate("TfrmMain", "%1 files").arg(n);
 }
 
 // A crush run that a cancel cut short: which file, how far its overwriting
@@ -166,9 +168,7 @@ QString crushReport(const BatchSession::Outcome& outcome) {
     for (int i = 0; i < outcome.crushed.size(); ++i) {
         const BatchSession::CrushedFile& file = outcome.crushed.at(i);
         if (file.percent < 100) {
-            parts << QString::fromLatin1(messages::CrushCutShort)
-                         .arg(displayPath(fileNameOf(file.path)))
-                         .arg(file.percent);
+            parts << ui(messages::CrushCutShort).arg(displayPath(fileNameOf(file.path))).arg(file.percent);
             if (cutAt < 0) cutAt = i;
         } else if (cutAt < 0) {
             ++fullBefore;
@@ -176,10 +176,9 @@ QString crushReport(const BatchSession::Outcome& outcome) {
             ++fullAfter;
         }
     }
-    if (fullBefore > 0) parts << QString::fromLatin1(messages::CrushFullBefore).arg(fileCount(fullBefore));
-    if (fullAfter > 0) parts << QString::fromLatin1(messages::CrushFullAfter).arg(fileCount(fullAfter));
-    if (outcome.notReached > 0)
-        parts << QString::fromLatin1(messages::CrushLeftAlone).arg(fileCount(outcome.notReached));
+    if (fullBefore > 0) parts << ui(messages::CrushFullBefore).arg(fileCount(fullBefore));
+    if (fullAfter > 0) parts << ui(messages::CrushFullAfter).arg(fileCount(fullAfter));
+    if (outcome.notReached > 0) parts << ui(messages::CrushLeftAlone).arg(fileCount(outcome.notReached));
     return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
@@ -192,40 +191,40 @@ QString summaryOf(const BatchSession::Outcome& outcome) {
     const int n = outcome.done;
     const QString files = fileCount(n);
     if (outcome.kind == BatchSession::Kind::Crush && crushWasCutShort(outcome))
-        return QStringLiteral("Cancelled: ") + crushReport(outcome);
+        return QCoreApplication::translate("TfrmMain", "Cancelled: ") + crushReport(outcome);
     QString text;
     switch (outcome.kind) {
         case BatchSession::Kind::Lock:
-            text = files + QStringLiteral(" locked");
+            text = files + QCoreApplication::translate("TfrmMain", " locked");
             break;
         case BatchSession::Kind::Unlock:
-            text = files + QStringLiteral(" unlocked");
+            text = files + QCoreApplication::translate("TfrmMain", " unlocked");
             break;
         case BatchSession::Kind::SelfUnlock:
-            text = n == 1 ? QStringLiteral("1 self-unlocking program made")
-                          : QStringLiteral("%1 self-unlocking programs made").arg(n);
+            text = n == 1 ? QCoreApplication::translate("TfrmMain", "1 self-unlocking program made")
+                          : QCoreApplication::translate("TfrmMain", "%1 self-unlocking programs made").arg(n);
             break;
         case BatchSession::Kind::Crush:
-            text = files + QStringLiteral(" crushed");
+            text = files + QCoreApplication::translate("TfrmMain", " crushed");
             break;
     }
     switch (outcome.result) {
         case locked::BatchResult::Outcome::Finished:
             return text;
         case locked::BatchResult::Outcome::Cancelled:
-            return QStringLiteral("Cancelled: ") + text;
+            return QCoreApplication::translate("TfrmMain", "Cancelled: ") + text;
         case locked::BatchResult::Outcome::Failed:
         case locked::BatchResult::Outcome::WrongPassword:
             break;
     }
-    return QStringLiteral("Stopped: ") + text;
+    return QCoreApplication::translate("TfrmMain", "Stopped: ") + text;
 }
 
 }  // namespace
 
 TfrmMain::TfrmMain(const QString& startArgument, QWidget* parent) : QMainWindow(parent), startArgument_(startArgument) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QString::fromLatin1(messages::ProgramName));
+    setWindowTitle(ui(messages::ProgramName));
     setAcceptDrops(true);
     notifier = notifyDesktop;
     folderOpener = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
@@ -356,7 +355,7 @@ QToolButton* TfrmMain::addToolButton(const QString& objectName, const QString& c
     // Reachable with Tab as well as by its shortcut, and read out with both.
     button->setFocusPolicy(Qt::TabFocus);
     button->setAccessibleName(caption);
-    button->setAccessibleDescription(QStringLiteral("%1. Shortcut: %2.").arg(hint, keys));
+    button->setAccessibleDescription(QCoreApplication::translate("TfrmMain", "%1. Shortcut: %2.").arg(hint, keys));
     if (handler == &TfrmMain::btnLockFileClick || handler == &TfrmMain::btnUnlockClick ||
         handler == &TfrmMain::btnSelfUnlockClick || handler == &TfrmMain::btnFileMullerClick) {
         batchActions_ << action;
@@ -365,7 +364,7 @@ QToolButton* TfrmMain::addToolButton(const QString& objectName, const QString& c
 }
 
 void TfrmMain::buildToolBar() {
-    tlb1 = new QToolBar(QStringLiteral("Commands"), this);
+    tlb1 = new QToolBar(QCoreApplication::translate("TfrmMain", "Commands"), this);
     tlb1->setObjectName(QStringLiteral("tlb1"));
     tlb1->setMovable(false);
     tlb1->setFloatable(false);
@@ -374,34 +373,42 @@ void TfrmMain::buildToolBar() {
     tlb1->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, tlb1);
 
-    btnKeySafe = addToolButton(QStringLiteral("btnKeySafe"), QStringLiteral("Key Box"), toolIcon(ToolIcon::KeyBox),
-                               QStringLiteral("Open the key box of password notes"), QKeySequence(Qt::CTRL | Qt::Key_K),
-                               &TfrmMain::btnKeySafeClick);
+    btnKeySafe = addToolButton(QStringLiteral("btnKeySafe"), QCoreApplication::translate("TfrmMain", "Key Box"),
+                               toolIcon(ToolIcon::KeyBox),
+                               QCoreApplication::translate("TfrmMain", "Open the key box of password notes"),
+                               QKeySequence(Qt::CTRL | Qt::Key_K), &TfrmMain::btnKeySafeClick);
     tlb1->addSeparator();
-    btnLockFile = addToolButton(QStringLiteral("btnLockFile"), QStringLiteral("Lock File"), toolIcon(ToolIcon::Lock),
-                                QStringLiteral("Lock the selected files with a password"),
+    btnLockFile = addToolButton(QStringLiteral("btnLockFile"), QCoreApplication::translate("TfrmMain", "Lock File"),
+                                toolIcon(ToolIcon::Lock),
+                                QCoreApplication::translate("TfrmMain", "Lock the selected files with a password"),
                                 QKeySequence(Qt::CTRL | Qt::Key_L), &TfrmMain::btnLockFileClick);
-    btnUnlock = addToolButton(QStringLiteral("btnUnlock"), QStringLiteral("Unlock"), toolIcon(ToolIcon::Unlock),
-                              QStringLiteral("Unlock the selected locked files"), QKeySequence(Qt::CTRL | Qt::Key_U),
-                              &TfrmMain::btnUnlockClick);
+    btnUnlock = addToolButton(QStringLiteral("btnUnlock"), QCoreApplication::translate("TfrmMain", "Unlock"),
+                              toolIcon(ToolIcon::Unlock),
+                              QCoreApplication::translate("TfrmMain", "Unlock the selected locked files"),
+                              QKeySequence(Qt::CTRL | Qt::Key_U), &TfrmMain::btnUnlockClick);
     btnSelfUnlock =
-        addToolButton(QStringLiteral("btnSelfUnlock"), QStringLiteral("Self Unlock"), toolIcon(ToolIcon::SelfUnlock),
-                      QStringLiteral("Make self-unlocking programs of the selected files"),
+        addToolButton(QStringLiteral("btnSelfUnlock"), QCoreApplication::translate("TfrmMain", "Self Unlock"),
+                      toolIcon(ToolIcon::SelfUnlock),
+                      QCoreApplication::translate("TfrmMain", "Make self-unlocking programs of the selected files"),
                       QKeySequence(Qt::CTRL | Qt::Key_E), &TfrmMain::btnSelfUnlockClick);
     tlb1->addSeparator();
-    btnFileMuller =
-        addToolButton(QStringLiteral("btnFileMuller"), QStringLiteral("Crush File"), toolIcon(ToolIcon::Crush),
-                      QStringLiteral("Overwrite the selected files three times and delete them"),
-                      QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TfrmMain::btnFileMullerClick);
+    btnFileMuller = addToolButton(
+        QStringLiteral("btnFileMuller"), QCoreApplication::translate("TfrmMain", "Crush File"),
+        toolIcon(ToolIcon::Crush),
+        QCoreApplication::translate("TfrmMain", "Overwrite the selected files three times and delete them"),
+        QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TfrmMain::btnFileMullerClick);
     btnRefresh =
-        addToolButton(QStringLiteral("btnRefresh"), QStringLiteral("Refresh"), toolIcon(ToolIcon::Refresh),
-                      QStringLiteral("Re-read the file list"), QKeySequence(Qt::Key_F5), &TfrmMain::btnRefreshClick);
-    btnSet = addToolButton(QStringLiteral("btnSet"), QStringLiteral("Settings"), toolIcon(ToolIcon::Settings),
-                           QStringLiteral("Encryption, compression, temporary folder and key box settings"),
-                           QKeySequence(Qt::CTRL | Qt::Key_Comma), &TfrmMain::btnSetClick);
-    btnHelp = addToolButton(QStringLiteral("btnHelp"), QStringLiteral("Help"), toolIcon(ToolIcon::Help),
-                            QStringLiteral("About Kelvora and its manual"), QKeySequence(Qt::Key_F1),
-                            &TfrmMain::btnHelpClick);
+        addToolButton(QStringLiteral("btnRefresh"), QCoreApplication::translate("TfrmMain", "Refresh"),
+                      toolIcon(ToolIcon::Refresh), QCoreApplication::translate("TfrmMain", "Re-read the file list"),
+                      QKeySequence(Qt::Key_F5), &TfrmMain::btnRefreshClick);
+    btnSet = addToolButton(
+        QStringLiteral("btnSet"), QCoreApplication::translate("TfrmMain", "Settings"), toolIcon(ToolIcon::Settings),
+        QCoreApplication::translate("TfrmMain", "Encryption, compression, temporary folder and key box settings"),
+        QKeySequence(Qt::CTRL | Qt::Key_Comma), &TfrmMain::btnSetClick);
+    btnHelp =
+        addToolButton(QStringLiteral("btnHelp"), QCoreApplication::translate("TfrmMain", "Help"),
+                      toolIcon(ToolIcon::Help), QCoreApplication::translate("TfrmMain", "About Kelvora and its manual"),
+                      QKeySequence(Qt::Key_F1), &TfrmMain::btnHelpClick);
 }
 
 void TfrmMain::buildStatusBar() {
@@ -413,22 +420,23 @@ void TfrmMain::buildStatusBar() {
     panel1_ = new QLabel(stat1);
     panel1_->setObjectName(QStringLiteral("statusPath"));
     panel1_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    panel1_->setAccessibleName(QString::fromLatin1(messages::StatusPathName));
+    panel1_->setAccessibleName(ui(messages::StatusPathName));
     // A long path must not widen the window: it is cut, the label's tooltip has it whole.
     panel1_->setMinimumWidth(1);
     panel1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     summary_ = new QLabel(stat1);
     summary_->setObjectName(QStringLiteral("statusSummary"));
-    summary_->setAccessibleName(QString::fromLatin1(messages::StatusSummaryName));
+    summary_->setAccessibleName(ui(messages::StatusSummaryName));
     stat1->addWidget(panel0_);
     stat1->addWidget(panel1_, 1);
     stat1->addPermanentWidget(summary_);
 }
 
 bool TfrmMain::askCancelBatch() {
-    QMessageBox box(QMessageBox::Question, QString::fromLatin1(messages::ProgramName),
-                    QStringLiteral("Files are still being processed. Cancel the work and close Kelvora?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(
+        QMessageBox::Question, ui(messages::ProgramName),
+        QCoreApplication::translate("TfrmMain", "Files are still being processed. Cancel the work and close Kelvora?"),
+        QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("cancelBatchBox"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
@@ -492,15 +500,14 @@ void TfrmMain::startWritingBatch(BatchSession::Kind kind, const QStringList& fil
     if (isBusy()) return;
     progress().reset();
     if (files.isEmpty()) {
-        showInfo(this, selectFirst);
+        showInfo(this, selectFirst());
         return;
     }
     const int encryption = settingsEncryption();
     const bool unencrypted = encryption == 0;
-    const QString password =
-        askBatchPassword(this, locked::messages::SetPassword, files, PasswordDialog::Purpose::NewPassword,
-                         encryption == strong::StrongEncryption,
-                         unencrypted ? QString::fromLatin1(messages::LockWithoutEncryption) : QString());
+    const QString password = askBatchPassword(
+        this, locked::messages::SetPassword, files, PasswordDialog::Purpose::NewPassword,
+        encryption == strong::StrongEncryption, unencrypted ? ui(messages::LockWithoutEncryption) : QString());
     if (password.isEmpty()) return;
     batchUnencrypted_ = unencrypted;
     startBatch(kind, files, password, std::move(worker));
@@ -511,7 +518,7 @@ void TfrmMain::btnUnlockClick() {
     const QString first = browser_->firstSelectedPath();
     if (first.isEmpty() || !isRegularFile(first)) {
         progress().reset();
-        showInfo(this, selectFirst);
+        showInfo(this, selectFirst());
         return;
     }
     unlockFiles(browser_->selectedFiles());
@@ -521,7 +528,7 @@ void TfrmMain::UnlockFileByPath(const QString& path) {
     if (isBusy()) return;
     if (!isRegularFile(path)) {
         progress().reset();
-        showInfo(nullptr, selectFirst);
+        showInfo(nullptr, selectFirst());
         return;
     }
     unlockFiles({path});
@@ -534,7 +541,7 @@ void TfrmMain::unlockFiles(const QStringList& files) {
     if (isBusy()) return;
     progress().reset();
     if (files.isEmpty()) {
-        showInfo(this, selectFirst);
+        showInfo(this, selectFirst());
         return;
     }
     const std::optional<bool> strongFile = lookAtFirst(files.first());
@@ -565,19 +572,18 @@ std::optional<bool> TfrmMain::lookAtFirst(const QString& file) {
     } catch (const EReadError&) {
         // Shorter than a trailer: said as of any other file that is not locked.
     } catch (const std::exception& error) {
-        showError(this, QString::fromLatin1(messages::CouldNotRead)
-                            .arg(displayPath(file), displayPath(pathFromBytes(error.what()))));
+        showError(this, ui(messages::CouldNotRead).arg(displayPath(file), displayPath(pathFromBytes(error.what()))));
         return std::nullopt;
     }
-    showInfo(this, QString::fromLatin1(locked::messages::FormatError));
+    showInfo(this, ui(locked::messages::FormatError));
     return std::nullopt;
 }
 
 QString TfrmMain::askUnlockPassword(const QStringList& files, bool strongFile, bool unencrypted) {
     const PasswordRule rule = passwordRule(strongFile);
-    PasswordDialog dialog(this, QString::fromLatin1(locked::messages::FilePassword), files,
-                          PasswordDialog::Purpose::ExistingPassword, rule.maxBytes);
-    if (unencrypted) dialog.setNotice(QString::fromLatin1(messages::FileWithoutEncryption));
+    PasswordDialog dialog(this, ui(locked::messages::FilePassword), files, PasswordDialog::Purpose::ExistingPassword,
+                          rule.maxBytes);
+    if (unencrypted) dialog.setNotice(ui(messages::FileWithoutEncryption));
     // Cancel in the box ends a Kelvora 2 key derivation at once.
     dialog.setCheck(
         [file = nativePath(files.first())](const std::string& password) { return checkFirstFile(file, password); },
@@ -620,8 +626,7 @@ void TfrmMain::batchEnded() {
     setBusyLook(false);
     browser_->refreshSelecting(outcome.outputs.isEmpty() ? browser_->selectedPaths() : outcome.outputs);
     QString summary = summaryOf(outcome);
-    if (batchUnencrypted_ && outcome.done > 0)
-        summary = QString::fromLatin1(messages::StoredWithoutEncryption).arg(summary);
+    if (batchUnencrypted_ && outcome.done > 0) summary = ui(messages::StoredWithoutEncryption).arg(summary);
     batchUnencrypted_ = false;
     summary_->setText(summary);
     summary_->setToolTip(summary);
@@ -630,7 +635,7 @@ void TfrmMain::batchEnded() {
         return;
     }
     if (outcome.elapsedMs > notifyAfterMs && !isActiveWindow() && notifier)
-        notifier(QString::fromLatin1(messages::ProgramName), summary);
+        notifier(ui(messages::ProgramName), summary);
     if (outcome.failure) showError(this, *outcome.failure);
     // The file in work was deleted although Cancel was pressed: say so
     // where it cannot be missed.
@@ -659,18 +664,16 @@ void TfrmMain::crushFiles(const QStringList& paths) {
         if (isRegularFile(path)) files << path;
     }
     if (files.isEmpty()) {
-        showInfo(this, selectFirst);
+        showInfo(this, selectFirst());
         return;
     }
-    if (!askCrush(this, crushQuestion, files)) return;
+    if (!askCrush(this, ui(crusher::messages::ConfirmCrush), files)) return;
     // Other hard links share the content: their names would keep nothing but
     // noise. Such a file is crushed only with the user's word.
     QStringList confirmed;
     for (const QString& file : files) {
         const std::size_t others = crusher::otherLinkCount(nativePath(file));
-        if (others > 0 &&
-            !askCrushLinked(this,
-                            QString::fromLatin1(messages::CrushLinkedQuestion).arg(displayPath(file)).arg(others))) {
+        if (others > 0 && !askCrushLinked(this, ui(messages::CrushLinkedQuestion).arg(displayPath(file)).arg(others))) {
             continue;
         }
         confirmed << file;
@@ -696,12 +699,13 @@ QMenu* TfrmMain::buildListMenu() {
         action->setEnabled(!isBusy());
         return action;
     };
-    add(QStringLiteral("menuLock"), QStringLiteral("Lock"), &TfrmMain::btnLockFileClick);
-    add(QStringLiteral("menuUnlock"), QStringLiteral("Unlock"), &TfrmMain::btnUnlockClick);
-    add(QStringLiteral("menuSelfUnlock"), QStringLiteral("Self Unlock"), &TfrmMain::btnSelfUnlockClick);
-    add(QStringLiteral("menuCrush"), QStringLiteral("Crush"), &TfrmMain::btnFileMullerClick);
+    add(QStringLiteral("menuLock"), QCoreApplication::translate("TfrmMain", "Lock"), &TfrmMain::btnLockFileClick);
+    add(QStringLiteral("menuUnlock"), QCoreApplication::translate("TfrmMain", "Unlock"), &TfrmMain::btnUnlockClick);
+    add(QStringLiteral("menuSelfUnlock"), QCoreApplication::translate("TfrmMain", "Self Unlock"),
+        &TfrmMain::btnSelfUnlockClick);
+    add(QStringLiteral("menuCrush"), QCoreApplication::translate("TfrmMain", "Crush"), &TfrmMain::btnFileMullerClick);
     menu->addSeparator();
-    QAction* open = menu->addAction(QStringLiteral("Open containing folder"), this,
+    QAction* open = menu->addAction(QCoreApplication::translate("TfrmMain", "Open containing folder"), this,
                                     [this] { folderOpener(browser_->currentFolder()); });
     open->setObjectName(QStringLiteral("menuOpenFolder"));
     return menu;

@@ -1,5 +1,6 @@
 #include "app/process/TfrmProcess.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -41,7 +42,7 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     setAutoFillBackground(true);
     setFixedSize(308, 266);
 
-    lblTip = new QLabel(QString::fromLatin1(crypto::steps::Going), this);
+    lblTip = new QLabel(ui(crypto::steps::Going), this);
     lblTip->setObjectName(QStringLiteral("lblTip"));
     lblTip->setGeometry(32, 8, 241, 20);
 
@@ -50,7 +51,7 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     gStep1->setGeometry(32, 32, 241, 25);
     gStep1->setRange(0, 1);
     gStep1->setValue(0);
-    gStep1->setAccessibleName(QString::fromLatin1(messages::StepBarName));
+    gStep1->setAccessibleName(ui(messages::StepBarName));
 
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
@@ -62,16 +63,16 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     gAll->setRange(0, 1000);
     gAll->setValue(0);
     gAll->setTextVisible(false);
-    gAll->setAccessibleName(QString::fromLatin1(messages::BatchBarName));
+    gAll->setAccessibleName(ui(messages::BatchBarName));
 
     lblSpeed = new QLabel(this);
     lblSpeed->setObjectName(QStringLiteral("lblSpeed"));
     lblSpeed->setGeometry(32, 100, 241, 18);
 
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(QCoreApplication::translate("TfrmProcess", "Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(109, 124, 89, 28);
-    btnCancel->setToolTip(QStringLiteral("Stop the work after the current block (Esc)"));
+    btnCancel->setToolTip(QCoreApplication::translate("TfrmProcess", "Stop the work after the current block (Esc)"));
     connect(btnCancel, &QPushButton::clicked, this, &TfrmProcess::btnCancelClick);
 
     // Escape cancels while the main window is active, as in any progress dialog.
@@ -85,8 +86,8 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     lstFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lstFile->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFile->setUniformItemSizes(true);
-    lstFile->setAccessibleName(QString::fromLatin1(messages::BatchFilesName));
-    lstFile->setAccessibleDescription(QString::fromLatin1(messages::BatchFilesDescription));
+    lstFile->setAccessibleName(ui(messages::BatchFilesName));
+    lstFile->setAccessibleDescription(ui(messages::BatchFilesDescription));
 
     tmr1 = new QTimer(this);
 
@@ -115,7 +116,7 @@ void TfrmProcess::setFiles(const QStringList& paths) {
     }
     for (const QString& path : paths)
         addItem(path);
-    lblCount->setText(QStringLiteral("File 0 of %1").arg(lstFile->count()));
+    lblCount->setText(QCoreApplication::translate("TfrmProcess", "File 0 of %1").arg(lstFile->count()));
 }
 
 void TfrmProcess::addFile(const QString& path) {
@@ -123,7 +124,7 @@ void TfrmProcess::addFile(const QString& path) {
     rowOfPath_.insert(path, lstFile->count());
     addItem(path);
     bytesBefore_.push_back(bytesBefore_.back() + std::max<qint64>(fileSize(path), 1));
-    lblCount->setText(QStringLiteral("File 0 of %1").arg(lstFile->count()));
+    lblCount->setText(QCoreApplication::translate("TfrmProcess", "File 0 of %1").arg(lstFile->count()));
 }
 
 QStringList TfrmProcess::files() const {
@@ -155,7 +156,7 @@ void TfrmProcess::btnCancelClick() {
 void TfrmProcess::tmr1Timer() {
     const std::int32_t state = progress_.State.load();
     if (state == crypto::ProgressState::Idle) return;
-    lblTip->setText(QString::fromStdString(progress_.StepText()));
+    lblTip->setText(ui(progress_.StepText().c_str()));
     if (passes_ > 0 && state == crypto::ProgressState::ByteStage) showPass();
     double fraction = 0.0;
     const auto stage = [&fraction, this](std::int32_t done, std::int32_t total) {
@@ -182,7 +183,7 @@ void TfrmProcess::showPass() {
     if (total <= 0) return;
     const std::int64_t done = progress_.BytesDone.load();
     const int pass = static_cast<int>(std::clamp<std::int64_t>(done * passes_ / total + 1, 1, passes_));
-    lblTip->setText(QString::fromLatin1(messages::CrushPass).arg(pass).arg(passes_));
+    lblTip->setText(ui(messages::CrushPass).arg(pass).arg(passes_));
 }
 
 void TfrmProcess::showBar(std::int32_t done, std::int32_t total) {
@@ -205,7 +206,8 @@ void TfrmProcess::selectCurrentFile() {
         return;
     }
     lstFile->setCurrentRow(currentRow_);
-    lblCount->setText(QStringLiteral("File %1 of %2").arg(currentRow_ + 1).arg(lstFile->count()));
+    lblCount->setText(
+        QCoreApplication::translate("TfrmProcess", "File %1 of %2").arg(currentRow_ + 1).arg(lstFile->count()));
 }
 
 // The whole batch by bytes: the files before the one in work, and the share
@@ -226,7 +228,7 @@ void TfrmProcess::showOverall(int row, double stageFraction) {
     if (perSecond <= 0) return;
     const auto left = std::llround(static_cast<double>(total - overallDone_) / perSecond);
     lblSpeed->setText(
-        QStringLiteral("%1/s, %2 left")
+        QCoreApplication::translate("TfrmProcess", "%1/s, %2 left")
             .arg(QLocale().formattedDataSize(static_cast<qint64>(perSecond), 1, QLocale::DataSizeTraditionalFormat),
                  timeText(left)));
 }

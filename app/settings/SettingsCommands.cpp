@@ -6,6 +6,7 @@
 #include "core/config/SysConfig.h"
 #include "keybox/ReencryptKeyBox.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <exception>
@@ -26,10 +27,12 @@ void applyPasswordChange(QWidget* parent, const PasswordChange& change) {
     try {
         keybox::ReencryptKeyBox(change.keyBoxFile, change.oldPassword, change.newPassword);
     } catch (const std::exception& error) {
-        showError(parent, QStringLiteral("The key box password was not changed: the key box \"%1\" keeps its old "
-                                         "password.\n%2")
-                              .arg(QFile::decodeName(QByteArray::fromStdString(change.keyBoxFile.string())),
-                                   QString::fromUtf8(error.what())));
+        showError(parent,
+                  QCoreApplication::translate("SettingsCommands",
+                                              "The key box password was not changed: the key box \"%1\" keeps its old "
+                                              "password.\n%2")
+                      .arg(QFile::decodeName(QByteArray::fromStdString(change.keyBoxFile.string())),
+                           QString::fromUtf8(error.what())));
     }
 }
 

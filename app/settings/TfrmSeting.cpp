@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -89,7 +90,7 @@ void layOutPathRow(QGroupBox* group, QLineEdit* path, std::initializer_list<QPus
 TfrmSeting::TfrmSeting(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
-    setWindowTitle(QStringLiteral("Options"));
+    setWindowTitle(QCoreApplication::translate("TfrmSeting", "Options"));
     createControls();
     layOut();
     FormCreate();
@@ -99,12 +100,12 @@ void TfrmSeting::createControls() {
     pgcSet = new QTabWidget(this);
     pgcSet->setObjectName(QStringLiteral("pgcSet"));
     tsNormal = createCommonPage();
-    pgcSet->addTab(tsNormal, QStringLiteral("Common"));
+    pgcSet->addTab(tsNormal, QCoreApplication::translate("TfrmSeting", "Common"));
 
-    btnOk = new QPushButton(QStringLiteral("Ok"), this);
+    btnOk = new QPushButton(QCoreApplication::translate("TfrmSeting", "Ok"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
-    btnCancel = makeButton(QStringLiteral("Cancel"), "btnCancel", this);
+    btnCancel = makeButton(QCoreApplication::translate("TfrmSeting", "Cancel"), "btnCancel", this);
 
     dlgOpenKeyFile = new QFileDialog(this);
     dlgOpenKeyFile->setObjectName(QStringLiteral("dlgOpenKeyFile"));
@@ -127,63 +128,68 @@ QWidget* TfrmSeting::createCommonPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsNormal"));
 
-    grpEncode = new QGroupBox(QStringLiteral("Encryption"), page);
+    grpEncode = new QGroupBox(QCoreApplication::translate("TfrmSeting", "Encryption"), page);
     grpEncode->setObjectName(QStringLiteral("grpEncode"));
-    rbNotEncode = makeRadio(QStringLiteral("None"), "rbNotEncode", grpEncode);
-    rbEncode = makeRadio(QStringLiteral("Encryption"), "rbEncode", grpEncode);
-    rbStrongEncode = makeRadio(QStringLiteral("Strong (Kelvora 2 only)"), "rbStrongEncode", grpEncode);
+    rbNotEncode = makeRadio(QCoreApplication::translate("TfrmSeting", "None"), "rbNotEncode", grpEncode);
+    rbEncode = makeRadio(QCoreApplication::translate("TfrmSeting", "Encryption"), "rbEncode", grpEncode);
+    rbStrongEncode =
+        makeRadio(QCoreApplication::translate("TfrmSeting", "Strong (Kelvora 2 only)"), "rbStrongEncode", grpEncode);
     rbStrongEncode->setToolTip(
-        QStringLiteral("Argon2id and ChaCha20-Poly1305, passwords up to 1024 bytes, tampering detected.\n"
-                       "Only Kelvora 2 can open such files and programs; older versions refuse them."));
+        QCoreApplication::translate("TfrmSeting",
+                                    "Argon2id and ChaCha20-Poly1305, passwords up to 1024 bytes, tampering detected.\n"
+                                    "Only Kelvora 2 can open such files and programs; older versions refuse them."));
     auto* encodeLayout = new QVBoxLayout(grpEncode);
     encodeLayout->addWidget(rbNotEncode);
     encodeLayout->addWidget(rbEncode);
     encodeLayout->addWidget(rbStrongEncode);
     encodeLayout->addStretch(1);
 
-    grpCompress = new QGroupBox(QStringLiteral("Compression"), page);
+    grpCompress = new QGroupBox(QCoreApplication::translate("TfrmSeting", "Compression"), page);
     grpCompress->setObjectName(QStringLiteral("grpCompress"));
-    rbNoCompress = makeRadio(QStringLiteral("None"), "rbNoCompress", grpCompress);
-    rbFaster = makeRadio(QStringLiteral("Fastest"), "rbFaster", grpCompress);
-    rbNormalCompress = makeRadio(QStringLiteral("Default"), "rbNormalCompress", grpCompress);
-    rbBest = makeRadio(QStringLiteral("Max"), "rbBest", grpCompress);
+    rbNoCompress = makeRadio(QCoreApplication::translate("TfrmSeting", "None"), "rbNoCompress", grpCompress);
+    rbFaster = makeRadio(QCoreApplication::translate("TfrmSeting", "Fastest"), "rbFaster", grpCompress);
+    rbNormalCompress = makeRadio(QCoreApplication::translate("TfrmSeting", "Default"), "rbNormalCompress", grpCompress);
+    rbBest = makeRadio(QCoreApplication::translate("TfrmSeting", "Max"), "rbBest", grpCompress);
     auto* compressLayout = new QGridLayout(grpCompress);
     compressLayout->addWidget(rbNoCompress, 0, 0);
     compressLayout->addWidget(rbFaster, 0, 1);
     compressLayout->addWidget(rbNormalCompress, 1, 0);
     compressLayout->addWidget(rbBest, 1, 1);
 
-    grpPath = makeGroup(QStringLiteral("Temporary file folder"), "grpPath", page);
+    grpPath = makeGroup(QCoreApplication::translate("TfrmSeting", "Temporary file folder"), "grpPath", page);
     edtTempPath = makePathEdit("edtTempPath", grpPath);
-    btnView = makeButton(QStringLiteral("Browse..."), "btnView", grpPath);
-    btnResetTempFold = makeButton(QStringLiteral("Reset"), "btnResetTempFold", grpPath);
+    btnView = makeButton(QCoreApplication::translate("TfrmSeting", "Browse..."), "btnView", grpPath);
+    btnResetTempFold = makeButton(QCoreApplication::translate("TfrmSeting", "Reset"), "btnResetTempFold", grpPath);
     layOutPathRow(grpPath, edtTempPath, {btnView, btnResetTempFold});
 
-    grpPwd = makeGroup(QStringLiteral("Key Box File"), "grpPwd", page);
+    grpPwd = makeGroup(QCoreApplication::translate("TfrmSeting", "Key Box File"), "grpPwd", page);
     edtKeyBoxFile = makePathEdit("edtKeyBoxFile", grpPwd);
-    btnSelectFile = makeButton(QStringLiteral("Browse..."), "btnSelectFile", grpPwd);
-    btnBackup = makeButton(QStringLiteral("Backup..."), "btnBackup", grpPwd);
+    btnSelectFile = makeButton(QCoreApplication::translate("TfrmSeting", "Browse..."), "btnSelectFile", grpPwd);
+    btnBackup = makeButton(QCoreApplication::translate("TfrmSeting", "Backup..."), "btnBackup", grpPwd);
     layOutPathRow(grpPwd, edtKeyBoxFile, {btnSelectFile, btnBackup});
 
-    grpFileOper = new QGroupBox(QStringLiteral("Other"), page);
+    grpFileOper = new QGroupBox(QCoreApplication::translate("TfrmSeting", "Other"), page);
     grpFileOper->setObjectName(QStringLiteral("grpFileOper"));
-    chkDelFile = new QCheckBox(QStringLiteral("Delete original file after extracting"), grpFileOper);
+    chkDelFile =
+        new QCheckBox(QCoreApplication::translate("TfrmSeting", "Delete original file after extracting"), grpFileOper);
     chkDelFile->setObjectName(QStringLiteral("chkDelFile"));
     // Kept for the stored IsDelFile flag, which no operation acts on.
     chkDelFile->setVisible(false);
-    btnResetPwd = makeButton(QStringLiteral("Reset key box password..."), "btnResetPwd", grpFileOper);
+    btnResetPwd =
+        makeButton(QCoreApplication::translate("TfrmSeting", "Reset key box password..."), "btnResetPwd", grpFileOper);
     auto* otherLayout = new QHBoxLayout(grpFileOper);
     otherLayout->addWidget(chkDelFile);
     otherLayout->addWidget(btnResetPwd);
     otherLayout->addStretch(1);
 
-    grpSelfUnlock = new QGroupBox(QStringLiteral("Self-unlocking programs"), page);
+    grpSelfUnlock = new QGroupBox(QCoreApplication::translate("TfrmSeting", "Self-unlocking programs"), page);
     grpSelfUnlock->setObjectName(QStringLiteral("grpSelfUnlock"));
-    auto* targetLabel = new QLabel(QStringLiteral("Make programs for:"), grpSelfUnlock);
+    auto* targetLabel = new QLabel(QCoreApplication::translate("TfrmSeting", "Make programs for:"), grpSelfUnlock);
     cboSelfUnlockTarget = new QComboBox(grpSelfUnlock);
     cboSelfUnlockTarget->setObjectName(QStringLiteral("cboSelfUnlockTarget"));
-    cboSelfUnlockTarget->addItem(QStringLiteral("Linux (.run)"), QStringLiteral("linux"));
-    cboSelfUnlockTarget->addItem(QStringLiteral("Windows (.exe)"), QStringLiteral("windows"));
+    cboSelfUnlockTarget->addItem(QCoreApplication::translate("TfrmSeting", "Linux (.run)"), QStringLiteral("linux"));
+    cboSelfUnlockTarget->addItem(QCoreApplication::translate("TfrmSeting", "Windows (.exe)"),
+                                 QStringLiteral("windows"));
     targetLabel->setBuddy(cboSelfUnlockTarget);
     auto* selfUnlockLayout = new QHBoxLayout(grpSelfUnlock);
     selfUnlockLayout->addWidget(targetLabel);
@@ -208,8 +214,8 @@ QWidget* TfrmSeting::createCommonPage() {
 // the read-only paths need more than their captions.
 void TfrmSeting::describeFields() {
     const auto describe = [](QWidget* widget, const char* name, const char* description) {
-        if (name) widget->setAccessibleName(QString::fromLatin1(name));
-        widget->setAccessibleDescription(QString::fromLatin1(description));
+        if (name) widget->setAccessibleName(ui(name));
+        widget->setAccessibleDescription(ui(description));
     };
     describe(rbNotEncode, nullptr, messages::EncryptionNoneDescription);
     describe(rbEncode, nullptr, messages::EncryptionClassicDescription);
@@ -283,7 +289,7 @@ void TfrmSeting::btnOkClick() {
     QString tempFolder = edtTempPath->text();
     if (tempFolder.isEmpty()) tempFolder = fromBytes(config::systemTempFolder());
     if (!isFolder(tempFolder)) {
-        showPlainMessage(this, QString::fromLatin1(messages::TempFolderMissing));
+        showPlainMessage(this, ui(messages::TempFolderMissing));
         return;
     }
     settings.TempFilePath = QFile::encodeName(tempFolder).toStdString();
@@ -294,7 +300,7 @@ void TfrmSeting::btnOkClick() {
     QString keyBoxFile = edtKeyBoxFile->text();
     if (keyBoxFile.isEmpty()) keyBoxFile = fromBytes(config::defaultKeyBoxFile().string());
     if (!isFile(keyBoxFile)) {
-        showPlainMessage(this, QString::fromLatin1(keybox::messages::FileMissing));
+        showPlainMessage(this, ui(keybox::messages::FileMissing));
         return;
     }
     settings.KeyBoxFile = QFile::encodeName(keyBoxFile).toStdString();
@@ -302,7 +308,8 @@ void TfrmSeting::btnOkClick() {
     try {
         config::WriteSysConfig(settings);
     } catch (const std::exception& error) {
-        showError(this, QStringLiteral("The settings could not be saved.\n%1").arg(QString::fromUtf8(error.what())));
+        showError(this, QCoreApplication::translate("TfrmSeting", "The settings could not be saved.\n%1")
+                            .arg(QString::fromUtf8(error.what())));
         return;
     }
     accept();
@@ -319,8 +326,7 @@ void TfrmSeting::reject() {
 
 void TfrmSeting::btnViewClick() {
     QString folder;
-    if (BrowseForFolder(QString::fromLatin1(messages::SelectTargetFolder), QString(), folder))
-        edtTempPath->setText(folder);
+    if (BrowseForFolder(ui(messages::SelectTargetFolder), QString(), folder)) edtTempPath->setText(folder);
 }
 
 void TfrmSeting::btnResetTempFoldClick() {
@@ -367,7 +373,7 @@ void TfrmSeting::btnSelectFileClick() {
 void TfrmSeting::btnBackupClick() {
     const QString source = edtKeyBoxFile->text();
     if (!isFile(source)) {
-        showPlainMessage(this, QString::fromLatin1(messages::FileNotFound));
+        showPlainMessage(this, ui(messages::FileNotFound));
         return;
     }
     QString target;
@@ -378,13 +384,13 @@ void TfrmSeting::btnBackupClick() {
         showPlainMessage(this, QString::fromUtf8(error.what()));
         return;
     }
-    showPlainMessage(this, QString::fromLatin1(messages::BackupDone) + target);
+    showPlainMessage(this, ui(messages::BackupDone) + target);
 }
 
 void TfrmSeting::btnResetPwdClick() {
     const QString path = edtKeyBoxFile->text();
     if (!isFile(path)) {
-        showPlainMessage(this, QString::fromLatin1(keybox::messages::FileNotSet));
+        showPlainMessage(this, ui(keybox::messages::FileNotSet));
         return;
     }
 
@@ -395,13 +401,14 @@ void TfrmSeting::btnResetPwdClick() {
         keybox::KeyBoxFile file = keybox::KeyBoxFile::open(toPath(path));
         if (keybox::needsPassword(file)) {
             file.close();
-            showPlainMessage(this, QString::fromLatin1(keybox::messages::NoRecord));
+            showPlainMessage(this, ui(keybox::messages::NoRecord));
             return;
         }
         first = file.read(0);
         file.close();
     } catch (const std::exception& error) {
-        showError(this, QStringLiteral("The key box file could not be read.\n%1").arg(QString::fromUtf8(error.what())));
+        showError(this, QCoreApplication::translate("TfrmSeting", "The key box file could not be read.\n%1")
+                            .arg(QString::fromUtf8(error.what())));
         return;
     }
 
@@ -409,7 +416,7 @@ void TfrmSeting::btnResetPwdClick() {
     QString newPassword;
     {
         TfrmPwd dialog(this);
-        dialog.setWindowTitle(QString::fromLatin1(keybox::messages::ChangeTitle));
+        dialog.setWindowTitle(ui(keybox::messages::ChangeTitle));
         dialog.Mode = QStringLiteral("INIT");
         dialog.showOldPassword();
         dialog.exec();
@@ -419,7 +426,7 @@ void TfrmSeting::btnResetPwdClick() {
     if (oldPassword.isEmpty()) return;
 
     if (!keybox::passwordMatches(first, oldPassword.toStdString())) {
-        showPlainMessage(this, QString::fromLatin1(keybox::messages::OldPasswordError));
+        showPlainMessage(this, ui(keybox::messages::OldPasswordError));
         return;
     }
     NewPassword = newPassword;
