@@ -45,4 +45,6 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # GNOME Files runs the package's menu extension only with nautilus-python.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-nautilus)
+# Qt's own texts (the standard buttons) in the languages the windows speak.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 include(CPack)
