@@ -16,10 +16,12 @@ namespace {
 struct SelfUnlockOptions : BatchArguments {
     FormatOptions format;
     std::string target = "linux";  // --for
+    bool folders = false;
 };
 
 void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
-    auto files = collectFiles(ctx, options.files);
+    auto files = collectFiles(
+        ctx, options.files, {options.folders, "give --folders to make one program of each folder, restoring it whole"});
     config::TSysConfigRec settings = settingsForRun(options.format);
     settings.SelfUnlockTarget = options.target;
     if (!selfunlock::stubProgram(selfunlock::stubTargetFrom(settings))) {
@@ -44,11 +46,13 @@ void registerSelfUnlockCommand(CLI::App& app, Context& ctx) {
          "Make self-unlocking programs: each FILE becomes FILE-without-extension.run (or .exe with --for windows) "
          "beside it, a program that restores FILE on any x86_64 Linux (or Windows) machine after asking for the "
          "password; the source stays unchanged",
-         "Files to pack, in this order (folders are skipped)", "program"},
+         "Files to pack, in this order (folders are skipped unless --folders)", "program"},
         *options, &options->format);
     command->add_option("--for", options->target, "The system the programs run on: linux (.run) or windows (.exe)")
         ->check(CLI::IsMember({"linux", "windows"}))
         ->default_str("linux");
+    addFoldersOption(*command, options->folders,
+                     "Make one program of each FOLDER named, FOLDER.run (or .exe), that restores the whole tree");
     command->callback([&ctx, options] { runSelfUnlock(ctx, *options); });
 }
 

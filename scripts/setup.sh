@@ -16,6 +16,7 @@ packages=(
   libsodium-dev libgcrypt20-dev
   x11-apps
   libisal-dev pigz
+  libarchive-dev
   ccache
 )
 

@@ -1,6 +1,7 @@
 #include "core/locked/StrongLocked.h"
 
 #include "core/io/FileOutput.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/strong/StrongErrors.h"
@@ -34,20 +35,40 @@ void lockStrongFile(const std::filesystem::path& file, const LockFormat& format,
     context.commitOutput(output, *plan);
 }
 
-void unlockStrongFile(FileStream& locked, const std::filesystem::path& file, BatchContext& context) {
-    strong::StrongReader reader(locked, {0, locked.size()});
+namespace {
+
+// An unlocked reader of a locked file, or the end of the batch.
+void unlockReader(strong::StrongReader& reader, FileStream& locked, const std::filesystem::path& file,
+                  BatchContext& context) {
     // As for V1.1: only a locked file is unlocked here, never a program's body.
     if (reader.header().kind != strong::KindLockedFile) throw Exception(messages::FormatError);
     if (!reader.unlock(context.BatchPassword())) {
         locked.close();
         context.passwordError(file);
     }
-    const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, reader.metadata().name));
-    if (!plan) return;
-    FileOutput output(plan->target);
-    reader.restore(output.stream(), context.progress());
+}
+
+}  // namespace
+
+void unlockStrongFile(FileStream& locked, const std::filesystem::path& file, const NameBase& base,
+                      BatchContext& context) {
+    strong::StrongReader reader(locked, {0, locked.size()});
+    unlockReader(reader, locked, file, context);
+    const std::string& stored = reader.metadata().name;
+    RestoredContent content(base(stored), stored, context, locked.size(), 0666);
+    try {
+        reader.restore(content.sink(), context.progress());
+    } catch (const RestoredContent::Skipped&) {
+        return;
+    }
     locked.close();
-    context.commitOutput(output, *plan);
+    content.commit();
+}
+
+void unlockStrongToStream(FileStream& locked, const std::filesystem::path& file, Stream& out, BatchContext& context) {
+    strong::StrongReader reader(locked, {0, locked.size()});
+    unlockReader(reader, locked, file, context);
+    reader.restore(out, context.progress());
 }
 
 }  // namespace kelvora::locked

@@ -27,6 +27,10 @@ void lockStrongFile(const std::filesystem::path& file, const LockFormat& format,
 // Restores a Kelvora 2 locked file, whole or not at all: a wrong password
 // ends the batch through BatchContext::passwordError before any output
 // exists; damage raises strong::EDamaged and leaves nothing behind.
-void unlockStrongFile(FileStream& locked, const std::filesystem::path& file, BatchContext& context);
+// Its outputs are named after base(stored name).
+void unlockStrongFile(FileStream& locked, const std::filesystem::path& file, const NameBase& base,
+                      BatchContext& context);
+// Writes its content to `out` as it is stored, each chunk checked first.
+void unlockStrongToStream(FileStream& locked, const std::filesystem::path& file, Stream& out, BatchContext& context);
 
 }  // namespace kelvora::locked

@@ -1,9 +1,12 @@
 #include "selfunlock/builder/SelfUnlockBuilder.h"
 
+#include "core/folder/FolderArchive.h"
 #include "core/io/Errors.h"
 #include "core/io/FileOutput.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/StrongFile.h"
 #include "core/strong/StrongFormat.h"
 #include "selfunlock/builder/ProgramResources.h"
 #include "selfunlock/builder/StrongProgram.h"
@@ -28,9 +31,38 @@ fs::path selfUnlockOutputPath(const fs::path& source, StubTarget target) {
     return fs::path(locked::withoutExtension(source.string()) + (target == StubTarget::Windows ? ".exe" : ".run"));
 }
 
+fs::path folderProgramPath(const fs::path& folder, StubTarget target) {
+    const fs::path locked = locked::folderLockedPath(folder);
+    return fs::path(locked::withoutExtension(locked.string()) + (target == StubTarget::Windows ? ".exe" : ".run"));
+}
+
 StubTarget stubTargetFrom(const config::TSysConfigRec& settings) {
     return settings.SelfUnlockTarget == "windows" ? StubTarget::Windows : StubTarget::Linux;
 }
+
+namespace {
+
+// A folder's program: the stub, the folder's body (its archive as content,
+// stored as "NAME.tar") and the trailer or locator.
+void buildFolderProgram(const fs::path& folder, const locked::LockFormat& format, std::span<const std::uint8_t> stub,
+                        const locked::OutputPlan& plan, locked::BatchContext& context) {
+    FileOutput output(plan.target, {.permissions = programMode(format, folder)});
+    output.stream().writeExact(stub);
+    const bool strong = format.encryption == strong::StrongEncryption;
+    const std::int64_t bodySize =
+        locked::writeFolderBody(folder, format, context, output.stream(), strong::KindSelfUnlocking);
+    if (strong) {
+        strong::appendLocator(output.stream(), bodySize);
+    } else {
+        locked::appendTrailer(output.stream(),
+                              locked::makeTrailer(locked::KindSelfUnlocking, format, context.BatchPassword(),
+                                                  fs::path(folder::archiveName(folder))),
+                              bodySize);
+    }
+    context.commitOutput(output, plan);
+}
+
+}  // namespace
 
 void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
     crypto::ProgressState& progress = context.progress();
@@ -43,8 +75,11 @@ void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
         throw Exception(
             "Windows self-unlocking programs cannot carry Strong (Kelvora 2) files yet; choose "
             "Encryption 0 or 1 for them.");
-    const std::optional<locked::OutputPlan> plan = context.planOutput(file, selfUnlockOutputPath(file, target));
+    const bool isFolder = fs::is_directory(file);
+    const std::optional<locked::OutputPlan> plan =
+        context.planOutput(file, isFolder ? folderProgramPath(file, target) : selfUnlockOutputPath(file, target));
     if (!plan) return;
+    if (isFolder) return buildFolderProgram(file, format, *stub, *plan, context);
     if (format.encryption == strong::StrongEncryption) {
         FileOutput output(plan->target, {.permissions = programMode(format, file)});
         output.stream().writeExact(*stub);

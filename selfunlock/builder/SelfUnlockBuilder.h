@@ -35,10 +35,14 @@ namespace kelvora::selfunlock {
 // or ".exe" (Windows), for example /d/plan.doc -> /d/plan.run,
 // /d/backup.tar.gz -> /d/backup.tar.run, /d/README -> /d/README.run.
 std::filesystem::path selfUnlockOutputPath(const std::filesystem::path& source, StubTarget target = StubTarget::Linux);
+// The program of a folder: the folder's whole name + ".run" or ".exe"
+// (/d/my.photos -> /d/my.photos.run).
+std::filesystem::path folderProgramPath(const std::filesystem::path& folder, StubTarget target = StubTarget::Linux);
 // The target named by the "SelfUnlockTarget" setting ("windows" or else Linux).
 StubTarget stubTargetFrom(const config::TSysConfigRec& settings);
 
-// The per-file worker of a self-unlock batch. Raises what the lock worker
+// The per-file worker of a self-unlock batch; a folder (given when the user
+// asked for folders) becomes one program that restores the whole tree. Raises what the lock worker
 // raises: EOutputIsSource when the source is itself a ".run" file (the file
 // being read is never written over), the settings' and streams' errors, and
 // EAESExitError on cancel; the partial program and the temporary file are

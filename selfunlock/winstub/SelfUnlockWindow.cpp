@@ -228,7 +228,9 @@ void Form::Timer1Timer() {
     switch (result_.outcome) {
         case RestoreResult::Outcome::Restored:
             exitCode_ = 0;
-            message(L"Restored " + result_.output.wstring(), MB_ICONINFORMATION);
+            message(L"Restored " + result_.output.wstring() +
+                        (result_.notes.empty() ? std::wstring() : L"\n\n" + widen(messages::notesText(result_.notes))),
+                    MB_ICONINFORMATION);
             break;
         case RestoreResult::Outcome::Cancelled:
             message(widen(messages::Cancelled), MB_ICONINFORMATION);

@@ -140,6 +140,8 @@ int runScripted(const StubOptions& options, const fs::path& program, const Carri
     switch (result.outcome) {
         case RestoreResult::Outcome::Restored:
             writeStd(STD_OUTPUT_HANDLE, "Restored " + utf8Of(result.output) + "\n");
+            for (const std::string& note : result.notes)
+                complain(note);
             return ExitRestored;
         case RestoreResult::Outcome::Cancelled:
             complain(messages::Cancelled);
