@@ -14,7 +14,6 @@
 #include <windows.h>
 #include <algorithm>
 #include <cwctype>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +33,20 @@ namespace fs = std::filesystem;
 
 // Long paths: the "\\?\" form takes the name as it is, up to 32767 characters.
 std::wstring longPath(const fs::path& path) {
-    std::wstring text = fs::absolute(path).wstring();
+    const std::wstring given = path.wstring();
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(text.size()), text.data(), nullptr);
+        if (length == 0) {
+            text = given;
+            break;
+        }
+        if (length < text.size()) {
+            text.resize(length);
+            break;
+        }
+        text.resize(length);
+    }
     std::replace(text.begin(), text.end(), L'/', L'\\');
     if (text.rfind(L"\\\\?\\", 0) == 0) return text;
     if (text.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + text.substr(2);
@@ -224,11 +236,15 @@ TreeBuilder::TreeBuilder(const fs::path& parent) : impl_(std::make_unique<Impl>(
     Impl& t = *impl_;
     t.parent = longPath(parent);
     removeStaleStaging(t.parent);
-    std::random_device random;
     const std::wstring prefix = fs::path(StagingPrefix).wstring();
+    // A name only has to differ from its neighbours; CreateDirectoryW tells a clash.
+    unsigned seed = GetCurrentProcessId() * 2654435761U ^ GetTickCount();
     for (int attempt = 0;; ++attempt) {
-        wchar_t suffix[16] = {};
-        swprintf(suffix, 16, L"%08X", random());
+        seed = seed * 1103515245U + 12345U;
+        static constexpr wchar_t Digits[] = L"0123456789ABCDEF";
+        std::wstring suffix;
+        for (int i = 0; i < 8; ++i)
+            suffix += Digits[(seed >> (i * 4)) & 15];
         t.staging = t.parent + L"\\" + prefix + suffix;
         if (CreateDirectoryW(t.staging.c_str(), nullptr)) break;
         if (GetLastError() != ERROR_ALREADY_EXISTS || attempt > 16) {

@@ -177,8 +177,7 @@ std::optional<fs::path> plannedOutput(const fs::path& program, const fs::path& f
         // A ".tar" may be a folder's archive: then the folder's name is the one that counts.
         if (locked::extensionOf(carried->trailer.FileName) == ".tar") {
             const fs::path tree = restoredFolderOf(program, folder, carried->trailer.FileName);
-            std::error_code ignored;
-            if (fs::is_directory(fs::symlink_status(tree, ignored))) return tree;
+            if (osfile::isFolder(tree)) return tree;
         }
         return file;
     } catch (const Exception&) {

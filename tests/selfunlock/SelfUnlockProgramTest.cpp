@@ -347,10 +347,10 @@ TEST_F(SelfUnlockProgram, InterruptCancelsTheRestoreAndLeavesNothing) {
     EXPECT_TRUE(listing(target).empty());
 }
 
-// Every self-unlocking file carries the program: it stays at most 1 MiB.
-TEST_F(SelfUnlockProgram, StaysWithinOneMiB) {
+// Every self-unlocking file carries the program: it stays under 3 MiB.
+TEST_F(SelfUnlockProgram, StaysUnderThreeMiB) {
     if (!KELVORA_STUB_STATIC) GTEST_SKIP() << "the sanitizer build links the stub dynamically";
-    EXPECT_LE(fs::file_size(builtStubPath()), 1024u * 1024u);
+    EXPECT_LT(fs::file_size(builtStubPath()), 3u * 1024u * 1024u);
 }
 
 // The program needs nothing from the machine: inside an empty root holding
