@@ -26,6 +26,12 @@ inline std::string note(const std::string& path, std::string_view why) {
     return path + ": " + std::string(why);
 }
 
+// A name the restoring system cannot hold, stored under another.
+inline std::string storedAs(const std::string& name, const std::string& storedName) {
+    return "\"" + printable(name) + "\" restored as \"" + printable(storedName) +
+           "\": this system cannot hold its name";
+}
+
 // Why an entry is refused (EUnsafeEntry).
 inline constexpr const char* Absolute = "its path is absolute";
 inline constexpr const char* DotDot = "its path climbs out with \"..\"";

@@ -91,7 +91,10 @@ public:
           progress_(progress),
           notes_(std::move(notes)),
           limits_(limits),
-          tree_(target_.parent_path().empty() ? fs::path(".") : target_.parent_path()) {}
+          tree_(target_.parent_path().empty() ? fs::path(".") : target_.parent_path(),
+                [this](const std::string& name, const std::string& storedAs) {
+                    if (notes_) notes_(text::storedAs(name, storedAs));
+                }) {}
 
     bool ended() const noexcept { return phase_ == Phase::Ended; }
 

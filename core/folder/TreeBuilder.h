@@ -72,8 +72,10 @@ class TreeBuilder {
 public:
     // Makes the staging folder in `parent` (an existing folder), after
     // removing the staging folders that runs killed there left behind.
-    // Raises EFCreateError.
-    explicit TreeBuilder(const std::filesystem::path& parent);
+    // `renamed` hears of each name the system cannot hold and that was
+    // stored under another (Windows: "a:b" as "a%3Ab"). Raises EFCreateError.
+    explicit TreeBuilder(const std::filesystem::path& parent,
+                         std::function<void(const std::string& name, const std::string& storedAs)> renamed = {});
     // Removes the staging folder unless commit() gave it its name.
     ~TreeBuilder();
     TreeBuilder(const TreeBuilder&) = delete;

@@ -228,7 +228,10 @@ fs::path numberedFolderName(const fs::path& path, int number) {
     return fs::path(path.string() + " (" + std::to_string(number) + ")");
 }
 
-TreeBuilder::TreeBuilder(const fs::path& parent) : impl_(std::make_unique<Impl>()) {
+// Linux holds every name an archive can carry but "/" and NUL, which the
+// reader has refused already: nothing is ever renamed here.
+TreeBuilder::TreeBuilder(const fs::path& parent, std::function<void(const std::string&, const std::string&)>)
+    : impl_(std::make_unique<Impl>()) {
     impl_->parent = parent;
     impl_->parentFd.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (impl_->parentFd.get() < 0) throw EFCreateError(parent.string(), systemReason(errno));

@@ -4,7 +4,7 @@
 // there is a link: symbolic links are not made (they need a privilege most
 // users lack; each is told as a note), so no path below the staging folder
 // can lead out of it. Names Windows cannot hold (":", "\", device names,
-// bytes that are not UTF-8) are refused.
+// bytes that are not UTF-8) are stored under an escaped form, each told.
 
 #include "core/folder/TreeBuilder.h"
 
@@ -13,7 +13,9 @@
 
 #include <windows.h>
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,25 +55,83 @@ std::wstring longPath(const fs::path& path) {
     return L"\\\\?\\" + text;
 }
 
-// A name of the archive (UTF-8) as a Windows name, or BadName.
-std::wstring windowsName(const std::string& name) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    if (length <= 0) refuse(EEntryRefused::Reason::BadName);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), wide.data(), length);
-    for (const wchar_t c : wide) {
-        if (c < 0x20 || std::wcschr(L"<>:\"/\\|?*", c)) refuse(EEntryRefused::Reason::BadName);
+// "%XX" for a byte a Windows name cannot hold.
+void escapeByte(std::wstring& out, unsigned byte) {
+    static constexpr wchar_t Digits[] = L"0123456789ABCDEF";
+    out += L'%';
+    out += Digits[(byte >> 4) & 15];
+    out += Digits[byte & 15];
+}
+
+// The length of the UTF-8 character at `at`, or 0 when the bytes there are
+// not one.
+std::size_t utf8Length(const std::string& name, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(name[at]);
+    const std::size_t length = lead < 0x80         ? 1
+                               : (lead >> 5) == 6  ? 2
+                               : (lead >> 4) == 14 ? 3
+                               : (lead >> 3) == 30 ? 4
+                                                   : 0;
+    if (length == 0 || at + length > name.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(name[at + i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// A name of the archive (bytes, UTF-8 as a rule) as a name Windows holds:
+// bytes that are not UTF-8 and characters Windows refuses in names become
+// "%XX", as does a final dot or space, and a device name ("CON", "NUL.txt")
+// gets a "_". Sets `changed` when the name is not the archive's own.
+std::wstring windowsName(const std::string& name, bool& changed) {
+    std::wstring wide;
+    changed = false;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = utf8Length(name, at);
+        const auto lead = static_cast<unsigned char>(name[at]);
+        if (length == 0 || (length == 1 && (lead < 0x20 || std::strchr("<>:\"\\|?*", lead)))) {
+            escapeByte(wide, lead);
+            changed = true;
+            ++at;
+            continue;
+        }
+        wchar_t units[2] = {};
+        const int count =
+            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data() + at, static_cast<int>(length), units, 2);
+        if (count <= 0) {
+            escapeByte(wide, lead);
+            changed = true;
+            ++at;
+            continue;
+        }
+        wide.append(units, static_cast<std::size_t>(count));
+        at += length;
     }
-    if (wide.back() == L' ' || wide.back() == L'.') refuse(EEntryRefused::Reason::BadName);
+    if (!wide.empty() && (wide.back() == L' ' || wide.back() == L'.')) {
+        const unsigned last = wide.back();
+        wide.pop_back();
+        escapeByte(wide, last);
+        changed = true;
+    }
     std::wstring stem = wide.substr(0, wide.find(L'.'));
     std::transform(stem.begin(), stem.end(), stem.begin(), [](wchar_t c) { return std::towupper(c); });
     static const wchar_t* const Devices[] = {L"CON",  L"PRN",  L"AUX",  L"NUL",  L"COM1", L"COM2", L"COM3", L"COM4",
                                              L"COM5", L"COM6", L"COM7", L"COM8", L"COM9", L"LPT1", L"LPT2", L"LPT3",
                                              L"LPT4", L"LPT5", L"LPT6", L"LPT7", L"LPT8", L"LPT9"};
-    for (const wchar_t* device : Devices)
-        if (stem == device) refuse(EEntryRefused::Reason::BadName);
+    for (const wchar_t* device : Devices) {
+        if (stem == device) {
+            wide.insert(stem.size(), L"_");
+            changed = true;
+        }
+    }
     return wide;
+}
+
+std::string utf8Of(const std::wstring& wide) {
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+    return text;
 }
 
 FILETIME fileTimeOf(const EntryAttributes& attributes) {
@@ -190,6 +250,17 @@ private:
 }  // namespace
 
 struct TreeBuilder::Impl {
+    std::function<void(const std::string&, const std::string&)> renamed;
+
+    // The Windows name of an archive name; a changed one is told once per
+    // folder it is met in (a file's own name only once at all).
+    std::wstring nameOf(const std::string& name, bool tell) {
+        bool changed = false;
+        std::wstring wide = windowsName(name, changed);
+        if (changed && tell && renamed) renamed(name, utf8Of(wide));
+        return wide;
+    }
+
     struct Level {
         std::string name;
         std::wstring path;
@@ -215,8 +286,12 @@ struct TreeBuilder::Impl {
     }
 
     void push(const std::string& name) {
-        const std::wstring path = current() + L"\\" + windowsName(name);
-        if (!CreateDirectoryW(path.c_str(), nullptr)) {
+        bool changed = false;
+        const std::wstring wide = windowsName(name, changed);
+        const std::wstring path = current() + L"\\" + wide;
+        if (CreateDirectoryW(path.c_str(), nullptr)) {
+            if (changed && renamed) renamed(name, utf8Of(wide));
+        } else {
             if (GetLastError() != ERROR_ALREADY_EXISTS) writeFailed();
             if (!isPlainFolder(GetFileAttributesW(path.c_str()))) refuse(EEntryRefused::Reason::LinkInPath);
         }
@@ -232,8 +307,10 @@ fs::path numberedFolderName(const fs::path& path, int number) {
     return fs::path(path.wstring() + L" (" + std::to_wstring(number) + L")");
 }
 
-TreeBuilder::TreeBuilder(const fs::path& parent) : impl_(std::make_unique<Impl>()) {
+TreeBuilder::TreeBuilder(const fs::path& parent, std::function<void(const std::string&, const std::string&)> renamed)
+    : impl_(std::make_unique<Impl>()) {
     Impl& t = *impl_;
+    t.renamed = std::move(renamed);
     t.parent = longPath(parent);
     removeStaleStaging(t.parent);
     const std::wstring prefix = fs::path(StagingPrefix).wstring();
@@ -283,7 +360,7 @@ void TreeBuilder::enter(std::span<const std::string> folders, const EntryAttribu
 }
 
 std::unique_ptr<TreeFile> TreeBuilder::createFile(const std::string& name) {
-    const std::wstring path = impl_->current() + L"\\" + windowsName(name);
+    const std::wstring path = impl_->current() + L"\\" + impl_->nameOf(name, true);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -293,8 +370,7 @@ std::unique_ptr<TreeFile> TreeBuilder::createFile(const std::string& name) {
     return std::make_unique<WindowsTreeFile>(file, path);
 }
 
-bool TreeBuilder::makeSymlink(const std::string& name, const std::string&, const EntryAttributes&) {
-    windowsName(name);
+bool TreeBuilder::makeSymlink(const std::string&, const std::string&, const EntryAttributes&) {
     return false;
 }
 
@@ -302,7 +378,7 @@ void TreeBuilder::makeHardLink(const std::string& name, std::span<const std::str
     if (target.empty()) refuse(EEntryRefused::Reason::TargetMissing);
     std::wstring from = impl_->staging;
     for (std::size_t i = 0; i < target.size(); ++i) {
-        from += L"\\" + windowsName(target[i]);
+        from += L"\\" + impl_->nameOf(target[i], false);
         const DWORD attributes = GetFileAttributesW(from.c_str());
         const bool last = i + 1 == target.size();
         if (attributes == INVALID_FILE_ATTRIBUTES) refuse(EEntryRefused::Reason::TargetMissing);
@@ -311,7 +387,7 @@ void TreeBuilder::makeHardLink(const std::string& name, std::span<const std::str
             refuse(last ? EEntryRefused::Reason::TargetMissing : EEntryRefused::Reason::LinkInPath);
         }
     }
-    const std::wstring path = impl_->current() + L"\\" + windowsName(name);
+    const std::wstring path = impl_->current() + L"\\" + impl_->nameOf(name, true);
     if (!CreateHardLinkW(path.c_str(), from.c_str(), nullptr)) {
         if (GetLastError() == ERROR_ALREADY_EXISTS) refuse(EEntryRefused::Reason::AlreadyThere);
         writeFailed();
