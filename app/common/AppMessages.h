@@ -14,5 +14,11 @@ inline constexpr const char* HelpFileMissing = "Help file not exists";
 inline constexpr const char* TempFolderMissing = "Path Error,Temporary directory does not exist!";
 inline constexpr const char* BackupDone = "Backup to the file: ";
 inline constexpr const char* SelectTargetFolder = "Select a target directory";
+// Lock File and Self Unlock with folders among the selected items; N is
+// their count.
+inline constexpr const char* LockFoldersToo = "lock the N folders too, each into one file?";
+// The list's menu entries that take the selected folders.
+inline constexpr const char* LockFolder = "Lock Folder";
+inline constexpr const char* CrushFolder = "Crush Folder";
 
 }  // namespace kelvora::app::messages

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/crypto/ProgressState.h"
+#include "core/io/Errors.h"
+#include "crusher/CrushFolder.h"
 #include "crusher/CrushRun.h"
 
 namespace kelvora::app {
@@ -33,6 +35,7 @@ QString failureText(BatchSession::Kind kind, const locked::BatchResult& result) 
         case BatchSession::Kind::SelfUnlock:
             return QStringLiteral("Could not make a self-unlocking program of \"%1\":\n%2").arg(file, reason);
         case BatchSession::Kind::Crush:
+        case BatchSession::Kind::CrushFolders:
             break;  // the stream layer's message names the file already
     }
     return reason;
@@ -70,6 +73,19 @@ locked::FileWorker crushWorker(std::shared_ptr<std::atomic<bool>> stopRun, std::
     };
 }
 
+// One folder of a crush run, crushed whole; a cancel ends the run.
+locked::FileWorker crushFolderWorker(std::shared_ptr<std::atomic<int>> crushed) {
+    return [crushed = std::move(crushed)](const std::filesystem::path& folder, locked::BatchContext& context) {
+        crypto::ProgressState& progress = context.progress();
+        const crusher::FolderContents contents = crusher::contentsOf(folder);
+        const crusher::CrushOutcome outcome =
+            crusher::CrushFolder(folder, contents, progress, {}, crusher::OtherLinks::Crush);
+        crushed->fetch_add(static_cast<int>(outcome.crushed));
+        if (outcome.failure) std::rethrow_exception(outcome.failure->error);
+        if (outcome.cancelled) throw EAESExitError();
+    };
+}
+
 }  // namespace
 
 BatchSession::BatchSession(QWidget* owner) : QObject(owner), owner_(owner) {}
@@ -102,6 +118,15 @@ bool BatchSession::startCrush(const QStringList& files) {
     return startJob(Kind::Crush, std::move(job));
 }
 
+bool BatchSession::startCrushFolders(const QStringList& folders) {
+    crushed_->store(0);
+    locked::BatchJob job;
+    for (const QString& folder : folders)
+        job.WorkList.emplace_back(folder.toStdString());
+    job.worker = crushFolderWorker(crushed_);
+    return startJob(Kind::CrushFolders, std::move(job));
+}
+
 bool BatchSession::startJob(Kind kind, locked::BatchJob job) {
     if (runner().busy()) return false;
     kind_ = kind;
@@ -130,7 +155,10 @@ BatchSession::Outcome BatchSession::collect() {
     outcome.elapsedMs = clock_.elapsed();
     for (const std::filesystem::path& output : result.outputs)
         outcome.outputs << fromPath(output);
-    outcome.done = kind_ == Kind::Crush ? crushed_->load() : static_cast<int>(outcome.outputs.size());
+    const bool crushing = kind_ == Kind::Crush || kind_ == Kind::CrushFolders;
+    outcome.done = crushing ? crushed_->load() : static_cast<int>(outcome.outputs.size());
+    for (const std::string& note : result.notes)
+        outcome.notes << QString::fromStdString(note);
     if (result.outcome == locked::BatchResult::Outcome::Failed) outcome.failure = failureText(kind_, result);
     return outcome;
 }

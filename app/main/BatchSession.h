@@ -28,7 +28,7 @@ class BatchSession : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { Lock, Unlock, SelfUnlock, Crush };
+    enum class Kind { Lock, Unlock, SelfUnlock, Crush, CrushFolders };
 
     // What a batch came to, for the main window to tell.
     struct Outcome {
@@ -38,6 +38,7 @@ public:
         QStringList outputs;             // the files written, in order
         std::optional<QString> failure;  // what the user must be told
         qint64 elapsedMs = 0;
+        QStringList notes;  // items of folders left out or changed, one line each
     };
 
     // `owner` owns the dialogs; it must outlive every batch it starts.
@@ -53,6 +54,9 @@ public:
     // Starts a crush run over `files`. Cancel cuts short only the file in
     // work; stopRun() ends the run after it.
     bool startCrush(const QStringList& files);
+    // Crushes each folder with everything in it (other hard links agreed
+    // to). Cancel ends the run after the file in work.
+    bool startCrushFolders(const QStringList& folders);
 
     // Makes the runner idle and returns the outcome. Call it once finished()
     // has been emitted.

@@ -30,6 +30,7 @@
 #include "app/common/PasswordDialog.h"
 #include "app/keybox/KeyBoxOpening.h"
 #include "app/main/FileBrowser.h"
+#include "app/main/FolderCommands.h"
 #include "app/main/WindowMemory.h"
 #include "app/process/TfrmProcess.h"
 #include "app/settings/SettingsCommands.h"
@@ -132,6 +133,7 @@ QString summaryOf(const BatchSession::Outcome& outcome) {
                           : QStringLiteral("%1 self-unlocking programs made").arg(n);
             break;
         case BatchSession::Kind::Crush:
+        case BatchSession::Kind::CrushFolders:
             text = files + QStringLiteral(" crushed");
             break;
     }
@@ -364,11 +366,50 @@ void TfrmMain::btnHelpClick() {
 }
 
 void TfrmMain::btnLockFileClick() {
-    lockFiles(browser_->selectedFiles());
+    if (isBusy()) return;
+    lockFiles(filesAndAskedFolders());
 }
 
 void TfrmMain::btnSelfUnlockClick() {
-    selfUnlockFiles(browser_->selectedFiles());
+    if (isBusy()) return;
+    selfUnlockFiles(filesAndAskedFolders());
+}
+
+// The selected files; the selected folders too (each locked into one file)
+// when the user says so, No being the answer that keeps to files.
+QStringList TfrmMain::filesAndAskedFolders() {
+    const SelectionParts parts = partSelection(browser_->selectedPaths());
+    if (parts.folders.isEmpty() || !askFoldersToo(this, parts.folders.size())) return parts.files;
+    return parts.all;
+}
+
+void TfrmMain::lockFolderClick() {
+    if (isBusy()) return;
+    lockFiles(partSelection(browser_->selectedPaths()).folders);
+}
+
+void TfrmMain::crushFolderClick() {
+    if (isBusy()) return;
+    progress().reset();
+    crushFolders(partSelection(browser_->selectedPaths()).folders);
+}
+
+// One question says what goes; files with other names (hard links) are
+// asked about as single files are.
+void TfrmMain::crushFolders(const QStringList& folders) {
+    if (folders.isEmpty()) {
+        showInfo(this, selectFirst);
+        return;
+    }
+    QStringList shared;
+    if (!askCrushFolders(this, folders, &shared)) return;
+    if (!shared.isEmpty() &&
+        !askOkCancel(this, QStringLiteral("Some files in it have other names (hard links) that share their content "
+                                          "and would lose it too, among them \"%1\". Crush them anyway?")
+                               .arg(shared.first()))) {
+        return;
+    }
+    startBatch(BatchSession::Kind::CrushFolders, folders, QString(), {});
 }
 
 void TfrmMain::lockFiles(const QStringList& files) {
@@ -380,7 +421,8 @@ void TfrmMain::selfUnlockFiles(const QStringList& files) {
 }
 
 // Lock and Self Unlock ask the same questions in the same order: the files
-// first (folders are skipped), then one new password, typed twice.
+// first (folders only when the user asked for them), then one new password,
+// typed twice.
 void TfrmMain::startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker) {
     if (isBusy()) return;
     progress().reset();
@@ -473,7 +515,9 @@ void TfrmMain::startBatch(BatchSession::Kind kind, const QStringList& files, con
     process_->setFiles(files);
     setBusyLook(true);
     const bool started = kind == BatchSession::Kind::Crush ? batch_->startCrush(files)
-                                                           : batch_->start(kind, files, password, std::move(worker));
+                         : kind == BatchSession::Kind::CrushFolders
+                             ? batch_->startCrushFolders(files)
+                             : batch_->start(kind, files, password, std::move(worker));
     if (!started) {
         endProcessWindow();
         setBusyLook(false);
@@ -507,6 +551,7 @@ void TfrmMain::batchEnded() {
     if (outcome.elapsedMs > notifyAfterMs && !isActiveWindow() && notifier)
         notifier(QString::fromLatin1(messages::ProgramName), summary);
     if (outcome.failure) showError(this, *outcome.failure);
+    if (!outcome.notes.isEmpty()) showInfo(this, leftOutText(outcome.notes));
 }
 
 QString TfrmMain::lastSummary() const {
@@ -569,6 +614,12 @@ QMenu* TfrmMain::buildListMenu() {
     add(QStringLiteral("menuUnlock"), QStringLiteral("Unlock"), &TfrmMain::btnUnlockClick);
     add(QStringLiteral("menuSelfUnlock"), QStringLiteral("Self Unlock"), &TfrmMain::btnSelfUnlockClick);
     add(QStringLiteral("menuCrush"), QStringLiteral("Crush"), &TfrmMain::btnFileMullerClick);
+    // The selected folders, each into one file; and crushed with all they hold.
+    const bool folders = !partSelection(browser_->selectedPaths()).folders.isEmpty();
+    add(QStringLiteral("menuLockFolder"), QString::fromLatin1(messages::LockFolder), &TfrmMain::lockFolderClick)
+        ->setEnabled(folders && !isBusy());
+    add(QStringLiteral("menuCrushFolder"), QString::fromLatin1(messages::CrushFolder), &TfrmMain::crushFolderClick)
+        ->setEnabled(folders && !isBusy());
     menu->addSeparator();
     QAction* open = menu->addAction(QStringLiteral("Open containing folder"), this,
                                     [this] { folderOpener(browser_->currentFolder()); });
@@ -647,11 +698,14 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 namespace {
 
+// Dropped files and folders: a folder dropped on the window is meant to be
+// locked, so it is taken without a question.
 QStringList droppedFiles(const QMimeData* data) {
     QStringList files;
     if (!data || !data->hasUrls()) return files;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files << url.toLocalFile();
+        const QFileInfo dropped(url.toLocalFile());
+        if (url.isLocalFile() && (dropped.isFile() || dropped.isDir())) files << dropped.absoluteFilePath();
     }
     return files;
 }
@@ -662,7 +716,7 @@ void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
     if (!isBusy() && !droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-// Dropped locked files are unlocked; anything else is locked.
+// Dropped locked files are unlocked; anything else (folders too) is locked.
 void TfrmMain::dropEvent(QDropEvent* event) {
     const QStringList files = droppedFiles(event->mimeData());
     if (isBusy() || files.isEmpty()) return;

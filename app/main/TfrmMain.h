@@ -64,6 +64,9 @@ public slots:
     void btnSetClick();
     void btnHelpClick();
     void lv1Click();
+    // The list menu's "Lock Folder" and "Crush Folder": the selected folders.
+    void lockFolderClick();
+    void crushFolderClick();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -103,6 +106,8 @@ private:
     void selfUnlockFiles(const QStringList& files);
     void unlockFiles(const QStringList& files);
     void crushFiles(const QStringList& paths);
+    void crushFolders(const QStringList& folders);
+    QStringList filesAndAskedFolders();
     void startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker);
     void startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
                     locked::FileWorker worker);

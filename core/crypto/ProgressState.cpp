@@ -19,11 +19,15 @@ void ProgressState::reset() {
     CancelFlag.store(0);
     ChunksDone.store(0);
     ChunksTotal.store(0);
+    resetTree();
+    setStepText(std::string());
+}
+
+void ProgressState::resetTree() {
     TreeFilesDone.store(0);
     TreeFilesTotal.store(0);
     TreeBytesDone.store(0);
     TreeBytesTotal.store(0);
-    setStepText(std::string());
 }
 
 // Only the pointer is taken under the lock; the copy of the text is made

@@ -56,6 +56,8 @@ public:
 
     // Sets every number to 0 and StepText to empty; CurrentFile keeps its value.
     void reset();
+    // Sets the Tree counters to 0: the next item is no folder until said so.
+    void resetTree();
 
     std::string StepText() const;
     void setStepText(std::string text);

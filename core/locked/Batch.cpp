@@ -227,6 +227,7 @@ BatchResult BatchRunner::run(const BatchJob& job) {
         runOne(file, [&] {
             // A cancel pressed between two files stops before the next begins.
             if (progress.cancelRequested()) throw EAESExitError();
+            progress.resetTree();
             job.worker(file, context);
             progress.State.store(crypto::ProgressState::FileDone);
         });
