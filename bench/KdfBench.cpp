@@ -11,12 +11,11 @@
 int main(int argc, char** argv) {
     using namespace kelvora::strong;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-    Header header;
-    defaultBackend().randomBytes(header.salt);
+    const Salt salt = freshSalt();
     double best = 0;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const FileKeys keys = deriveKeys(header, "benchmark password");
+        const PasswordKey key = derivePasswordKey("benchmark password", salt, KdfParams{});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (i == 0 || seconds < best) best = seconds;
     }

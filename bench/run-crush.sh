@@ -12,7 +12,7 @@ set -euo pipefail
 build_dir=${1:?usage: run-crush.sh BUILD_DIR [SIZE_MIB] [ROUNDS]}
 size_mib=${2:-256}
 rounds=${3:-3}
-ours=$(find "$build_dir" -type f -name kelvora_crush_bench -perm -u+x | head -n 1)
+ours=$(find "$build_dir" -type f -name kelvora_crush_bench -perm -u+x -print -quit)
 [[ -n $ours ]] || { echo "run-crush.sh: no kelvora_crush_bench under $build_dir" >&2; exit 1; }
 command -v shred >/dev/null || { echo "run-crush.sh: shred not found" >&2; exit 1; }
 

@@ -86,8 +86,8 @@ void addFormatOptions(CLI::App& command, FormatOptions& options) {
         ->type_name("0|1|2|3");
 }
 
-config::TSysConfigRec settingsForRun(const FormatOptions& options) {
-    config::LoadSysConfig();
+config::TSysConfigRec settingsForRun(const Context& ctx, const FormatOptions& options) {
+    loadSettings(ctx);
     config::TSysConfigRec settings = config::SysConfig;
     if (options.encryption >= 0) settings.Encryption = std::to_string(options.encryption);
     if (options.compression >= 0) settings.Compression = std::to_string(options.compression);
@@ -109,11 +109,16 @@ void addFoldersOption(CLI::App& command, bool& folders, const std::string& what)
 }
 
 std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments,
-                                   const FolderChoice& folders) {
+                                   const FolderChoice& folders, std::vector<fs::path>* foldersTaken) {
     std::vector<fs::path> files;
     bool hinted = false;
+    // One look at the working folder for all of them (fs::absolute asks the
+    // system again for every file).
+    std::error_code noFolder;
+    const fs::path here = fs::current_path(noFolder);
     for (const std::string& argument : arguments) {
-        fs::path path = fs::absolute(fs::path(argument)).lexically_normal();
+        const fs::path given(argument);
+        fs::path path = (given.is_absolute() || noFolder ? fs::absolute(given) : here / given).lexically_normal();
         std::error_code error;
         fs::file_status status = fs::status(path, error);
         if (!fs::exists(status)) {
@@ -123,6 +128,7 @@ std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::st
         if (fs::is_directory(status) && folders.take) {
             // "dir/." and "dir/" name the folder itself.
             if (!path.has_filename()) path = path.parent_path();
+            if (foldersTaken) foldersTaken->push_back(path);
             files.push_back(path);
         } else if (fs::is_directory(status)) {
             ctx.warning(argument + ": is a folder, skipped", hinted ? std::string() : folders.flagHint);

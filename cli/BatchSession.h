@@ -37,7 +37,7 @@ void addFormatOptions(CLI::App& command, FormatOptions& options);
 // Kelvora.ini's settings with this run's flags in place of Encryption and
 // Compression. A setting that no reader understands is refused here, before
 // the password is asked.
-config::TSysConfigRec settingsForRun(const FormatOptions& options);
+config::TSysConfigRec settingsForRun(const Context& ctx, const FormatOptions& options);
 // True when the settings ask for Kelvora 2 ("Strong", Encryption 2).
 bool writesStrongFormat(const config::TSysConfigRec& settings);
 
@@ -80,8 +80,10 @@ void addFoldersOption(CLI::App& command, bool& folders, const std::string& what)
 // non-regular files are left out with a warning, and so are folders unless
 // `folders.take`, as the desktop program skips selected folders unless
 // asked; none left: "Select a file first, Please".
+// The folders taken are also added to `foldersTaken` when given.
 std::vector<std::filesystem::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments,
-                                                const FolderChoice& folders = {});
+                                                const FolderChoice& folders = {},
+                                                std::vector<std::filesystem::path>* foldersTaken = nullptr);
 
 // Runs one batch to its end with the progress bar, Ctrl-C as Cancel and
 // conflicts answered from the options, then reports in the program's voice

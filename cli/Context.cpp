@@ -1,5 +1,6 @@
 #include "cli/Context.h"
 
+#include "core/config/SysConfig.h"
 #include "core/io/Printable.h"
 
 #include <unistd.h>
@@ -37,6 +38,13 @@ void Context::note(const std::string& message) const {
 
 bool Context::stderrIsTerminal() const {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+void loadSettings(const Context& ctx) {
+    config::SettingsWarnings warnings;
+    config::LoadSysConfig(&warnings);
+    for (const std::string& line : warnings)
+        ctx.warning(line);
 }
 
 }  // namespace kelvora::cli

@@ -53,4 +53,8 @@ public:
     bool stderrIsTerminal() const;
 };
 
+// Loads Kelvora.ini into config::SysConfig and warns, a line each, about
+// what it had to ignore (an unusable file or value, replaced by its default).
+void loadSettings(const Context& ctx);
+
 }  // namespace kelvora::cli

@@ -6,6 +6,7 @@
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
+#include "core/locked/StrongLocked.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
@@ -65,28 +66,25 @@ locked::LockedFileTrailer readTrailerOf(const fs::path& file, std::int64_t& file
     }
 }
 
-// Where a Kelvora 2 body lies: at the start of a locked file, or where the
-// locator at the end of a self-unlocking program says.
-std::optional<strong::BodyExtent> findStrongBody(Stream& stream) {
-    stream.seek(0);
-    if (strong::startsWithStrongHeader(stream)) return strong::BodyExtent{0, stream.size()};
-    return strong::findProgramBody(stream);
-}
-
 // What the header of a Kelvora 2 file records. The name and the compression
 // level travel encrypted and the key check is a password check value, so
 // none of them is shown.
 bool showStrongInfo(const fs::path& file) {
     try {
         FileStream stream(file, FileStream::Mode::Read, FileStream::Share::Any);
-        const std::optional<strong::BodyExtent> body = findStrongBody(stream);
-        if (!body) return false;
-        const strong::StrongReader reader(stream, *body);
+        const std::optional<locked::StrongBody> strongBody = locked::findStrongBody(stream);
+        if (!strongBody) return false;
+        const strong::BodyExtent& body = strongBody->extent;
+        const strong::StrongReader reader(stream, body);
         const strong::Header& header = reader.header();
         const bool program = header.kind == strong::KindSelfUnlocking;
         std::ostringstream out;
         out << "File:         " << printable(file.string()) << "\n"
             << "Format:       Kelvora 2 (Strong: Argon2id and ChaCha20-Poly1305; only Kelvora 2 opens it)\n"
+            << "Version:      " << int(header.version)
+            << (header.version == strong::FormatVersion1 ? " (key derived for this file alone)"
+                                                         : " (file key wrapped under the password key)")
+            << "\n"
             << "Kind:         " << (program ? "E (self-unlocking program)" : "F (locked file)") << "\n"
             << "Key from:     Argon2id v1.3, " << header.kdfParams.memoryKiB << " KiB ("
             << header.kdfParams.memoryKiB / 1024 << " MiB), " << header.kdfParams.passes << " passes, " << header.lanes
@@ -94,8 +92,8 @@ bool showStrongInfo(const fs::path& file) {
             << "Chunks:       " << header.chunkSize << " bytes each, ChaCha20-Poly1305\n"
             << "Stored name:  encrypted\n"
             << "Compression:  encrypted\n"
-            << "Body size:    " << (body->end - body->start) << " bytes\n";
-        if (program) out << "Program:      " << body->start << " bytes before the body\n";
+            << "Body size:    " << (body.end - body.start) << " bytes\n";
+        if (program) out << "Program:      " << body.start << " bytes before the body\n";
         std::fputs(out.str().c_str(), stdout);
         return true;
     } catch (const EReadError&) {

@@ -57,10 +57,18 @@ struct KeyBoxLocation {
     crypto::ScrambleTable table;
 };
 
-KeyBoxLocation locate(const KeyboxOptions& options) {
-    config::LoadSysConfig();
+KeyBoxLocation locate(const KeyboxOptions& options, const Context& ctx) {
+    loadSettings(ctx);
     const std::string& file = options.file.empty() ? config::SysConfig.KeyBoxFile : options.file;
     return {std::filesystem::path(file), config::SysConfig.ScrambleTable};
+}
+
+// Another Kelvora holding the key box holds it for a moment: wait for it,
+// and say so when that takes a while.
+kb::KeyBoxFile::LockWait lockWait(const Context& ctx, const std::filesystem::path& path) {
+    kb::KeyBoxFile::LockWait wait;
+    wait.onSlow = [&ctx, path] { ctx.note("waiting for " + path.string() + ", which another Kelvora is using..."); };
+    return wait;
 }
 
 // A typed password is taken trimmed, as the desktop dialog takes it, so that
@@ -80,10 +88,10 @@ Secret readNewKeyBoxPassword(const PasswordOptions& options, const PasswordPromp
 
 // Opens the key box, held locked until the command ends, and checks its
 // password.
-kb::KeyBox openUnlocked(const KeyboxOptions& options) {
-    const KeyBoxLocation where = locate(options);
+kb::KeyBox openUnlocked(const KeyboxOptions& options, const Context& ctx) {
+    const KeyBoxLocation where = locate(options, ctx);
     const std::filesystem::path& path = where.path;
-    kb::KeyBox box(path, where.table);
+    kb::KeyBox box(kb::KeyBoxFile::open(path, lockWait(ctx, path)), where.table);
     if (kb::needsPassword(box.file())) {
         throw CliError(ExitFailure, "the key box " + path.string() + " has no password yet",
                        "set one with '" + std::string(Context::ProgramName) + " keybox init'");
@@ -148,10 +156,10 @@ CliError noSuchItem(const std::string& name) {
 }
 
 void runInit(const KeyboxOptions& options, const Context& ctx) {
-    const std::filesystem::path path = locate(options).path;
+    const std::filesystem::path path = locate(options, ctx).path;
     std::error_code missing;
     const bool created = !std::filesystem::exists(path, missing) && !missing;
-    kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(path);
+    kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(path, lockWait(ctx, path));
     if (kb::isForeignFile(file)) {
         throw CliError(ExitFailure, kb::EKeyBoxForeignFileError(path.string()).what(),
                        "name another file with --file, or move this one away");
@@ -181,7 +189,7 @@ void runInit(const KeyboxOptions& options, const Context& ctx) {
 }
 
 void runList(const KeyboxOptions& options, const Context& ctx) {
-    kb::KeyBox box = openUnlocked(options);
+    kb::KeyBox box = openUnlocked(options, ctx);
     std::vector<std::string> names = box.names();
     warnAboutDamage(ctx, box);
     std::ranges::stable_sort(names, lessIgnoringCase);
@@ -192,17 +200,17 @@ void runList(const KeyboxOptions& options, const Context& ctx) {
     std::cout.flush();
 }
 
-void runShow(const KeyboxOptions& options) {
-    kb::KeyBox box = openUnlocked(options);
+void runShow(const KeyboxOptions& options, const Context& ctx) {
+    kb::KeyBox box = openUnlocked(options, ctx);
     const std::optional<std::string> text = box.text(options.name);
     if (!text) throw noSuchItem(options.name);
     std::cout << *text << '\n';
     std::cout.flush();
 }
 
-void runAdd(const KeyboxOptions& options) {
+void runAdd(const KeyboxOptions& options, const Context& ctx) {
     if (!kb::isValidName(options.name)) throw CliError::usage(kb::messages::InvalidName);
-    kb::KeyBox box = openUnlocked(options);
+    kb::KeyBox box = openUnlocked(options, ctx);
     try {
         box.add(options.name);
     } catch (const kb::EKeyBoxExistsError& error) {
@@ -210,8 +218,8 @@ void runAdd(const KeyboxOptions& options) {
     }
 }
 
-void runSet(const KeyboxOptions& options) {
-    kb::KeyBox box = openUnlocked(options);
+void runSet(const KeyboxOptions& options, const Context& ctx) {
+    kb::KeyBox box = openUnlocked(options, ctx);
     if (!box.contains(options.name)) throw noSuchItem(options.name);
     const std::string text = readItemText(options.name);
     if (text.size() > kb::MaxTextBytes) {
@@ -225,8 +233,8 @@ void runSet(const KeyboxOptions& options) {
     }
 }
 
-void runDelete(const KeyboxOptions& options) {
-    kb::KeyBox box = openUnlocked(options);
+void runDelete(const KeyboxOptions& options, const Context& ctx) {
+    kb::KeyBox box = openUnlocked(options, ctx);
     if (!box.contains(options.name)) throw noSuchItem(options.name);
     if (!options.yes) {
         auto terminal = Terminal::open();
@@ -238,11 +246,11 @@ void runDelete(const KeyboxOptions& options) {
 }
 
 void runPasswd(const KeyboxOptions& options, const Context& ctx) {
-    const std::filesystem::path path = locate(options).path;
+    const std::filesystem::path path = locate(options, ctx).path;
     {
         // Checked before the new password is asked, so that a wrong old one
         // costs no further typing.
-        kb::KeyBoxFile file = kb::KeyBoxFile::open(path);
+        kb::KeyBoxFile file = kb::KeyBoxFile::open(path, lockWait(ctx, path));
         if (kb::needsPassword(file)) throw CliError(ExitFailure, kb::messages::NoRecord);
         const Secret old = trimmed(readPassword(options.password, OldPasswordPrompt), kb::messages::NoOldPassword);
         if (!kb::passwordMatches(file, old.str())) throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
@@ -299,18 +307,18 @@ void registerKeyboxCommand(CLI::App& app, Context& ctx) {
     keybox->add_subcommand("list", "List the item names")->fallthrough()->callback([options, &ctx] {
         runGuarded([&] { runList(*options, ctx); });
     });
-    addItemCommand(*keybox, "show", "Print an item's text", *options)->callback([options] {
-        runGuarded([&] { runShow(*options); });
+    addItemCommand(*keybox, "show", "Print an item's text", *options)->callback([options, &ctx] {
+        runGuarded([&] { runShow(*options, ctx); });
     });
-    addItemCommand(*keybox, "add", "Add an item without text", *options)->callback([options] {
-        runGuarded([&] { runAdd(*options); });
+    addItemCommand(*keybox, "add", "Add an item without text", *options)->callback([options, &ctx] {
+        runGuarded([&] { runAdd(*options, ctx); });
     });
-    addItemCommand(*keybox, "set", "Store an item's text (at most 100 bytes)", *options)->callback([options] {
-        runGuarded([&] { runSet(*options); });
+    addItemCommand(*keybox, "set", "Store an item's text (at most 100 bytes)", *options)->callback([options, &ctx] {
+        runGuarded([&] { runSet(*options, ctx); });
     });
     auto* remove = addItemCommand(*keybox, "delete", "Remove an item", *options);
     remove->add_flag("-y,--yes", options->yes, "Do not ask for confirmation");
-    remove->callback([options] { runGuarded([&] { runDelete(*options); }); });
+    remove->callback([options, &ctx] { runGuarded([&] { runDelete(*options, ctx); }); });
     auto* passwd = keybox->add_subcommand("passwd", "Change the key box password")->fallthrough();
     passwd
         ->add_option("--new-password-file", options->newPasswordFile,

@@ -5,6 +5,7 @@
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
 #include "core/io/PipeStreams.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/PathRules.h"
 
@@ -31,10 +32,11 @@ const FolderChoice LockFolders{false, "give --folders to lock each folder into o
 // the batch starts, so that the other files are still locked; the library
 // refuses it as well, but by ending the batch.
 std::vector<std::filesystem::path> withoutSelfTargets(const Context& ctx, std::vector<std::filesystem::path> files,
-                                                      bool& leftOut) {
+                                                      const std::vector<std::filesystem::path>& folders, bool& leftOut) {
     std::vector<std::filesystem::path> kept;
     for (auto& file : files) {
-        if (!std::filesystem::is_directory(file) && locked::lockedOutputPath(file) == file) {
+        const bool folder = std::find(folders.begin(), folders.end(), file) != folders.end();
+        if (!folder && locked::lockedOutputPath(file) == file) {
             ctx.error(file.string() + ": left out: its locked file would be written over the file itself",
                       "copy it under another name and lock the copy");
             leftOut = true;
@@ -66,7 +68,7 @@ void runLockStandardInput(Context& ctx, const LockOptions& options) {
         throw CliError::usage("standard input carries the content to lock, not the password",
                               "give --password-file FILE or another --password-fd, or type it on the terminal");
     }
-    config::TSysConfigRec settings = settingsForRun(options.format);
+    config::TSysConfigRec settings = settingsForRun(ctx, options.format);
     Secret password = lockPassword(options, settings);
     FdReader input(STDIN_FILENO, "standard input");
     const std::filesystem::path output = std::filesystem::absolute(options.output);
@@ -88,16 +90,19 @@ void runLock(Context& ctx, const LockOptions& options) {
                               "files and folders are locked beside themselves");
     }
     bool leftOut = false;
-    FolderChoice folders = LockFolders;
-    folders.take = options.folders;
-    auto files = withoutSelfTargets(ctx, collectFiles(ctx, options.files, folders), leftOut);
+    FolderChoice choice = LockFolders;
+    choice.take = options.folders;
+    std::vector<std::filesystem::path> folders;
+    auto files = collectFiles(ctx, options.files, choice, &folders);
+    files = withoutSelfTargets(ctx, std::move(files), folders, leftOut);
     if (files.empty()) {
         ctx.exitCode = ExitFailure;
         return;
     }
-    config::TSysConfigRec settings = settingsForRun(options.format);
+    config::TSysConfigRec settings = settingsForRun(ctx, options.format);
     Secret password = lockPassword(options, settings);
-    int result = runBatch(ctx, std::move(files), password, settings, locked::LockWorker, options.conflicts);
+    int result = runBatch(ctx, std::move(files), password, settings,
+                          locked::withFolders(locked::LockWorker, locked::lockFolder, folders), options.conflicts);
     ctx.exitCode = result == ExitSuccess && leftOut ? ExitFailure : result;
 }
 

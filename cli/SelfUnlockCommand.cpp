@@ -4,6 +4,7 @@
 
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockWorker.h"
 #include "selfunlock/builder/SelfUnlockBuilder.h"
 
@@ -20,9 +21,11 @@ struct SelfUnlockOptions : BatchArguments {
 };
 
 void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
+    std::vector<std::filesystem::path> folders;
     auto files = collectFiles(
-        ctx, options.files, {options.folders, "give --folders to make one program of each folder, restoring it whole"});
-    config::TSysConfigRec settings = settingsForRun(options.format);
+        ctx, options.files, {options.folders, "give --folders to make one program of each folder, restoring it whole"},
+        &folders);
+    config::TSysConfigRec settings = settingsForRun(ctx, options.format);
     settings.SelfUnlockTarget = options.target;
     if (!selfunlock::stubProgram(selfunlock::stubTargetFrom(settings))) {
         throw CliError(ExitFailure, "this kelvora-cli was built without the Windows self-unlocking program",
@@ -33,7 +36,10 @@ void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     const bool strong = writesStrongFormat(settings);
     Secret password =
         readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
-    ctx.exitCode = runBatch(ctx, std::move(files), password, settings, selfunlock::SelfUnlockWorker, options.conflicts);
+    ctx.exitCode = runBatch(
+        ctx, std::move(files), password, settings,
+        locked::withFolders(selfunlock::SelfUnlockWorker, selfunlock::SelfUnlockFolderWorker, folders),
+        options.conflicts);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/io/PipeStreams.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
+#include "core/locked/StrongLocked.h"
 #include "core/locked/TempFiles.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFile.h"
@@ -31,12 +32,12 @@ struct UnlockOptions : BatchArguments {
     bool toStdout = false;  // --stdout
 };
 
-// Whether the file starts like a Kelvora 2 file; a file that cannot be read
-// is left to the checks that follow, which name the problem.
-bool startsWithStrongHeader(const fs::path& file) {
+// Whether the file is a Kelvora 2 file or program; a file that cannot be
+// read is left to the checks that follow, which name the problem.
+bool holdsStrongBody(const fs::path& file) {
     try {
         FileStream stream(file, FileStream::Mode::Read, FileStream::Share::Any);
-        return strong::startsWithStrongHeader(stream);
+        return locked::findStrongBody(stream).has_value();
     } catch (const Exception&) {
         return false;
     }
@@ -51,6 +52,8 @@ void checkFirstFile(const std::function<locked::LockedFileCheck()>& check, const
     } catch (const EReadError&) {
         // Shorter than a trailer: it cannot be a locked file.
         result = locked::LockedFileCheck::FormatError;
+    } catch (const EAESExitError&) {
+        throw;  // Ctrl-C during the key derivation: exit 130
     } catch (const Exception& error) {
         throw CliError(ExitFailure, error.what());
     }
@@ -95,7 +98,13 @@ void runUnlockStandardInput(Context& ctx, const UnlockOptions& options) {
     // Ctrl-C reaches the copy through the process's progress state.
     crypto::copyWithProgress(input, *spool, Stream::UnknownSize, crypto::ProgressState::global());
     spool->seek(0);
-    const bool strong = strong::startsWithStrongHeader(*spool);
+    bool strong = false;
+    try {
+        strong = locked::findStrongBody(*spool).has_value();
+    } catch (const Exception&) {
+        // Damage: the check below names it.
+    }
+    spool->seek(0);
     Secret password = unlockPassword(options, strong);
     checkFirstFile([&] { return locked::checkLockedStream(*spool, StandardInputName, password.str()); },
                    StandardInputName);
@@ -123,7 +132,7 @@ void runUnlock(Context& ctx, const UnlockOptions& options) {
     // The first file, which is checked below, sets the password's limit:
     // 16 bytes for V1.1, 1024 for Kelvora 2.
     const fs::path first = files.front();
-    Secret password = unlockPassword(options, startsWithStrongHeader(first));
+    Secret password = unlockPassword(options, holdsStrongBody(first));
     checkFirstFile([&] { return locked::checkLockedFile(first, password.str()); }, first.string());
     // Unlocking takes nothing from the settings: each file's own trailer (or
     // Kelvora 2 header) says how it is decoded, and its body streams straight

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 namespace kelvora::keybox {
 namespace {
 
@@ -15,6 +17,44 @@ constexpr std::size_t BufferSize = 16 * 1024;
 
 // Item texts are secrets: a new key box is private to its owner.
 constexpr mode_t PrivateFile = S_IRUSR | S_IWUSR;
+
+constexpr auto SlowWait = std::chrono::seconds(1);
+constexpr auto RetryPause = std::chrono::milliseconds(20);
+
+// Refuses what cannot be a key box: a device (a link to /dev/zero would be
+// read without end) or a file far larger than any key box.
+void checkIsKeyBoxSized(FileStream& stream, const std::filesystem::path& path) {
+    struct stat info {};
+    if (::fstat(stream.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw EFOpenError(path.string(), "It is not a regular file.");
+    }
+    if (info.st_size > KeyBoxFile::MaxFileSize) {
+        throw EFOpenError(path.string(), "It is larger than 64 MiB, more than any key box.");
+    }
+}
+
+// Opens with the exclusive lock, waiting for it while another Kelvora holds
+// the file, up to wait.limit.
+std::unique_ptr<FileStream> openLocked(const std::filesystem::path& path, const KeyBoxFile::LockWait& wait) {
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    for (;;) {
+        try {
+            auto stream = std::make_unique<FileStream>(path, FileStream::Mode::ReadWrite, FileStream::Share::Exclusive,
+                                                       PrivateFile, BufferSize);
+            checkIsKeyBoxSized(*stream, path);
+            return stream;
+        } catch (const EFileInUse&) {
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (waited >= wait.limit) throw;
+            if (!told && waited >= SlowWait && wait.onSlow) {
+                told = true;
+                wait.onSlow();
+            }
+            std::this_thread::sleep_for(RetryPause);
+        }
+    }
+}
 
 // Whether `path` still names the file open on `stream`.
 bool stillNamed(FileStream& stream, const std::filesystem::path& path) {
@@ -31,13 +71,12 @@ KeyBoxFile::KeyBoxFile(std::unique_ptr<FileStream> stream, std::filesystem::path
 
 KeyBoxFile::~KeyBoxFile() = default;
 
-KeyBoxFile KeyBoxFile::open(const std::filesystem::path& path) {
+KeyBoxFile KeyBoxFile::open(const std::filesystem::path& path, const LockWait& wait) {
     // A password change replaces the file while others may hold the old one
     // open, waiting for its lock. Writing there would be lost: once the lock
     // is ours, the path must still name this very file, else open again.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        auto stream = std::make_unique<FileStream>(path, FileStream::Mode::ReadWrite, FileStream::Share::Exclusive,
-                                                   PrivateFile, BufferSize);
+        auto stream = openLocked(path, wait);
         if (stillNamed(*stream, path)) return KeyBoxFile(std::move(stream), path);
     }
     throw EFOpenError(path.string(), "It is being replaced by another program; try again.");
@@ -49,9 +88,9 @@ KeyBoxFile KeyBoxFile::create(const std::filesystem::path& path) {
     return KeyBoxFile(std::move(stream), path);
 }
 
-KeyBoxFile KeyBoxFile::openOrCreate(const std::filesystem::path& path) {
+KeyBoxFile KeyBoxFile::openOrCreate(const std::filesystem::path& path, const LockWait& wait) {
     try {
-        return open(path);
+        return open(path, wait);
     } catch (const EFOpenError&) {
         std::error_code error;
         if (std::filesystem::exists(path, error) || error) throw;

@@ -3,13 +3,23 @@
 #include "core/io/FileStream.h"
 #include "keybox/KeyBoxRecord.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 namespace kelvora::keybox {
+
+// How long KeyBoxFile::open waits for a key box that another Kelvora holds
+// (each command holds it for a moment), and whom it tells when that takes a
+// while.
+struct KeyBoxLockWait {
+    std::chrono::milliseconds limit{5000};
+    std::function<void()> onSlow;  // called once, after about a second
+};
 
 // A key box file seen as its sequence of 329-byte records. Record i starts at
 // byte 329 * i; a trailing piece shorter than a record is not a record.
@@ -18,13 +28,21 @@ namespace kelvora::keybox {
 // written through to the file before the call returns.
 class KeyBoxFile {
 public:
-    // Opens an existing file for reading and writing; raises EFOpenError.
-    static KeyBoxFile open(const std::filesystem::path& path);
+    // The largest key box file opened (about 200,000 notes); anything larger
+    // is no key box.
+    static constexpr std::int64_t MaxFileSize = 64 * 1024 * 1024;
+
+    using LockWait = KeyBoxLockWait;
+
+    // Opens an existing file for reading and writing, waiting for its lock
+    // as `wait` says; raises EFOpenError (EFileInUse when the wait ran out),
+    // also for anything that is not a regular file of at most MaxFileSize.
+    static KeyBoxFile open(const std::filesystem::path& path, const LockWait& wait = {});
     // Creates the file empty (an existing one is emptied), readable and
     // writable by its owner only; raises EFCreateError.
     static KeyBoxFile create(const std::filesystem::path& path);
     // Opens the file, creating it empty when it does not exist.
-    static KeyBoxFile openOrCreate(const std::filesystem::path& path);
+    static KeyBoxFile openOrCreate(const std::filesystem::path& path, const LockWait& wait = {});
 
     KeyBoxFile(KeyBoxFile&&) noexcept = default;
     KeyBoxFile& operator=(KeyBoxFile&&) noexcept = default;

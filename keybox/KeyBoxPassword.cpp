@@ -21,7 +21,9 @@ bool needsPassword(KeyBoxFile& file) {
 }
 
 bool isForeignFile(KeyBoxFile& file) {
-    return file.count() == 0 && file.byteSize() > 0;
+    if (file.byteSize() == 0) return false;
+    // Every key box starts with its password record.
+    return file.count() == 0 || !file.read(0).isPasswordRecord();
 }
 
 void InitKeyBoxPassword(KeyBoxFile& file, std::string_view password) {

@@ -18,7 +18,8 @@ std::string trimPassword(std::string_view text);
 // True when the file holds no whole record: it has no password yet.
 bool needsPassword(KeyBoxFile& file);
 
-// True when the file is not empty yet holds no whole record: not a key box.
+// True when the file is not empty yet does not start with a password
+// record (no whole record at all, or another first record): not a key box.
 bool isForeignFile(KeyBoxFile& file);
 
 // Writes the password record, record 0, for `password`. Raises

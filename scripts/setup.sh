@@ -13,11 +13,11 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
   xvfb xdotool zenity openbox imagemagick
   clang-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev e2fsprogs mount
-  libsodium-dev libgcrypt20-dev
+  libsodium-dev libgcrypt20-dev libzstd-dev zstd
   x11-apps
   libisal-dev pigz
   libarchive-dev
-  ccache
+  ccache bindfs
 )
 
 missing=()

@@ -7,46 +7,65 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+# Each stage's time, printed at the end (also when a stage fails), so that
+# a slower stage shows before CI's limit does.
+stage_times=()
+run_started=$SECONDS
+stage() {
+  local name=$1 started=$SECONDS
+  shift
+  "$@"
+  stage_times+=("$(printf '%-28s %5d s' "$name" $((SECONDS - started)))")
+}
+print_stage_times() {
+  echo "== stage times"
+  printf '%s\n' "${stage_times[@]}"
+  printf '%-28s %5d s\n' "whole run" $((SECONDS - run_started))
+}
+trap print_stage_times EXIT
+
+stage setup scripts/setup.sh
 
 # The sources keep the layout of .clang-format.
-find core app cli keybox crusher selfunlock tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
-  xargs -0 clang-format --dry-run --Werror
+format_check() {
+  find core app cli keybox crusher selfunlock tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run --Werror
+}
+stage clang-format format_check
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs"
-ctest --preset dev
+build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"; }
+stage "dev build" build dev
+stage "dev tests" ctest --preset dev
 
 # The program sources pass the checks of .clang-tidy (any finding fails).
-scripts/clang-tidy.sh build/dev
+stage clang-tidy scripts/clang-tidy.sh build/dev
 
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
+stage "asan build" build asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --preset asan
+  stage "asan tests" ctest --preset asan
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
+stage "release build" build release
 
 # The Debian package and the desktop data in it pass lintian,
 # desktop-file-validate and appstreamcli (scripts/test-package.sh installs it
 # into a fresh Debian root; it needs the network and is run on its own).
-rm -f build/release/kelvora_*.deb
-cmake --build --preset release --target package
-scripts/check-package.sh build/release/kelvora_*.deb
+package() {
+  rm -f build/release/kelvora_*.deb
+  cmake --build --preset release --target package
+  scripts/check-package.sh build/release/kelvora_*.deb
+}
+stage package package
 
 # Threads: the library, command-line and desktop tests again under
 # ThreadSanitizer (scripts/tsan.sh names the slow thread-free tests it leaves
 # out; tests/tsan.supp explains each suppression).
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-scripts/tsan.sh
+stage "tsan build" build tsan
+stage "tsan tests" scripts/tsan.sh
 
 # Hostile input: the fuzz targets replay their corpus and fuzz 30 s each; a
 # finding fails (its input is left in build/fuzz/findings/).
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-scripts/fuzz.sh 30
+stage "fuzz build" build fuzz
+stage fuzz scripts/fuzz.sh 30

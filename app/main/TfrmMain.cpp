@@ -37,9 +37,11 @@
 #include "core/config/SysConfig.h"
 #include "core/crypto/ProgressState.h"
 #include "core/io/FileStream.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
+#include "core/locked/StrongLocked.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
@@ -107,7 +109,7 @@ locked::LockedFileCheck checkWithBusyCursor(const QString& file, const QString& 
 bool fileIsStrong(const QString& path) {
     try {
         FileStream stream(path.toStdString(), FileStream::Mode::Read, FileStream::Share::Any);
-        return strong::startsWithStrongHeader(stream);
+        return locked::findStrongBody(stream).has_value();
     } catch (const std::exception&) {
         return false;  // the check that follows names the problem
     }
@@ -246,7 +248,9 @@ void TfrmMain::rememberWindow() const {
 }
 
 void TfrmMain::FormCreate() {
-    config::LoadSysConfig();
+    config::SettingsWarnings warnings;
+    config::LoadSysConfig(&warnings);
+    showSettingsWarnings(warnings);
     // An empty key box file means "no key box password yet".
     const std::filesystem::path keyBox = config::SysConfig.KeyBoxFile;
     std::error_code error;
@@ -358,34 +362,54 @@ void TfrmMain::btnKeySafeClick() {
 }
 
 void TfrmMain::btnSetClick() {
-    runSettingsDialog(this);
+    showSettingsWarnings(runSettingsDialog(this));
 }
 
 void TfrmMain::btnHelpClick() {
-    runHelpDialog(this);
+    showSettingsWarnings(runHelpDialog(this));
+}
+
+namespace {
+constexpr int SettingsWarningMilliseconds = 30000;
+}  // namespace
+
+void TfrmMain::showSettingsWarnings(const config::SettingsWarnings& warnings) {
+    if (warnings.empty()) return;
+    QStringList lines;
+    for (const std::string& line : warnings)
+        lines << QString::fromStdString(line);
+    // One line in the bar for half a minute (it hides the path meanwhile; a
+    // long one is elided by the bar itself), all of them in its tooltip.
+    stat1->showMessage(lines.join(QStringLiteral("; ")), SettingsWarningMilliseconds);
+    stat1->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void TfrmMain::btnLockFileClick() {
     if (isBusy()) return;
-    lockFiles(filesAndAskedFolders());
+    const SelectionParts parts = filesAndAskedFolders();
+    lockFiles(parts.all, parts.folders);
 }
 
 void TfrmMain::btnSelfUnlockClick() {
     if (isBusy()) return;
-    selfUnlockFiles(filesAndAskedFolders());
+    const SelectionParts parts = filesAndAskedFolders();
+    selfUnlockFiles(parts.all, parts.folders);
 }
 
 // The selected files; the selected folders too (each locked into one file)
 // when the user says so, No being the answer that keeps to files.
-QStringList TfrmMain::filesAndAskedFolders() {
-    const SelectionParts parts = partSelection(browser_->selectedPaths());
-    if (parts.folders.isEmpty() || !askFoldersToo(this, parts.folders.size())) return parts.files;
-    return parts.all;
+SelectionParts TfrmMain::filesAndAskedFolders() {
+    SelectionParts parts = partSelection(browser_->selectedPaths());
+    if (!parts.folders.isEmpty() && askFoldersToo(this, parts.folders.size())) return parts;
+    parts.all = parts.files;
+    parts.folders.clear();
+    return parts;
 }
 
 void TfrmMain::lockFolderClick() {
     if (isBusy()) return;
-    lockFiles(partSelection(browser_->selectedPaths()).folders);
+    const QStringList folders = partSelection(browser_->selectedPaths()).folders;
+    lockFiles(folders, folders);
 }
 
 void TfrmMain::crushFolderClick() {
@@ -412,12 +436,26 @@ void TfrmMain::crushFolders(const QStringList& folders) {
     startBatch(BatchSession::Kind::CrushFolders, folders, QString(), {});
 }
 
-void TfrmMain::lockFiles(const QStringList& files) {
-    startWritingBatch(BatchSession::Kind::Lock, files, locked::LockWorker);
+namespace {
+
+std::vector<std::filesystem::path> pathsOf(const QStringList& paths) {
+    std::vector<std::filesystem::path> result;
+    for (const QString& path : paths)
+        result.emplace_back(path.toStdString());
+    return result;
 }
 
-void TfrmMain::selfUnlockFiles(const QStringList& files) {
-    startWritingBatch(BatchSession::Kind::SelfUnlock, files, selfunlock::SelfUnlockWorker);
+}  // namespace
+
+void TfrmMain::lockFiles(const QStringList& items, const QStringList& folders) {
+    startWritingBatch(BatchSession::Kind::Lock, items,
+                      locked::withFolders(locked::LockWorker, locked::lockFolder, pathsOf(folders)));
+}
+
+void TfrmMain::selfUnlockFiles(const QStringList& items, const QStringList& folders) {
+    startWritingBatch(BatchSession::Kind::SelfUnlock, items,
+                      locked::withFolders(selfunlock::SelfUnlockWorker, selfunlock::SelfUnlockFolderWorker,
+                                          pathsOf(folders)));
 }
 
 // Lock and Self Unlock ask the same questions in the same order: the files
@@ -700,31 +738,33 @@ namespace {
 
 // Dropped files and folders: a folder dropped on the window is meant to be
 // locked, so it is taken without a question.
-QStringList droppedFiles(const QMimeData* data) {
-    QStringList files;
-    if (!data || !data->hasUrls()) return files;
+SelectionParts droppedFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return {};
     for (const QUrl& url : data->urls()) {
-        const QFileInfo dropped(url.toLocalFile());
-        if (url.isLocalFile() && (dropped.isFile() || dropped.isDir())) files << dropped.absoluteFilePath();
+        if (url.isLocalFile()) paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
     }
-    return files;
+    return partSelection(paths);
 }
 
 }  // namespace
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (!isBusy() && !droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!isBusy() && !droppedFiles(event->mimeData()).all.isEmpty()) event->acceptProposedAction();
 }
 
 // Dropped locked files are unlocked; anything else (folders too) is locked.
 void TfrmMain::dropEvent(QDropEvent* event) {
-    const QStringList files = droppedFiles(event->mimeData());
+    const SelectionParts dropped = droppedFiles(event->mimeData());
+    const QStringList& files = dropped.all;
     if (isBusy() || files.isEmpty()) return;
     event->acceptProposedAction();
     browser_->showFile(files.first());
-    const bool allLocked = std::all_of(files.begin(), files.end(), isLockedFileName);
+    const bool allLocked = dropped.folders.isEmpty() && std::all_of(files.begin(), files.end(), isLockedFileName);
     // After the drop has been answered: the password box is modal.
-    QTimer::singleShot(0, this, [this, files, allLocked] { allLocked ? unlockFiles(files) : lockFiles(files); });
+    QTimer::singleShot(0, this, [this, dropped, allLocked] {
+        allLocked ? unlockFiles(dropped.all) : lockFiles(dropped.all, dropped.folders);
+    });
 }
 
 }  // namespace kelvora::app

@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "app/main/BatchSession.h"
+#include "app/main/FolderCommands.h"
+#include "core/config/SysConfig.h"
 
 class QAction;
 class QLabel;
@@ -92,6 +94,7 @@ private:
 
     void FormCreate();
     void FormActivate();
+    void showSettingsWarnings(const config::SettingsWarnings& warnings);
     void buildToolBar();
     void buildStatusBar();
     void restoreWindow();
@@ -102,12 +105,13 @@ private:
     bool askCancelBatch();
     bool unlockableFirst(const QString& file);
     bool passesUnlockCheck(const QString& file, const QString& password);
-    void lockFiles(const QStringList& files);
-    void selfUnlockFiles(const QStringList& files);
+    // `items` in order; those of them that are folders also in `folders`.
+    void lockFiles(const QStringList& items, const QStringList& folders = {});
+    void selfUnlockFiles(const QStringList& items, const QStringList& folders = {});
     void unlockFiles(const QStringList& files);
     void crushFiles(const QStringList& paths);
     void crushFolders(const QStringList& folders);
-    QStringList filesAndAskedFolders();
+    SelectionParts filesAndAskedFolders();
     void startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker);
     void startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
                     locked::FileWorker worker);

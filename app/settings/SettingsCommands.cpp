@@ -35,7 +35,7 @@ void applyPasswordChange(QWidget* parent, const PasswordChange& change) {
 
 }  // namespace
 
-void runSettingsDialog(QWidget* parent) {
+config::SettingsWarnings runSettingsDialog(QWidget* parent) {
     PasswordChange change;
     {
         TfrmSeting dialog(parent);
@@ -44,16 +44,20 @@ void runSettingsDialog(QWidget* parent) {
         change.newPassword = dialog.NewPassword.toStdString();
         change.keyBoxFile = QFile::encodeName(dialog.KeyBoxOfPassword).toStdString();
     }
-    config::LoadSysConfig();
+    config::SettingsWarnings warnings;
+    config::LoadSysConfig(&warnings);
     if (!change.newPassword.empty()) applyPasswordChange(parent, change);
+    return warnings;
 }
 
-void runHelpDialog(QWidget* parent) {
+config::SettingsWarnings runHelpDialog(QWidget* parent) {
     {
         TfrmHelp box(parent);
         box.exec();
     }
-    config::LoadSysConfig();
+    config::SettingsWarnings warnings;
+    config::LoadSysConfig(&warnings);
+    return warnings;
 }
 
 }  // namespace kelvora::app

@@ -2,6 +2,7 @@
 
 #include "core/io/Errors.h"
 #include "core/io/FileOutput.h"
+#include "core/io/SmallFile.h"
 
 #include <algorithm>
 #include <fstream>
@@ -93,12 +94,29 @@ IniFile IniFile::parse(std::string_view text) {
     return ini;
 }
 
-IniFile IniFile::load(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return IniFile();
-    std::ostringstream content;
-    content << file.rdbuf();
-    return parse(content.str());
+IniFile IniFile::load(const std::filesystem::path& path, std::string* refusal) {
+    const auto refuse = [&](std::string why) {
+        if (refusal) *refusal = std::move(why);
+        return IniFile();
+    };
+    std::string content;
+    const SmallFileRead got = readSmallFile(path, MaxFileSize, content);
+    switch (got.status) {
+        case SmallFile::Read:
+            break;
+        case SmallFile::Missing:
+            return IniFile();
+        case SmallFile::NotRegular:
+            return refuse("it is not a regular file");
+        case SmallFile::TooLarge:
+            return refuse("it is larger than 1 MiB");
+        case SmallFile::Unreadable:
+            return refuse("it cannot be read (" + systemReason(got.error) + ")");
+    }
+    // A settings file is text; NUL bytes mean something else stands there
+    // (or one saved as UTF-16), whose "lines" would be nonsense.
+    if (content.find('\0') != std::string::npos) return refuse("it holds binary data, not text");
+    return parse(content);
 }
 
 std::size_t IniFile::findSection(std::string_view section) const {

@@ -16,6 +16,7 @@
 
 #include "core/io/Errors.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,8 +38,14 @@ public:
     // Parses text; never fails (lines that are neither section, key nor
     // comment are kept and otherwise ignored).
     static IniFile parse(std::string_view text);
-    // Reads and parses the file; a missing or unreadable file gives an empty one.
-    static IniFile load(const std::filesystem::path& path);
+    // The largest settings file read; anything larger is refused.
+    static constexpr std::int64_t MaxFileSize = 1024 * 1024;
+
+    // Reads and parses the file; a missing file gives an empty one. So does
+    // a file that cannot be used, and then `refusal` (when given) says why:
+    // not a regular file once links are followed (a device, a FIFO, a
+    // folder), larger than MaxFileSize, unreadable, or holding binary data.
+    static IniFile load(const std::filesystem::path& path, std::string* refusal = nullptr);
 
     // The value of the first matching key of the first matching section,
     // with spaces and tabs around it removed, and one pair of surrounding

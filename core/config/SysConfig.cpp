@@ -2,11 +2,11 @@
 
 #include "core/config/IniFile.h"
 #include "core/io/Errors.h"
+#include "core/io/Printable.h"
 
 #include <unistd.h>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace kelvora::config {
@@ -57,6 +57,21 @@ bool isFile(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
+// A value as a warning shows it: escaped, and cut so that a huge value
+// cannot flood the terminal or the status bar.
+std::string shown(std::string_view value) {
+    constexpr std::size_t Longest = 60;
+    if (value.size() <= Longest) return "\"" + printable(value) + "\"";
+    std::size_t cut = Longest;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
+        --cut;  // never inside a UTF-8 character
+    return "\"" + printable(value.substr(0, cut)) + "...\" (" + std::to_string(value.size()) + " bytes)";
+}
+
+void warn(SettingsWarnings* warnings, std::string line) {
+    if (warnings) warnings->push_back(std::move(line));
+}
+
 }  // namespace
 
 std::filesystem::path kelvoraHome() {
@@ -103,9 +118,14 @@ std::optional<int> settingNumber(std::string_view text) {
     return value;
 }
 
-TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath) {
-    const IniFile ini = IniFile::load(iniPath);
+TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath, SettingsWarnings* warnings) {
+    std::string refusal;
+    const IniFile ini = IniFile::load(iniPath, &refusal);
+    if (!refusal.empty())
+        warn(warnings, shown(iniPath.string()) + " was not read: " + refusal + "; using the defaults");
     TSysConfigRec config;
+    // Loaded as they stand: Lock and Self Unlock decide what a value means,
+    // and refuse, naming the setting, one they do not know.
     config.Encryption = ini.readString(Section, "Encryption").value_or("1");
     config.Compression = ini.readString(Section, "Compression").value_or("0");
     config.TempFilePath = ini.readString(Section, "TempFilePath").value_or(std::string());
@@ -113,32 +133,45 @@ TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath) {
     config.IsDelFile = ini.readString(Section, "IsDelFile").value_or("0");
     config.KeyBoxFile = ini.readString(Section, "KeyBoxFile").value_or(std::string());
     if (config.KeyBoxFile.empty()) config.KeyBoxFile = defaultKeyBoxFile().string();
-    config.SelfUnlockTarget =
-        ini.readString(Section, "SelfUnlockTarget").value_or("") == "windows" ? "windows" : "linux";
+    const std::string target = ini.readString(Section, "SelfUnlockTarget").value_or("linux");
+    config.SelfUnlockTarget = target == "windows" ? "windows" : "linux";
+    if (target != "windows" && target != "linux" && !target.empty()) {
+        warn(warnings, "Kelvora.ini: SelfUnlockTarget=" + shown(target) + " is neither linux nor windows; using linux");
+    }
     const auto table = crypto::parseScrambleTable(ini.readString(Section, "ScrambleTable").value_or(std::string()));
     config.ScrambleTable = table ? *table : crypto::defaultScrambleTable();
     return config;
 }
 
-TSysConfigRec readSysConfig(const std::filesystem::path& iniPath) {
-    TSysConfigRec config = readStoredSysConfig(iniPath);
-    if (!isFolder(config.TempFilePath)) config.TempFilePath = systemTempFolder();
-    if (!isFile(config.KeyBoxFile)) config.KeyBoxFile = defaultKeyBoxFile().string();
+TSysConfigRec readSysConfig(const std::filesystem::path& iniPath, SettingsWarnings* warnings) {
+    TSysConfigRec config = readStoredSysConfig(iniPath, warnings);
+    if (config.TempFilePath != systemTempFolder() && !isFolder(config.TempFilePath)) {
+        warn(warnings, "Kelvora.ini: TempFilePath=" + shown(config.TempFilePath) + " is not a folder; using " +
+                           systemTempFolder());
+        config.TempFilePath = systemTempFolder();
+    }
+    const std::string defaultBox = defaultKeyBoxFile().string();
+    if (config.KeyBoxFile != defaultBox && !isFile(config.KeyBoxFile)) {
+        std::error_code error;
+        const bool exists = std::filesystem::exists(config.KeyBoxFile, error);
+        warn(warnings, "Kelvora.ini: KeyBoxFile=" + shown(config.KeyBoxFile) +
+                           (exists ? " is not a regular file" : " does not exist") + "; using " + shown(defaultBox));
+        config.KeyBoxFile = defaultBox;
+    }
     return config;
 }
 
-void LoadSysConfig() {
-    SysConfig = readSysConfig(configFilePath());
+void LoadSysConfig(SettingsWarnings* warnings) {
+    SysConfig = readSysConfig(configFilePath(), warnings);
 }
 
 void WriteSysConfig(const TSysConfigRec& settings, const std::filesystem::path& iniPath) {
     // A file that exists but cannot be read would otherwise be replaced by
-    // the five keys alone, losing every other line.
-    std::error_code error;
-    if (std::filesystem::exists(iniPath, error) && !std::ifstream(iniPath, std::ios::binary)) {
-        throw EFOpenError(iniPath.string(), "Permission denied.");
-    }
-    IniFile ini = IniFile::load(iniPath);
+    // the keys alone, losing every other line; one that is no regular file
+    // (a link to a device) must not be written through at all.
+    std::string refusal;
+    IniFile ini = IniFile::load(iniPath, &refusal);
+    if (!refusal.empty()) throw EFOpenError(iniPath.string(), "It was not read: " + refusal + ".");
     ini.writeString(Section, "Encryption", settings.Encryption);
     ini.writeString(Section, "Compression", settings.Compression);
     ini.writeString(Section, "TempFilePath", settings.TempFilePath);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvora::config {
 
@@ -36,17 +37,25 @@ struct TSysConfigRec {
 // The process's settings, filled by LoadSysConfig and by nothing else.
 extern TSysConfigRec SysConfig;
 
-// Replaces SysConfig from configFilePath(). A missing or unreadable file
-// gives the defaults; nothing is reported.
-void LoadSysConfig();
+// What loading ignored, one line each, for the front end to show (the CLI
+// on stderr, the desktop program in its status bar): a settings file that
+// cannot be used, and settings whose values cannot be, each replaced by its
+// default. Values in them are cut and escaped.
+using SettingsWarnings = std::vector<std::string>;
+
+// Replaces SysConfig from configFilePath(). A missing file gives the
+// defaults; an unusable file or value gives them too, with a warning.
+void LoadSysConfig(SettingsWarnings* warnings = nullptr);
 // The same loading rules, for a given file, without touching SysConfig.
-TSysConfigRec readSysConfig(const std::filesystem::path& iniPath);
+TSysConfigRec readSysConfig(const std::filesystem::path& iniPath, SettingsWarnings* warnings = nullptr);
 // The settings as the file stores them: the defaults for missing or empty
 // keys, but TempFilePath and KeyBoxFile kept as stored even when they no
 // longer exist. The options dialog shows them this way, so that Ok can name
 // the problem instead of silently falling back; readSysConfig() is this with
 // the fallbacks applied.
-TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath);
+// A SelfUnlockTarget other than linux or windows falls back to linux here
+// already (with a warning).
+TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath, SettingsWarnings* warnings = nullptr);
 
 // Writes "Encryption", "Compression", "TempFilePath", "IsDelFile",
 // "KeyBoxFile" and "SelfUnlockTarget" of `settings` into section "COMMON" of

@@ -84,6 +84,13 @@ public:
         : EPathError("Cannot open file \"" + path + "\". " + reason, path) {}
 };
 
+// An existing file that another Kelvora holds locked: "Cannot open file
+// "%s". The file is in use by another program."
+class EFileInUse : public EFOpenError {
+public:
+    explicit EFileInUse(const std::string& path) : EFOpenError(path, "The file is in use by another program.") {}
+};
+
 // "Cannot create file "%s". %s": the path and the system's reason.
 class EFCreateError : public EPathError {
 public:

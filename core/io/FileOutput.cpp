@@ -1,14 +1,21 @@
 #include "core/io/FileOutput.h"
 
 #include "core/io/Errors.h"
+#include "core/io/SmallFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace kelvora {
@@ -64,13 +71,91 @@ bool lacksUnnamedFiles(int error) {
     return error == EISDIR || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
 }
 
+// Whether `name` is a stand-in's: ".NAME.XXXXXX.part", XXXXXX six letters
+// or digits (standInName).
+bool isStandInName(std::string_view name) {
+    constexpr std::string_view Suffix = ".part";
+    constexpr std::size_t Tail = 1 + 6 + Suffix.size();
+    if (name.size() < 1 + 1 + Tail || name.front() != '.' || !name.ends_with(Suffix)) return false;
+    const std::string_view random = name.substr(name.size() - Tail, 7);
+    if (random.front() != '.') return false;
+    for (char c : random.substr(1)) {
+        const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit) return false;
+    }
+    return true;
+}
+
+// How long a stand-in must be left alone after its last change before it
+// can be taken for stale: its writer creates it and takes its lock in two
+// calls, and a scan must never fall between them.
+constexpr std::int64_t StaleAfterNanoseconds = 1'000'000'000;
+
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Removes the stand-ins that a killed Kelvora left in `folder`: ours (the
+// same owner), no longer changing, and locked by nobody (every living
+// writer holds its stand-in's lock until it commits or discards it).
+void removeStaleStandIns(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isStandInName(entry->d_name)) continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat info {};
+        const bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                           nanoseconds(now) - nanoseconds(info.st_ctim) > StaleAfterNanoseconds &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        // Removed while the lock is held, so that no writer can take it meanwhile.
+        if (stale) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Each folder is scanned once per process: a batch of thousands of files
+// in one folder must not read that folder thousands of times.
+void removeStaleStandInsOnce(const std::filesystem::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> scanned;
+    {
+        std::lock_guard lock(mutex);
+        if (!scanned.insert(folder.string()).second) return;
+    }
+    removeStaleStandIns(folder);
+}
+
+// The process's umask, without changing it (umask(2) can only be read by
+// setting it, which would race with other threads creating files).
+mode_t currentUmask() {
+    std::string status;
+    if (readSmallFile("/proc/self/status", 64 * 1024, status).status == SmallFile::Read) {
+        const std::size_t at = status.find("\nUmask:");
+        if (at != std::string::npos)
+            return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8)) & 0777;
+    }
+    return 022;
+}
+
 // A named, exclusive new file; retried on the rare clash of random names.
-int openStandIn(const std::filesystem::path& target, mode_t permissions, std::filesystem::path& name) {
+// Private (0600) whatever its final mode, and locked from the start, so
+// that a later Kelvora knows it is still being written. The caller sets the
+// final mode when it commits.
+int openStandIn(const std::filesystem::path& target, std::filesystem::path& name) {
     for (int attempt = 0;; ++attempt) {
         name = standInName(target);
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
-        if (fd >= 0 || errno != EEXIST || attempt >= 16) {
-            if (fd < 0) name.clear();
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            (void)::flock(fd, LOCK_EX | LOCK_NB);  // a new file: nobody else can hold it
+            return fd;
+        }
+        if (errno != EEXIST || attempt >= 16) {
+            name.clear();
             return fd;
         }
     }
@@ -98,12 +183,12 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
 
 // Copies the whole of an unnamed file into a named stand-in, for the rare
 // system where an unnamed file cannot be linked (no /proc, no capability).
-std::filesystem::path copyToStandIn(int fd, const std::filesystem::path& target, mode_t permissions) {
+std::filesystem::path copyToStandIn(int fd, const std::filesystem::path& target) {
     std::filesystem::path name;
-    const int out = openStandIn(target, permissions, name);
+    const int out = openStandIn(target, name);
     if (out < 0) throw EFCreateError(target.string(), systemReason(errno));
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && ::fchmod(out, info.st_mode & 07777) == 0;
+    bool ok = ::fstat(fd, &info) == 0;
     loff_t from = 0;
     loff_t to = 0;
     while (ok && from < info.st_size) {
@@ -112,7 +197,8 @@ std::filesystem::path copyToStandIn(int fd, const std::filesystem::path& target,
         if (n <= 0) ok = false;
     }
     // fsync is kept even when the caller groups syncs: this path is rare.
-    if (ok) ok = ::fsync(out) == 0;
+    // The copy was private while it was written; it takes the file's mode last.
+    if (ok) ok = ::fsync(out) == 0 && ::fchmod(out, info.st_mode & 07777) == 0;
     const int error = errno;
     ::close(out);
     if (!ok) {
@@ -128,9 +214,12 @@ FileOutput::FileOutput(std::filesystem::path target) : FileOutput(std::move(targ
 
 FileOutput::FileOutput(std::filesystem::path target, Options options) : target_(std::move(target)), options_(options) {
     int fd = openUnnamed(folderOf(target_), options_.permissions);
-    if (fd < 0 && lacksUnnamedFiles(errno)) fd = openStandIn(target_, options_.permissions, temporary_);
+    if (fd < 0 && lacksUnnamedFiles(errno)) {
+        removeStaleStandInsOnce(folderOf(target_));
+        fd = openStandIn(target_, temporary_);
+    }
     if (fd < 0) throw EFCreateError(target_.string(), systemReason(errno));
-    if (!options_.applyUmask && ::fchmod(fd, options_.permissions) != 0) {
+    if (!options_.applyUmask && temporary_.empty() && ::fchmod(fd, options_.permissions) != 0) {
         const int error = errno;
         ::close(fd);
         if (!temporary_.empty()) ::unlink(temporary_.c_str());
@@ -174,6 +263,9 @@ void FileOutput::commit(Replace replace) {
 }
 
 void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) {
+    // A stand-in made in place of an unnamed file is private until it has
+    // its name (a kill before then must leave nothing others can read).
+    const bool privateStandIn = !temporary_.empty();
     if (temporary_.empty()) {
         const int error = linkUnnamed(stream_->fd(), target);
         if (error == 0) return;
@@ -181,8 +273,11 @@ void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) 
         // Replacing, or no way to link: give it a hidden name first, then rename.
         if (error == EEXIST || error == ENOENT || error == EPERM || error == EACCES) {
             std::filesystem::path name = standInName(target);
-            if (error != EEXIST || linkUnnamed(stream_->fd(), name) != 0)
-                name = copyToStandIn(stream_->fd(), target, options_.permissions);
+            // Locked before it has a name, as every stand-in is while it lives.
+            (void)::flock(stream_->fd(), LOCK_EX | LOCK_NB);
+            if (error != EEXIST || linkUnnamed(stream_->fd(), name) != 0) {
+                name = copyToStandIn(stream_->fd(), target);
+            }
             temporary_ = name;
         } else {
             throw EFCreateError(target.string(), systemReason(error));
@@ -197,6 +292,13 @@ void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) 
         if (error != 0) throw EFCreateError(target.string(), systemReason(error));
     }
     temporary_.clear();
+    // Under its name now, it takes the mode it is meant to have; should
+    // that fail, the complete file stays private rather than lost.
+    if (privateStandIn) (void)::fchmod(stream_->fd(), finalMode());
+}
+
+mode_t FileOutput::finalMode() const {
+    return options_.applyUmask ? options_.permissions & ~currentUmask() : options_.permissions;
 }
 
 std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder, std::size_t bufferSize) {
@@ -204,7 +306,7 @@ std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder, std
     int fd = openUnnamed(where, 0600);
     if (fd < 0 && lacksUnnamedFiles(errno)) {
         std::filesystem::path name;
-        fd = openStandIn(where / "kelvora", 0600, name);
+        fd = openStandIn(where / "kelvora", name);
         // Nameless from here on; only a kill in between could leave it.
         if (fd >= 0) ::unlink(name.c_str());
     }

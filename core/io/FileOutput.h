@@ -10,8 +10,11 @@
 // Until commit() the file has no name (Linux O_TMPFILE in the target's
 // folder), so a crash or kill -9 at any moment leaves nothing behind: the
 // kernel frees an unnamed file when its last descriptor closes. Where the
-// file system has no O_TMPFILE, a hidden ".name.XXXXXX.part" beside the
-// target stands in, removed on every path but a kill.
+// file system has no O_TMPFILE (vfat, exFAT, NFS, SMB, some FUSE), a hidden
+// ".name.XXXXXX.part" beside the target stands in: private (0600) until it
+// is committed, locked (flock) while its writer lives, and removed on every
+// path but a kill. What a kill leaves, the next Kelvora that writes into
+// that folder removes: stand-ins no living writer holds.
 //
 // Scratch files (intermediates that never get a name) come from scratchFile().
 
@@ -72,6 +75,8 @@ public:
 
 private:
     void linkInto(const std::filesystem::path& target, Replace replace);
+    // The committed file's mode: permissions, less the umask when asked.
+    mode_t finalMode() const;
 
     std::filesystem::path target_;
     Options options_;

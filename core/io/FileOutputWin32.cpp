@@ -1,8 +1,10 @@
 // FileOutput on Windows. There are no unnamed files there: the output is
-// written to a hidden temporary file in the target's folder, renamed into
-// place by MoveFileExW on commit and deleted on every other path. Scratch
-// files are opened with FILE_FLAG_DELETE_ON_CLOSE, so that the system
-// removes them whatever ends the process.
+// written to a hidden temporary file in the target's folder, marked for
+// deletion from the start (a pending delete, FileDispositionInfo), so that
+// the system removes it whatever ends the process, a kill included. Commit
+// clears the mark and renames the open file into place through its handle;
+// every other path leaves the mark and closes it. Scratch files are opened
+// with FILE_FLAG_DELETE_ON_CLOSE, which nothing clears.
 
 #include "core/io/FileOutput.h"
 
@@ -12,6 +14,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace kelvora {
 namespace {
@@ -30,6 +36,27 @@ std::filesystem::path newTemporaryName(const std::filesystem::path& folder, cons
     return std::filesystem::path(name);
 }
 
+// Sets or clears the pending delete of an open file; false when refused.
+bool markForDeletion(HANDLE handle, bool deleteIt) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleteIt ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// Renames the open file; the error code, or 0.
+DWORD renameOpenFile(HANDLE handle, const std::filesystem::path& target, bool replace) {
+    const std::wstring name = target.wstring();
+    // FILE_RENAME_INFO ends in a name of any length.
+    std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    if (SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) return 0;
+    return GetLastError();
+}
+
 int adoptHandle(HANDLE handle, const std::filesystem::path& target) {
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
     if (fd < 0) {
@@ -45,10 +72,12 @@ FileOutput::FileOutput(std::filesystem::path target) : FileOutput(std::move(targ
 
 FileOutput::FileOutput(std::filesystem::path target, Options options) : target_(std::move(target)), options_(options) {
     temporary_ = newTemporaryName(folderOf(target_), target_);
-    HANDLE handle = CreateFileW(temporary_.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    // DELETE access: for the pending delete and the rename through the handle.
+    HANDLE handle = CreateFileW(temporary_.wstring().c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                 TRUNCATE_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    if (handle == INVALID_HANDLE_VALUE || !markForDeletion(handle, true)) {
         const DWORD error = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
         DeleteFileW(temporary_.wstring().c_str());
         throw EFCreateError(target_.string(), win32Reason(error));
     }
@@ -63,8 +92,8 @@ FileOutput::~FileOutput() {
 void FileOutput::discard() noexcept {
     if (done_) return;
     done_ = true;
-    stream_.reset();
-    if (!temporary_.empty()) DeleteFileW(temporary_.wstring().c_str());
+    if (stream_) markForDeletion(reinterpret_cast<HANDLE>(_get_osfhandle(stream_->fd())), true);
+    stream_.reset();  // the pending delete removes it as the handle closes
 }
 
 void FileOutput::commit(Replace replace) {
@@ -75,8 +104,6 @@ void FileOutput::commit(Replace replace) {
                 stream_->sync();
             else
                 stream_->flush();
-            // A file cannot be renamed while it is open without sharing.
-            stream_->close();
             synced_ = true;
         }
         linkInto(target_, replace);
@@ -87,19 +114,28 @@ void FileOutput::commit(Replace replace) {
         throw;
     }
     done_ = true;
+    stream_->close();
     stream_.reset();
 }
 
 void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) {
-    DWORD flags = MOVEFILE_WRITE_THROUGH;
-    if (replace == Replace::Yes) flags |= MOVEFILE_REPLACE_EXISTING;
-    if (!MoveFileExW(temporary_.wstring().c_str(), target.wstring().c_str(), flags)) {
-        const DWORD error = GetLastError();
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(stream_->fd()));
+    // The mark comes off only for the rename: a kill between the two leaves
+    // the complete file under its temporary name, never a partial one.
+    if (!markForDeletion(handle, false)) throw EFCreateError(target.string(), win32Reason(GetLastError()));
+    const DWORD error = renameOpenFile(handle, target, replace == Replace::Yes);
+    if (error != 0) {
+        markForDeletion(handle, true);
         if (replace == Replace::No && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
             throw ETargetExists(target.string());
         throw EFCreateError(target.string(), win32Reason(error));
     }
-    SetFileAttributesW(target.wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    }
+    FlushFileBuffers(handle);  // the new name, as MOVEFILE_WRITE_THROUGH made it durable
     temporary_.clear();
 }
 

@@ -15,11 +15,14 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode, Share share
     const osfile::Opened opened = osfile::open(path, mode, share, permissions);
     fd_ = opened.fd;
     fileSize_ = opened.size;
+    permissions_ = opened.permissions;
 }
 
 FileStream::FileStream(int fd, const std::filesystem::path& path, std::size_t bufferSize)
     : path_(path), fd_(fd), writable_(true), buffer_(std::max<std::size_t>(bufferSize, 4096)) {
-    fileSize_ = osfile::size(fd_);
+    // Every adopted file was made empty a moment ago: no call to ask its size
+    // (a batch of thousands of small files counts each one).
+    fileSize_ = 0;
 }
 
 std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::filesystem::path& path, std::size_t bufferSize) {
@@ -135,7 +138,8 @@ void FileStream::setSize(std::int64_t newSize) {
     if (newSize < 0) throw EStreamError("Invalid stream size");
     flush();
     dropReadBuffer();
-    if (!osfile::truncate(fd_, newSize)) throw EWriteError(errno);
+    // Already that long (a payload that ended on a block): no call.
+    if (newSize != fileSize_ && !osfile::truncate(fd_, newSize)) throw EWriteError(errno);
     fileSize_ = newSize;
 }
 

@@ -35,8 +35,9 @@ public:
     // `permissions` less the umask.
     FileStream(const std::filesystem::path& path, Mode mode, Share share = Share::Exclusive, mode_t permissions = 0666,
                std::size_t bufferSize = DefaultBufferSize);
-    // Takes over an open, readable and writable descriptor (an unnamed file
-    // of FileOutput); `path` is only the name that messages give it.
+    // Takes over an open, readable and writable descriptor of a file just
+    // made, still empty (an unnamed file of FileOutput); `path` is only the
+    // name that messages give it.
     static std::unique_ptr<FileStream> adopt(int fd, const std::filesystem::path& path,
                                              std::size_t bufferSize = DefaultBufferSize);
     ~FileStream() override;  // writes what is buffered; a failure there is lost, so call close()
@@ -58,6 +59,9 @@ public:
 
     bool isOpen() const noexcept { return fd_ >= 0; }
     int fd() const noexcept { return fd_; }
+    // The permission bits the file had when it was opened (0666 on Windows;
+    // 0600 for an adopted new file).
+    std::uint32_t permissions() const noexcept { return permissions_; }
     const std::filesystem::path& path() const noexcept { return path_; }
 
 private:
@@ -70,6 +74,7 @@ private:
     bool writable_ = false;
     std::int64_t position_ = 0;
     std::int64_t fileSize_ = 0;  // size on disk, not counting buffered writes
+    std::uint32_t permissions_ = 0600;
     // Not zero-filled: a batch opens thousands of streams, and clearing half
     // a megabyte for each cost more than reading a small file.
     class Buffer {

@@ -16,6 +16,9 @@ namespace kelvora::osfile {
 struct Opened {
     int fd = -1;
     std::int64_t size = 0;
+    // Its permission bits (0666 where the system has none), from the same
+    // look that gave its size.
+    std::uint32_t permissions = 0666;
 };
 
 // Opens or creates the file as FileStream's constructor describes (Create

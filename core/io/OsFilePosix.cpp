@@ -41,6 +41,7 @@ bool creates(FileStream::Mode mode) {
 }
 
 [[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, int error) {
+    if (error == EWOULDBLOCK && !creates(mode)) throw EFileInUse(path.string());
     raiseOpenFailure(path, mode, openFailureReason(error));
 }
 
@@ -69,7 +70,7 @@ Opened open(const std::filesystem::path& path, FileStream::Mode mode, FileStream
     // O_NONBLOCK means nothing to a regular file; only a device needs it off
     // (two calls saved per file count in batches of thousands).
     if (!S_ISREG(info.st_mode)) (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    Opened opened{fd, info.st_size};
+    Opened opened{fd, info.st_size, static_cast<std::uint32_t>(info.st_mode & 07777)};
     if (mode == FileStream::Mode::Create && opened.size != 0) {
         if (::ftruncate(fd, 0) != 0) fail(errno);
         opened.size = 0;

@@ -5,6 +5,7 @@
 #include "core/io/Errors.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/StrongFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,14 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 }
 
 }  // namespace
+
+BatchContext::BatchContext(const BatchJob& job) : job_(job), strongKey_(std::make_unique<strong::BatchKey>()) {}
+
+// The password keys, the batch's own and those its unlocks remembered, go
+// with the batch.
+BatchContext::~BatchContext() {
+    strong::forgetRememberedKeys();
+}
 
 bool BatchContext::takenByThisBatch(const std::filesystem::path& path) const {
     return produced_.count(normalised(path).string()) != 0;

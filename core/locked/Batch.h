@@ -45,6 +45,10 @@
 #include <unordered_set>
 #include <vector>
 
+namespace kelvora::strong {
+class BatchKey;
+}
+
 namespace kelvora::locked {
 
 // The output name of a file is taken already.
@@ -111,12 +115,18 @@ struct OutputPlan {
 // What a per-file worker sees of its batch.
 class BatchContext {
 public:
-    explicit BatchContext(const BatchJob& job) : job_(job) {}
+    explicit BatchContext(const BatchJob& job);
+    ~BatchContext();
+    BatchContext(const BatchContext&) = delete;
+    BatchContext& operator=(const BatchContext&) = delete;
 
     const std::vector<std::filesystem::path>& WorkList() const noexcept { return job_.WorkList; }
     const std::string& BatchPassword() const noexcept { return job_.BatchPassword; }
     const config::TSysConfigRec& settings() const noexcept { return job_.settings; }
     crypto::ProgressState& progress() const noexcept { return *job_.progress; }
+    // The password key every Kelvora 2 output of this batch is written
+    // under: one key derivation for the whole batch.
+    strong::BatchKey& strongKey() noexcept { return *strongKey_; }
 
     // Settles where the output of `source` goes when its name would be
     // `desired`. Raises EOutputIsSource when desired is the source itself
@@ -181,6 +191,7 @@ private:
     std::vector<Pending> pending_;
     std::int64_t pendingBytes_ = 0;
     std::filesystem::path currentSource_;  // set by the runner for each file
+    std::unique_ptr<strong::BatchKey> strongKey_;
     std::size_t notesLeftOut_ = 0;
     std::mutex notesMutex_;  // notes may come from a folder's archive writer thread
 };

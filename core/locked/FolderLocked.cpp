@@ -2,8 +2,11 @@
 
 #include "core/folder/FolderArchive.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/KeyDerivation.h"
 #include "core/strong/StrongFile.h"
 #include "core/strong/StrongFormat.h"
+
+#include <unordered_set>
 
 namespace kelvora::locked {
 namespace {
@@ -32,7 +35,8 @@ std::int64_t writeFolderBody(const fs::path& folder, const LockFormat& format, B
         request.kind = strongKind;
         request.compression = format.compression;
         request.storedName = folder::archiveName(folder);
-        bodySize = strong::writeStrongBody(source, out, request, context.BatchPassword(), progress);
+        strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, progress);
+        bodySize = strong::writeStrongBody(source, out, request, key, progress);
     } else {
         progress.setStepText(format.compression != 0 ? crypto::steps::Compressing : crypto::steps::Encrypting);
         bodySize = writeLockedBody(source, out, format, context.BatchPassword(), progress);
@@ -59,6 +63,17 @@ void lockFolder(const fs::path& folder, BatchContext& context) {
     }
     context.commitOutput(output, *plan);
     context.progress().setStepText(crypto::steps::DeleteTempfile);
+}
+
+FileWorker withFolders(FileWorker fileWorker, FileWorker folderWorker, const std::vector<fs::path>& folders) {
+    if (folders.empty()) return fileWorker;
+    std::unordered_set<std::string> isFolder;
+    for (const fs::path& folder : folders)
+        isFolder.insert(folder.string());
+    return [fileWorker = std::move(fileWorker), folderWorker = std::move(folderWorker),
+            isFolder = std::move(isFolder)](const fs::path& item, BatchContext& context) {
+        (isFolder.count(item.string()) != 0 ? folderWorker : fileWorker)(item, context);
+    };
 }
 
 RestoredContent::RestoredContent(fs::path lockedFile, std::string storedName, BatchContext& context,

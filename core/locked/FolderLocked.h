@@ -19,13 +19,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvora::locked {
 
-// Locks `folder` into folderLockedPath(folder) as the settings say
-// (LockWorker hands folders here). Items left out are told through
-// BatchContext::note.
+// Locks `folder` into folderLockedPath(folder) as the settings say. Items
+// left out are told through BatchContext::note.
 void lockFolder(const std::filesystem::path& folder, BatchContext& context);
+
+// The worker of a batch whose WorkList holds `folders` (as the front end
+// found them) besides files: a folder goes to `folderWorker`, anything else
+// to `fileWorker`, without another look at the disk. With no folders, the
+// file worker itself.
+FileWorker withFolders(FileWorker fileWorker, FileWorker folderWorker,
+                       const std::vector<std::filesystem::path>& folders);
 
 // The body of a folder (its archive as content) at out's end, as `format`
 // says, for a locked file or a self-unlocking program. For V1.1 returns the

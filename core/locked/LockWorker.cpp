@@ -9,6 +9,7 @@
 #include "core/locked/PathRules.h"
 #include "core/locked/StrongLocked.h"
 #include "core/locked/TempFiles.h"
+#include "core/strong/KeyDerivation.h"
 #include "core/strong/StrongFile.h"
 #include "core/strong/StrongFormat.h"
 
@@ -89,6 +90,10 @@ void LockedBodyWriter::prepare() {
 
 std::int64_t LockedBodyWriter::writeBody(Stream& out) {
     FileStream input(source_, FileStream::Mode::Read);
+    return writeBody(input, out);
+}
+
+std::int64_t LockedBodyWriter::writeBody(FileStream& input, Stream& out) {
     return writeLockedBody(input, out, format_, password_, progress_);
 }
 
@@ -128,7 +133,6 @@ void LockedBodyWriter::removeTemporary() {
 }
 
 void LockWorker(const std::filesystem::path& file, BatchContext& context) {
-    if (std::filesystem::is_directory(file)) return lockFolder(file, context);
     const LockFormat format = lockFormatFrom(context.settings());
     if (format.encryption == strong::StrongEncryption) return lockStrongFile(file, format, context);
     const std::optional<OutputPlan> plan = context.planOutput(file, lockedOutputPath(file));
@@ -137,10 +141,11 @@ void LockWorker(const std::filesystem::path& file, BatchContext& context) {
 
     LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), context.progress());
     body.prepare();
-    std::error_code unknownSize;
-    const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(file, unknownSize));
-    FileOutput& output = context.createOutput(*plan, unknownSize ? 0 : sourceSize, lockedOutputMode(format, file));
-    const std::int64_t bodySize = body.writeBody(output.stream());
+    // Opened first: its size sizes the output's buffer without another look at the file.
+    FileStream source(file, FileStream::Mode::Read);
+    FileOutput& output = context.createOutput(*plan, source.size(), lockedOutputMode(format, file));
+    const std::int64_t bodySize = body.writeBody(source, output.stream());
+    source.close();
     appendTrailer(output.stream(), trailer, bodySize);
     context.commitOutput(output, *plan);
     body.removeTemporary();
@@ -158,7 +163,8 @@ void lockStream(Stream& input, const std::filesystem::path& output, const std::s
         strong::LockRequest request;
         request.compression = format.compression;
         request.storedName = name;
-        strong::writeStrongBody(input, out.stream(), request, context.BatchPassword(), context.progress());
+        strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, context.progress());
+        strong::writeStrongBody(input, out.stream(), request, key, context.progress());
     } else {
         context.progress().setStepText(format.compression != 0 ? crypto::steps::Compressing
                                                                : crypto::steps::Encrypting);

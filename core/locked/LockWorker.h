@@ -69,6 +69,8 @@ public:
     // payload's count is written last): the source compressed and/or
     // encrypted (128-bit key), or copied. Returns the body's size.
     std::int64_t writeBody(Stream& out);
+    // The same from a source the caller has opened (at its start).
+    std::int64_t writeBody(FileStream& input, Stream& out);
     // "delete Tempfile...": kept as the step the user sees; there is no
     // temporary file any more.
     void removeTemporary();
@@ -89,7 +91,7 @@ std::int64_t writeLockedBody(Stream& input, Stream& out, const LockFormat& forma
                              crypto::ProgressState& progress);
 
 // The per-file worker of a lock batch: P becomes "P without extension.kvr"
-// beside it, written whole or not at all. A folder is handed to lockFolder
+// beside it, written whole or not at all. Folders take lockWorkerFor
 // (FolderLocked.h).
 void LockWorker(const std::filesystem::path& file, BatchContext& context);
 

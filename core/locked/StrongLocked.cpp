@@ -3,21 +3,45 @@
 #include "core/io/FileOutput.h"
 #include "core/locked/FolderLocked.h"
 #include "core/locked/LockedErrors.h"
+#include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/KeyDerivation.h"
 #include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
 
 namespace kelvora::locked {
+namespace {
 
-LockedFileCheck checkStrongLockedFile(FileStream& stream, const std::filesystem::path& file,
+void checkKind(const strong::StrongReader& reader, const StrongBody& body) {
+    if (reader.header().kind == body.kind) return;
+    throw strong::EDamaged(body.kind == strong::KindLockedFile
+                               ? "its header is a self-unlocking program's, not a locked file's"
+                               : "its program carries a locked file's header");
+}
+
+}  // namespace
+
+std::optional<StrongBody> findStrongBody(Stream& stream) {
+    stream.seek(0);
+    if (strong::startsWithStrongHeader(stream)) return StrongBody{{0, stream.size()}, strong::KindLockedFile};
+    if (stream.size() >= static_cast<std::int64_t>(TrailerSize) && readTrailer(stream).hasMagic()) return std::nullopt;
+    const std::optional<strong::BodyExtent> extent = strong::findProgramBody(stream);
+    stream.seek(0);
+    if (!extent) return std::nullopt;
+    return StrongBody{*extent, strong::KindSelfUnlocking};
+}
+
+LockedFileCheck checkStrongLockedFile(FileStream& stream, const StrongBody& body, const std::filesystem::path& file,
                                       std::string_view password) {
     try {
-        strong::StrongReader reader(stream, {0, stream.size()});
-        if (reader.header().kind != strong::KindLockedFile) return LockedFileCheck::FormatError;
+        strong::StrongReader reader(stream, body.extent);
+        checkKind(reader, body);
         return reader.unlock(password) ? LockedFileCheck::Ok : LockedFileCheck::PasswordError;
     } catch (const strong::EDamaged& error) {
         throw Exception(file.string() + ": " + error.what());
     } catch (const strong::EUnsupported& error) {
+        throw Exception(file.string() + ": " + error.what());
+    } catch (const strong::EKdfTooCostly& error) {
         throw Exception(file.string() + ": " + error.what());
     }
 }
@@ -26,23 +50,24 @@ void lockStrongFile(const std::filesystem::path& file, const LockFormat& format,
     const std::optional<OutputPlan> plan = context.planOutput(file, lockedOutputPath(file));
     if (!plan) return;
     FileStream source(file, FileStream::Mode::Read);
-    FileOutput output(plan->target);
+    // Joins the batch's group of outputs, synced together.
+    FileOutput& output = context.createOutput(*plan, source.size(), lockedOutputMode(format, file));
     strong::LockRequest request;
     request.compression = format.compression;
     request.storedName = cutUtf8(namePart(file.string()), strong::MaxStoredNameBytes);
-    strong::writeStrongBody(source, output.stream(), request, context.BatchPassword(), context.progress());
+    strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, context.progress());
+    strong::writeStrongBody(source, output.stream(), request, key, context.progress());
     source.close();
     context.commitOutput(output, *plan);
 }
 
 namespace {
 
-// An unlocked reader of a locked file, or the end of the batch.
-void unlockReader(strong::StrongReader& reader, FileStream& locked, const std::filesystem::path& file,
-                  BatchContext& context) {
-    // As for V1.1: only a locked file is unlocked here, never a program's body.
-    if (reader.header().kind != strong::KindLockedFile) throw Exception(messages::FormatError);
-    if (!reader.unlock(context.BatchPassword())) {
+// An unlocked reader of the body, or the end of the batch.
+void unlockReader(strong::StrongReader& reader, const StrongBody& body, FileStream& locked,
+                  const std::filesystem::path& file, BatchContext& context) {
+    checkKind(reader, body);
+    if (!reader.unlock(context.BatchPassword(), context.progress())) {
         locked.close();
         context.passwordError(file);
     }
@@ -50,12 +75,13 @@ void unlockReader(strong::StrongReader& reader, FileStream& locked, const std::f
 
 }  // namespace
 
-void unlockStrongFile(FileStream& locked, const std::filesystem::path& file, const NameBase& base,
-                      BatchContext& context) {
-    strong::StrongReader reader(locked, {0, locked.size()});
-    unlockReader(reader, locked, file, context);
-    const std::string& stored = reader.metadata().name;
-    RestoredContent content(base(stored), stored, context, locked.size(), 0666);
+void unlockStrongFile(FileStream& locked, const StrongBody& body, const std::filesystem::path& file,
+                      const NameBase& base, BatchContext& context) {
+    strong::StrongReader reader(locked, body.extent);
+    unlockReader(reader, body, locked, file, context);
+    const std::string stored = reader.metadata().name;
+    // Never more readable than the locked file it comes from, as for V1.1.
+    RestoredContent content(base(stored), stored, context, locked.size(), locked.permissions() & 0666);
     try {
         reader.restore(content.sink(), context.progress());
     } catch (const RestoredContent::Skipped&) {
@@ -65,9 +91,10 @@ void unlockStrongFile(FileStream& locked, const std::filesystem::path& file, con
     content.commit();
 }
 
-void unlockStrongToStream(FileStream& locked, const std::filesystem::path& file, Stream& out, BatchContext& context) {
-    strong::StrongReader reader(locked, {0, locked.size()});
-    unlockReader(reader, locked, file, context);
+void unlockStrongToStream(FileStream& locked, const StrongBody& body, const std::filesystem::path& file, Stream& out,
+                          BatchContext& context) {
+    strong::StrongReader reader(locked, body.extent);
+    unlockReader(reader, body, locked, file, context);
     reader.restore(out, context.progress());
 }
 

@@ -11,6 +11,7 @@
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/StrongLocked.h"
+#include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
 
 #include <optional>
@@ -41,6 +42,20 @@ std::optional<BodyPlace> bodyPlace(const LockedFileTrailer& trailer, std::int64_
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password) {
     FileStream stream(file, FileStream::Mode::Read);
     return checkLockedStream(stream, file, password);
+}
+
+LockedFileCheck checkLockedStream(FileStream& stream, const std::filesystem::path& file, std::string_view password) {
+    std::optional<StrongBody> body;
+    try {
+        body = findStrongBody(stream);
+    } catch (const strong::EDamaged& error) {
+        throw Exception(file.string() + ": " + error.what());
+    }
+    if (body) return checkStrongLockedFile(stream, *body, file, password);
+    const LockedFileTrailer trailer = readTrailer(stream);
+    if (!bodyPlace(trailer, stream.size())) return LockedFileCheck::FormatError;
+    if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
+    return LockedFileCheck::Ok;
 }
 
 void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::string_view password,
@@ -113,12 +128,13 @@ void restoreBody(FileStream& locked, const CheckedBody& checked, Stream& out, Ba
 
 }  // namespace
 
-void restoreLocked(FileStream& locked, const std::filesystem::path& file, const NameBase& base, BatchContext& context) {
-    if (strong::startsWithStrongHeader(locked)) return unlockStrongFile(locked, file, base, context);
+void restoreLocked(FileStream& locked, const std::filesystem::path& file, const NameBase& base,
+                   BatchContext& context) {
+    if (const auto body = findStrongBody(locked)) return unlockStrongFile(locked, *body, file, base, context);
     const CheckedBody checked = checkedBody(locked, file, context);
     // Never more readable than the locked file it comes from.
     RestoredContent content(base(checked.trailer.FileName), checked.trailer.FileName, context, checked.place.length,
-                            permissionsOf(file).value_or(0600) & 0666);
+                            locked.permissions() & 0666);
     try {
         restoreBody(locked, checked, content.sink(), context);
     } catch (const RestoredContent::Skipped&) {
@@ -129,22 +145,13 @@ void restoreLocked(FileStream& locked, const std::filesystem::path& file, const 
 }
 
 void unlockToStream(FileStream& locked, const std::filesystem::path& file, Stream& out, BatchContext& context) {
-    if (strong::startsWithStrongHeader(locked)) return unlockStrongToStream(locked, file, out, context);
+    if (const auto body = findStrongBody(locked)) return unlockStrongToStream(locked, *body, file, out, context);
     restoreBody(locked, checkedBody(locked, file, context), out, context);
-}
-
-LockedFileCheck checkLockedStream(FileStream& stream, const std::filesystem::path& file, std::string_view password) {
-    if (strong::startsWithStrongHeader(stream)) return checkStrongLockedFile(stream, file, password);
-    const LockedFileTrailer trailer = readTrailer(stream);
-    if (!bodyPlace(trailer, stream.size())) return LockedFileCheck::FormatError;
-    if (!trailer.passwordMatches(password)) return LockedFileCheck::PasswordError;
-    return LockedFileCheck::Ok;
 }
 
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
-    restoreLocked(
-        locked, file, [&file](std::string_view) { return file; }, context);
+    restoreLocked(locked, file, [&file](std::string_view) { return file; }, context);
 }
 
 }  // namespace kelvora::locked

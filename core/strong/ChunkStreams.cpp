@@ -16,20 +16,26 @@ constexpr std::size_t SlotTextBytes = 512 * 1024;
 constexpr std::size_t StreamTextBytes = 2 * 1024 * 1024;
 
 std::span<const std::uint8_t> associatedData(std::uint64_t index, const HeaderBytes& header) {
-    return index == 0 ? std::span<const std::uint8_t>(header) : std::span<const std::uint8_t>();
+    return index == 0 ? header.view() : std::span<const std::uint8_t>();
 }
 
 std::string partName(std::uint64_t index, std::uint64_t count) {
     return "part " + std::to_string(index + 1) + " of " + std::to_string(count);
 }
 
+// Slots take their memory when first used, as much as their chunks need: a
+// small file never allocates the megabytes a large one works in.
 std::unique_ptr<ChunkSlot[]> makeSlots(const SlotLayout& layout) {
-    auto slots = std::make_unique<ChunkSlot[]>(layout.slotCount);
-    for (std::size_t i = 0; i < layout.slotCount; ++i) {
-        slots[i].boxes.resize(layout.stride * layout.chunksPerSlot);
-        slots[i].outcomes.resize(layout.chunksPerSlot);
-    }
-    return slots;
+    return std::make_unique<ChunkSlot[]>(layout.slotCount);
+}
+
+// Makes room for `chunks` chunks. What the slot held is not needed any more
+// and is wiped before the memory goes back.
+void reserveChunks(ChunkSlot& slot, const SlotLayout& layout, std::size_t chunks) {
+    if (slot.boxes.size() >= chunks * layout.stride) return;
+    crypto::secureWipe(slot.boxes.data(), slot.boxes.size());
+    slot.boxes = std::vector<std::uint8_t>(chunks * layout.stride);
+    slot.outcomes.resize(chunks);
 }
 
 void wipeSlots(ChunkSlot* slots, std::size_t count) {
@@ -47,7 +53,7 @@ SlotLayout::SlotLayout(std::uint32_t chunkSize)
       slotCount(std::clamp<std::size_t>(StreamTextBytes / (chunksPerSlot * chunkSize), 2, 4)) {}
 
 SealingStream::SealingStream(Stream& out, const AeadKey& key, const HeaderBytes& header, std::uint32_t chunkSize,
-                             const Backend& backend)
+                             std::int64_t expectedBytes, const Backend& backend)
     : out_(out),
       key_(key),
       header_(header),
@@ -55,7 +61,20 @@ SealingStream::SealingStream(Stream& out, const AeadKey& key, const HeaderBytes&
       backend_(backend),
       layout_(chunkSize),
       slots_(makeSlots(layout_)),
-      workers_(layout_.chunks()) {}
+      workers_(layout_.chunks()) {
+    // The first slot as large as the expected stream (one byte more, so
+    // that a stream of whole chunks still fits), the others full-sized.
+    const std::uint64_t expectedChunks =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(expectedBytes, 0)) / chunkSize_ + 1;
+    reserveChunks(slots_[0], layout_,
+                  expectedBytes < 0
+                      ? layout_.chunksPerSlot
+                      : static_cast<std::size_t>(std::min<std::uint64_t>(expectedChunks, layout_.chunksPerSlot)));
+}
+
+std::size_t SealingStream::capacity() const noexcept {
+    return slots_[current_].boxes.size() / layout_.stride * chunkSize_;
+}
 
 SealingStream::~SealingStream() {
     // The jobs work on the slots: they stop before the slots are wiped.
@@ -65,12 +84,11 @@ SealingStream::~SealingStream() {
 }
 
 std::size_t SealingStream::write(std::span<const std::uint8_t> data) {
-    const std::size_t capacity = layout_.chunksPerSlot * chunkSize_;
     std::size_t taken = 0;
     while (taken < data.size()) {
         // A full slot is sealed only now that more data follows it: its
         // final chunk is then not the last of the stream.
-        if (filled_ == capacity) {
+        if (filled_ == capacity()) {
             submitCurrent(false);
             moveToNextSlot();
         }
@@ -128,6 +146,7 @@ void SealingStream::moveToNextSlot() {
     current_ = (current_ + 1) % layout_.slotCount;
     filled_ = 0;
     if (slots_[current_].busy) writeOut(slots_[current_]);
+    reserveChunks(slots_[current_], layout_, layout_.chunksPerSlot);
 }
 
 void SealingStream::writeOut(ChunkSlot& slot) {
@@ -193,6 +212,7 @@ void OpeningStream::readAhead() {
         slot.chunks =
             static_cast<std::size_t>(std::min<std::uint64_t>(layout_.chunksPerSlot, chunkCount_ - nextToRead_));
         const bool holdsLast = slot.first + slot.chunks == chunkCount_;
+        reserveChunks(slot, layout_, slot.chunks);
         slot.bytes =
             (slot.chunks - 1) * layout_.stride + (holdsLast ? static_cast<std::size_t>(lastBoxSize_) : layout_.stride);
         in_.seek(bodyStart_ + static_cast<std::int64_t>(slot.first * layout_.stride));

@@ -19,7 +19,9 @@
 // are stored (each chunk's text followed by room for its tag), and seal or
 // open a slot's chunks in place on ChunkWorkers while the calling thread
 // reads or writes the file: one read or write per slot, no extra copy, and
-// both cores busy. The slots take about 2 MiB whatever the file's size.
+// both cores busy. The slots take up to about 2 MiB, a small file's only
+// what its chunks need; a stream of one chunk seals or opens it on the
+// calling thread, with no helper thread started.
 
 #include "core/io/Stream.h"
 #include "core/strong/Backend.h"
@@ -58,8 +60,10 @@ struct SlotLayout {
 
 class SealingStream final : public Stream {
 public:
+    // `expectedBytes` (the plaintext stream's likely length, -1 when not
+    // known) sizes the first slot; a longer stream only takes more slots.
     SealingStream(Stream& out, const AeadKey& key, const HeaderBytes& header, std::uint32_t chunkSize,
-                  const Backend& backend = defaultBackend());
+                  std::int64_t expectedBytes = -1, const Backend& backend = defaultBackend());
     ~SealingStream() override;
 
     // Buffers data; a full chunk is sealed once more data follows it, so
@@ -77,6 +81,7 @@ public:
     void setSize(std::int64_t newSize) override;
 
 private:
+    std::size_t capacity() const noexcept;  // of the current slot, in plaintext bytes
     void submitCurrent(bool last);
     void runChunk(ChunkSlot& slot, std::size_t chunk);  // seals it in place
     static void runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk);

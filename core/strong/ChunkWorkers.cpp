@@ -12,7 +12,12 @@ unsigned ChunkWorkers::helperThreads() noexcept {
     return std::clamp(cores, 2u, 4u) - 1;
 }
 
-ChunkWorkers::ChunkWorkers(std::size_t maxQueued, unsigned threads) : queue_(maxQueued) {
+ChunkWorkers::ChunkWorkers(std::size_t maxQueued, unsigned threads) : queue_(maxQueued), wanted_(threads) {}
+
+// Called with the lock held, once two jobs wait: a stream of a single chunk
+// (every small file) runs it in wait() and never pays for a thread.
+void ChunkWorkers::startThreads() {
+    const unsigned threads = std::exchange(wanted_, 0);
     for (unsigned i = 0; i < threads; ++i) {
         try {
             threads_.emplace_back([this] { workLoop(); });
@@ -49,6 +54,7 @@ void ChunkWorkers::post(Batch& batch, Task task, ChunkSlot& slot, std::size_t ch
         queue_[(head_ + queued_) % queue_.size()] = Job{&batch, task, &slot, chunk};
         ++queued_;
         ++batch.pending_;
+        if (queued_ > 1 && wanted_ > 0 && !stopping_) startThreads();
     }
     jobQueued_.notify_one();
 }

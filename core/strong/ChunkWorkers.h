@@ -45,8 +45,9 @@ public:
         std::exception_ptr error_;
     };
 
-    // Room for `maxQueued` jobs at a time; `threads` helper threads. With
-    // none (or when the system gives none) wait() runs every job itself.
+    // Room for `maxQueued` jobs at a time; up to `threads` helper threads,
+    // started when a second job is queued. With none (or when the system
+    // gives none) wait() runs every job itself.
     explicit ChunkWorkers(std::size_t maxQueued, unsigned threads = helperThreads());
     ~ChunkWorkers();
     ChunkWorkers(const ChunkWorkers&) = delete;
@@ -75,6 +76,7 @@ private:
         std::size_t chunk;
     };
 
+    void startThreads();
     void workLoop();
     void runFront(std::unique_lock<std::mutex>& lock);
 
@@ -86,6 +88,7 @@ private:
     std::size_t queued_ = 0;
     std::vector<std::thread> threads_;
     bool stopping_ = false;
+    unsigned wanted_ = 0;  // helper threads not started yet
 };
 
 }  // namespace kelvora::strong

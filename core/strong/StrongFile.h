@@ -6,10 +6,11 @@
 // starts.
 //
 //   LockRequest request{.compression = 2, .storedName = "plan.doc"};
-//   writeStrongBody(source, out, request, password, progress);
+//   PasswordKey& key = batchKey.get(password, request.kdf, progress);   // once a batch
+//   writeStrongBody(source, out, request, key, progress);
 //
 //   StrongReader reader(in, {0, in.size()});      // EDamaged, EUnsupported
-//   if (!reader.unlock(password)) ...             // "Password Error!"
+//   if (!reader.unlock(password)) ...             // "Password Error!" (derives once a batch)
 //   name = reader.metadata().name;                // known before any output exists
 //   reader.restore(out, progress);                // EDamaged on any later change
 
@@ -35,10 +36,26 @@ struct LockRequest {
     std::uint32_t chunkSize = DefaultChunkSize;
 };
 
-// Writes the body of `source` (from its position to its end) at out's
-// position, with a fresh random salt: "Deriving the key...", then
-// "Compressing..." or "Encrypting...". Returns the body's size. Raises
-// EAESExitError on cancel and the stages' errors.
+// The password key the files of one batch are written under: derived
+// ("Deriving the key...") with a fresh salt by the first file that asks, and
+// again only when a file asks for another cost. Wiped when it goes.
+class BatchKey {
+public:
+    PasswordKey& get(std::string_view password, const KdfParams& params, crypto::ProgressState& progress,
+                     const Backend& backend = defaultBackend());
+    void forget() noexcept { key_.reset(); }
+
+private:
+    std::optional<PasswordKey> key_;
+};
+
+// Writes the version 2 body of `source` (from its position to its end) at
+// out's position: a fresh file key wrapped under `key`, then
+// "Compressing..." (zstd) or "Encrypting...". Returns the body's size.
+// Raises EAESExitError on cancel and the stages' errors.
+std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, PasswordKey& key,
+                             crypto::ProgressState& progress, const Backend& backend = defaultBackend());
+// The same for a file of its own: derives a password key with a fresh salt first.
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, std::string_view password,
                              crypto::ProgressState& progress, const Backend& backend = defaultBackend());
 
@@ -67,11 +84,13 @@ public:
     const Header& header() const noexcept { return header_; }
     const HeaderBytes& headerBytes() const noexcept { return headerBytes_; }
 
-    // Derives the keys (or takes those a check remembered) and compares them
-    // with the header's key check: false for a wrong password. Then opens the
-    // first chunk and reads the metadata record; EDamaged when that fails.
-    bool unlock(std::string_view password);
-    // The stored compression level and name; only after unlock().
+    // Opens the file key (openFileKey: derived, or from a password key an
+    // earlier file of the same salt remembered): false for a wrong password.
+    // Then opens the first chunk and reads the metadata record; EDamaged
+    // when that fails.
+    // Cancel in `progress` ends the derivation at once (EAESExitError).
+    bool unlock(std::string_view password, const crypto::ProgressState& progress = crypto::ProgressState::global());
+    // The stored compression level, codec and name; only after unlock().
     const Metadata& metadata() const noexcept { return metadata_; }
 
     // Writes the content to out's position: the rest of the stream,

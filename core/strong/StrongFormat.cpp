@@ -1,27 +1,41 @@
 #include "core/strong/StrongFormat.h"
 
-#include "core/crypto/StreamCipher.h"
+#include "core/crypto/WipeMemory.h"
 #include "core/strong/StrongErrors.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace kelvora::strong {
 namespace {
 
-// Field offsets of the header (docs/file-formats.md, "Kelvora 2").
+// Field offsets of the header (docs/file-formats.md, "Kelvora 2"). Every
+// version keeps the first 80 bytes' frame: the fields up to the salt, and a
+// CRC-32 of bytes 0..75 at 76, so that any reader can tell a later version
+// from a damaged header.
 struct At {
     static constexpr std::size_t Magic = 0, Version = 8, Kind = 9, Kdf = 10, Flags = 11;
-    static constexpr std::size_t Memory = 12, Passes = 16, Lanes = 20, ChunkSize = 24;
-    static constexpr std::size_t Salt = 28, KeyCheck = 44, Crc = 76;
+    static constexpr std::size_t Memory = 12, Passes = 16, Lanes = 20, ChunkSize = 24, Salt = 28;
+    static constexpr std::size_t PrefixCrc = 76;
+    // Version 1.
+    static constexpr std::size_t KeyCheck = 44;
+    // Version 2: the wrapped file key's ciphertext before the first CRC, its
+    // tag and nonce after it, then a CRC-32 of the whole header.
+    static constexpr std::size_t WrappedText = 44, WrapTag = 80, WrapNonce = 96, Crc = 108;
 };
-static_assert(At::Crc + 4 == HeaderSize);
+static_assert(At::PrefixCrc + 4 == HeaderSizeV1);
+static_assert(At::Crc + 4 == HeaderSizeV2);
+static_assert(At::WrappedText == WrapBoundSize && At::WrappedText + KeySize == At::PrefixCrc);
+static_assert(At::WrapTag + TagSize == At::WrapNonce && At::WrapNonce + NonceSize == At::Crc);
 
-std::uint32_t headerCrc(std::span<const std::uint8_t, HeaderSize> bytes) {
-    // CRC-32 of ISO-HDLC (zlib's crc32) over everything before the field.
-    return static_cast<std::uint32_t>(::crc32(0L, bytes.data(), static_cast<uInt>(At::Crc)));
+// CRC-32 of ISO-HDLC (zlib's crc32) of the `end` bytes before it, stored at `end`.
+std::uint32_t crcOf(std::span<const std::uint8_t> bytes, std::size_t end) {
+    return static_cast<std::uint32_t>(::crc32(0L, bytes.data(), static_cast<uInt>(end)));
+}
+
+bool crcMatches(std::span<const std::uint8_t> bytes, std::size_t end) {
+    return bytes.size() >= end + 4 && loadLe32(&bytes[end]) == crcOf(bytes, end);
 }
 
 bool constantTimeEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept {
@@ -32,71 +46,7 @@ bool constantTimeEqual(std::span<const std::uint8_t> a, std::span<const std::uin
     return difference == 0;
 }
 
-struct RememberedKeys {
-    std::mutex mutex;
-    bool held = false;
-    HeaderBytes header{};
-    std::string password;
-    FileKeys keys;
-
-    void wipe() noexcept {
-        crypto::secureWipe(password.data(), password.size());
-        password.clear();
-        crypto::secureWipe(keys.payload.data(), keys.payload.size());
-        held = false;
-    }
-    bool holds(const HeaderBytes& bytes, std::string_view typed) const noexcept {
-        return held && header == bytes &&
-               constantTimeEqual(std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()),
-                                 std::span(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size()));
-    }
-};
-
-RememberedKeys& remembered() {
-    static RememberedKeys entry;
-    return entry;
-}
-
-}  // namespace
-
-bool hasHeaderMagic(std::span<const std::uint8_t> bytes) noexcept {
-    return bytes.size() >= HeaderMagic.size() && std::equal(HeaderMagic.begin(), HeaderMagic.end(), bytes.begin());
-}
-
-HeaderBytes Header::serialize() const {
-    HeaderBytes bytes{};
-    std::copy(HeaderMagic.begin(), HeaderMagic.end(), bytes.begin() + At::Magic);
-    bytes[At::Version] = version;
-    bytes[At::Kind] = kind;
-    bytes[At::Kdf] = kdf;
-    bytes[At::Flags] = flags;
-    storeLe32(&bytes[At::Memory], kdfParams.memoryKiB);
-    storeLe32(&bytes[At::Passes], kdfParams.passes);
-    storeLe32(&bytes[At::Lanes], lanes);
-    storeLe32(&bytes[At::ChunkSize], chunkSize);
-    std::copy(salt.begin(), salt.end(), bytes.begin() + At::Salt);
-    std::copy(keyCheck.begin(), keyCheck.end(), bytes.begin() + At::KeyCheck);
-    storeLe32(&bytes[At::Crc], headerCrc(bytes));
-    return bytes;
-}
-
-Header Header::parse(std::span<const std::uint8_t, HeaderSize> bytes) {
-    // The CRC first: a header damaged by accident must not be taken for a
-    // wrong password (a changed salt would derive another key).
-    if (loadLe32(&bytes[At::Crc]) != headerCrc(bytes)) throw EDamaged("its header has been changed");
-    Header header;
-    header.version = bytes[At::Version];
-    header.kind = bytes[At::Kind];
-    header.kdf = bytes[At::Kdf];
-    header.flags = bytes[At::Flags];
-    header.kdfParams.memoryKiB = loadLe32(&bytes[At::Memory]);
-    header.kdfParams.passes = loadLe32(&bytes[At::Passes]);
-    header.lanes = loadLe32(&bytes[At::Lanes]);
-    header.chunkSize = loadLe32(&bytes[At::ChunkSize]);
-    std::copy_n(bytes.begin() + At::Salt, SaltSize, header.salt.begin());
-    std::copy_n(bytes.begin() + At::KeyCheck, KeyCheckSize, header.keyCheck.begin());
-
-    if (header.version != FormatVersion) throw EUnsupported("format version " + std::to_string(header.version));
+void checkFields(const Header& header) {
     if (header.kdf != KdfArgon2id) throw EUnsupported("key derivation " + std::to_string(header.kdf));
     if (header.flags != 0) throw EUnsupported("flags " + std::to_string(header.flags));
     if (header.kind != KindLockedFile && header.kind != KindSelfUnlocking) {
@@ -111,53 +61,121 @@ Header Header::parse(std::span<const std::uint8_t, HeaderSize> bytes) {
     if (header.chunkSize < MinChunkSize || header.chunkSize > MaxChunkSize) {
         throw EUnsupported("chunks of " + std::to_string(header.chunkSize) + " bytes");
     }
+}
+
+std::optional<AeadKey> openVersion1(const Header& header, std::string_view password, const Backend& backend,
+                                    const crypto::ProgressState& progress) {
+    // Argon2id's 64 bytes: the chunk key, then the key check.
+    std::array<std::uint8_t, KeySize + KeyCheckSize> output{};
+    rememberedOrStretched(output, password, header.salt, header.kdfParams, backend, progress);
+    std::optional<AeadKey> key;
+    if (constantTimeEqual(std::span(output).subspan(KeySize), header.keyCheck)) {
+        rememberStretched(output, password, header.salt, header.kdfParams);
+        key.emplace();
+        std::copy_n(output.begin(), KeySize, key->begin());
+    }
+    crypto::wipeMemory(output.data(), output.size());
+    return key;
+}
+
+std::optional<AeadKey> openVersion2(const Header& header, std::string_view password, const Backend& backend,
+                                    const crypto::ProgressState& progress) {
+    AeadKey stretched{};
+    rememberedOrStretched(stretched, password, header.salt, header.kdfParams, backend, progress);
+    const PasswordKey passwordKey(stretched, header.salt, header.kdfParams);
+    const HeaderBytes bytes = header.serialize();
+    std::optional<AeadKey> key = passwordKey.unwrap(header.fileKey, bytes.view().first(WrapBoundSize), backend);
+    if (key) rememberStretched(stretched, password, header.salt, header.kdfParams);
+    crypto::wipeMemory(stretched.data(), stretched.size());
+    return key;
+}
+
+}  // namespace
+
+std::size_t headerSize(std::uint8_t version) noexcept {
+    return version == FormatVersion1 ? HeaderSizeV1 : version == FormatVersion2 ? HeaderSizeV2 : 0;
+}
+
+std::size_t metadataSize(std::uint8_t version) noexcept {
+    return version == FormatVersion1 ? MetadataSizeV1 : MetadataSizeV2;
+}
+
+bool hasHeaderMagic(std::span<const std::uint8_t> bytes) noexcept {
+    return bytes.size() >= HeaderMagic.size() && std::equal(HeaderMagic.begin(), HeaderMagic.end(), bytes.begin());
+}
+
+HeaderBytes Header::serialize() const {
+    HeaderBytes bytes;
+    bytes.size = headerSize(version);
+    std::uint8_t* const out = bytes.data.data();
+    std::copy(HeaderMagic.begin(), HeaderMagic.end(), out + At::Magic);
+    out[At::Version] = version;
+    out[At::Kind] = kind;
+    out[At::Kdf] = kdf;
+    out[At::Flags] = flags;
+    storeLe32(out + At::Memory, kdfParams.memoryKiB);
+    storeLe32(out + At::Passes, kdfParams.passes);
+    storeLe32(out + At::Lanes, lanes);
+    storeLe32(out + At::ChunkSize, chunkSize);
+    std::copy(salt.begin(), salt.end(), out + At::Salt);
+    if (version == FormatVersion1) {
+        std::copy(keyCheck.begin(), keyCheck.end(), out + At::KeyCheck);
+    } else {
+        std::copy_n(fileKey.sealed.begin(), KeySize, out + At::WrappedText);
+        std::copy_n(fileKey.sealed.begin() + KeySize, TagSize, out + At::WrapTag);
+        std::copy(fileKey.nonce.begin(), fileKey.nonce.end(), out + At::WrapNonce);
+    }
+    storeLe32(out + At::PrefixCrc, crcOf(bytes.data, At::PrefixCrc));
+    if (version != FormatVersion1) storeLe32(out + At::Crc, crcOf(bytes.data, At::Crc));
+    return bytes;
+}
+
+Header Header::parse(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < HeaderSizeV1) throw EDamaged("it ends inside its header");
+    // The CRCs first: a header damaged by accident must not be taken for a
+    // wrong password (a changed salt would derive another key), nor a
+    // damaged version byte for a later version.
+    if (!crcMatches(bytes, At::PrefixCrc)) throw EDamaged("its header has been changed");
+    Header header;
+    header.version = bytes[At::Version];
+    const std::size_t size = headerSize(header.version);
+    if (size == 0) throw EUnsupported("format version " + std::to_string(header.version));
+    if (bytes.size() < size) throw EDamaged("it ends inside its header");
+    if (size == HeaderSizeV2 && !crcMatches(bytes, At::Crc)) throw EDamaged("its header has been changed");
+    header.kind = bytes[At::Kind];
+    header.kdf = bytes[At::Kdf];
+    header.flags = bytes[At::Flags];
+    header.kdfParams.memoryKiB = loadLe32(&bytes[At::Memory]);
+    header.kdfParams.passes = loadLe32(&bytes[At::Passes]);
+    header.lanes = loadLe32(&bytes[At::Lanes]);
+    header.chunkSize = loadLe32(&bytes[At::ChunkSize]);
+    std::copy_n(bytes.begin() + At::Salt, SaltSize, header.salt.begin());
+    if (header.version == FormatVersion1) {
+        std::copy_n(bytes.begin() + At::KeyCheck, KeyCheckSize, header.keyCheck.begin());
+    } else {
+        std::copy_n(bytes.begin() + At::WrappedText, KeySize, header.fileKey.sealed.begin());
+        std::copy_n(bytes.begin() + At::WrapTag, TagSize, header.fileKey.sealed.begin() + KeySize);
+        std::copy_n(bytes.begin() + At::WrapNonce, NonceSize, header.fileKey.nonce.begin());
+    }
+    checkFields(header);
     return header;
 }
 
-FileKeys::~FileKeys() {
-    crypto::secureWipe(payload.data(), payload.size());
-    crypto::secureWipe(check.data(), check.size());
+std::optional<AeadKey> openFileKey(const Header& header, std::string_view password, const Backend& backend,
+                                   const crypto::ProgressState& progress) {
+    return header.version == FormatVersion1 ? openVersion1(header, password, backend, progress)
+                                            : openVersion2(header, password, backend, progress);
 }
 
-bool FileKeys::matches(const Header& header) const noexcept {
-    return constantTimeEqual(check, header.keyCheck);
-}
-
-FileKeys deriveKeys(const Header& header, std::string_view password, const Backend& backend) {
-    std::array<std::uint8_t, KeySize + KeyCheckSize> output{};
-    backend.argon2id(output, std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()),
-                     header.salt, header.kdfParams.memoryKiB, header.kdfParams.passes);
-    FileKeys keys;
-    std::copy_n(output.begin(), KeySize, keys.payload.begin());
-    std::copy_n(output.begin() + KeySize, KeyCheckSize, keys.check.begin());
-    crypto::secureWipe(output.data(), output.size());
-    return keys;
-}
-
-FileKeys rememberedOrDerivedKeys(const HeaderBytes& bytes, const Header& header, std::string_view password,
-                                 const Backend& backend) {
-    {
-        RememberedKeys& entry = remembered();
-        std::lock_guard lock(entry.mutex);
-        if (entry.holds(bytes, password)) return entry.keys;
-    }
-    FileKeys keys = deriveKeys(header, password, backend);
-    if (keys.matches(header)) {
-        RememberedKeys& entry = remembered();
-        std::lock_guard lock(entry.mutex);
-        entry.wipe();
-        entry.header = bytes;
-        entry.password.assign(password);
-        entry.keys = keys;
-        entry.held = true;
-    }
-    return keys;
-}
-
-void forgetRememberedKeys() noexcept {
-    RememberedKeys& entry = remembered();
-    std::lock_guard lock(entry.mutex);
-    entry.wipe();
+AeadKey sealFileKey(Header& header, PasswordKey& passwordKey, const Backend& backend) {
+    header.version = FormatVersion2;
+    header.salt = passwordKey.salt();
+    header.kdfParams = passwordKey.params();
+    const AeadKey key = randomKey(backend);
+    // The wrap is bound to the fields before it, which do not depend on it.
+    const HeaderBytes bound = header.serialize();
+    header.fileKey = passwordKey.wrap(key, bound.view().first(WrapBoundSize), backend);
+    return key;
 }
 
 Nonce chunkNonce(std::uint64_t index, bool last) noexcept {
@@ -172,22 +190,35 @@ Nonce chunkNonce(std::uint64_t index, bool last) noexcept {
     return nonce;
 }
 
-std::array<std::uint8_t, MetadataSize> Metadata::serialize() const {
-    std::array<std::uint8_t, MetadataSize> bytes{};
+std::vector<std::uint8_t> Metadata::serialize(std::uint8_t version) const {
+    std::vector<std::uint8_t> bytes(metadataSize(version), 0);
     const std::size_t length = std::min(name.size(), MaxStoredNameBytes);
-    bytes[0] = static_cast<std::uint8_t>(compression);
-    bytes[1] = static_cast<std::uint8_t>(length);
-    std::copy_n(name.begin(), length, bytes.begin() + 2);
+    std::size_t at = 0;
+    bytes[at++] = static_cast<std::uint8_t>(compression);
+    if (version != FormatVersion1) bytes[at++] = static_cast<std::uint8_t>(codec);
+    bytes[at++] = static_cast<std::uint8_t>(length);
+    std::copy_n(name.begin(), length, bytes.begin() + static_cast<std::ptrdiff_t>(at));
     return bytes;
 }
 
-Metadata Metadata::parse(std::span<const std::uint8_t, MetadataSize> bytes) {
+Metadata Metadata::parse(std::span<const std::uint8_t> bytes, std::uint8_t version) {
     Metadata metadata;
-    metadata.compression = bytes[0];
+    std::size_t at = 0;
+    metadata.compression = bytes[at++];
     if (metadata.compression > 3) throw EDamaged("its compression level " + std::to_string(bytes[0]) + " is unknown");
-    const std::size_t length = bytes[1];
-    metadata.name.assign(reinterpret_cast<const char*>(bytes.data() + 2), length);
-    if (std::any_of(bytes.begin() + 2 + static_cast<std::ptrdiff_t>(length), bytes.end(),
+    if (version == FormatVersion1) {
+        metadata.codec = metadata.compression == 0 ? Codec::Stored : Codec::Zlib;
+    } else {
+        const std::uint8_t codec = bytes[at++];
+        const bool stored = metadata.compression == 0;
+        if (codec > static_cast<std::uint8_t>(Codec::Zstd) || (codec == 0) != stored) {
+            throw EDamaged("its codec " + std::to_string(codec) + " is unknown");
+        }
+        metadata.codec = static_cast<Codec>(codec);
+    }
+    const std::size_t length = bytes[at++];
+    metadata.name.assign(reinterpret_cast<const char*>(bytes.data() + at), length);
+    if (std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(at + length), bytes.end(),
                     [](std::uint8_t b) { return b != 0; })) {
         throw EDamaged("its metadata record is malformed");
     }

@@ -1,33 +1,49 @@
 #pragma once
 
-// The byte layout of a Kelvora 2 file ("Strong" encryption): an 80-byte
-// header, then the plaintext stream (a 257-byte metadata record followed by
-// the content, zlib-compressed or not) in ChaCha20-Poly1305 chunks. The
-// whole layout, with the reasons, is in docs/file-formats.md.
+// The byte layout of a Kelvora 2 file ("Strong" encryption): a header, then
+// the plaintext stream (a metadata record followed by the content,
+// compressed or not) in ChaCha20-Poly1305 chunks. The whole layout, with the
+// reasons, is in docs/file-formats.md.
 //
-//   Header header = Header::parse(bytes);          // EDamaged, EUnsupported
-//   FileKeys keys = deriveKeys(header, password);  // Argon2id, remembered once
-//   if (!keys.matches(header)) ...                 // "Password Error!"
+// Version 2, written now: a 112-byte header whose random file key is wrapped
+// under the password key (KeyWrap.h), so that the files of one batch share
+// one key derivation; the content is zstd-compressed. Version 1, still read:
+// an 80-byte header whose Argon2id output is the chunk key itself, zlib.
+//
+//   Header header = Header::parse(bytes);             // EDamaged, EUnsupported
+//   std::optional<AeadKey> key = openFileKey(header, password);   // nullopt: "Password Error!"
 
 #include "core/crypto/LittleEndian.h"
 #include "core/strong/Backend.h"
+#include "core/strong/KeyWrap.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvora::strong {
 
-inline constexpr std::size_t HeaderSize = 80;
 inline constexpr std::array<std::uint8_t, 8> HeaderMagic = {'K', 'e', 'l', 'v', 'o', 'r', 'a', '2'};
-inline constexpr std::uint8_t FormatVersion = 1;
+inline constexpr std::uint8_t FormatVersion1 = 1;
+inline constexpr std::uint8_t FormatVersion2 = 2;
+// The version this Kelvora writes.
+inline constexpr std::uint8_t FormatVersion = FormatVersion2;
+inline constexpr std::size_t HeaderSizeV1 = 80;
+inline constexpr std::size_t HeaderSizeV2 = 112;
+inline constexpr std::size_t MinHeaderSize = HeaderSizeV1;
+inline constexpr std::size_t MaxHeaderSize = HeaderSizeV2;
+// In version 2, the header fields (magic to salt) the wrapped key is bound to.
+inline constexpr std::size_t WrapBoundSize = 44;
 inline constexpr std::uint8_t KdfArgon2id = 1;
 inline constexpr std::uint8_t KindLockedFile = 'F';
 inline constexpr std::uint8_t KindSelfUnlocking = 'E';
 inline constexpr std::size_t KeyCheckSize = 32;
-inline constexpr std::size_t MetadataSize = 257;
+inline constexpr std::size_t MetadataSizeV1 = 257;
+inline constexpr std::size_t MetadataSizeV2 = 258;
 inline constexpr std::size_t MaxStoredNameBytes = 255;
 // The Encryption setting that selects this format.
 inline constexpr int StrongEncryption = 2;
@@ -36,30 +52,24 @@ inline constexpr int StrongEncryption = 2;
 // body: the magic, then the body's size (header and chunks) little-endian.
 inline constexpr std::size_t LocatorSize = 16;
 
-using HeaderBytes = std::array<std::uint8_t, HeaderSize>;
-using Salt = std::array<std::uint8_t, SaltSize>;
 using KeyCheck = std::array<std::uint8_t, KeyCheckSize>;
 
-// Argon2id's cost, stored in every header so that a later Kelvora can raise
-// the defaults and still read older files.
-struct KdfParams {
-    std::uint32_t memoryKiB = 256 * 1024;
-    std::uint32_t passes = 3;
-};
-
-// What a reader accepts from a header: enough for any setting a later
-// version may choose, bounded so that a crafted header cannot ask for
-// terabytes or hours.
-struct KdfLimits {
-    static constexpr std::uint32_t MinMemoryKiB = 8;
-    static constexpr std::uint32_t MaxMemoryKiB = 4u * 1024 * 1024;  // 4 GiB
-    static constexpr std::uint32_t MinPasses = 1;
-    static constexpr std::uint32_t MaxPasses = 64;
-};
+// The header's length for a version, 0 for a version this reader does not know.
+std::size_t headerSize(std::uint8_t version) noexcept;
+std::size_t metadataSize(std::uint8_t version) noexcept;
 
 inline constexpr std::uint32_t DefaultChunkSize = 64 * 1024;
 inline constexpr std::uint32_t MinChunkSize = 1024;
 inline constexpr std::uint32_t MaxChunkSize = 16 * 1024 * 1024;
+
+// A header as stored: its bytes and how many of them it has.
+struct HeaderBytes {
+    std::array<std::uint8_t, MaxHeaderSize> data{};
+    std::size_t size = 0;
+
+    std::span<const std::uint8_t> view() const noexcept { return {data.data(), size}; }
+    bool operator==(const HeaderBytes&) const = default;
+};
 
 struct Header {
     std::uint8_t version = FormatVersion;
@@ -70,63 +80,57 @@ struct Header {
     std::uint32_t lanes = 1;
     std::uint32_t chunkSize = DefaultChunkSize;
     Salt salt{};
-    KeyCheck keyCheck{};
+    KeyCheck keyCheck{};         // version 1
+    WrappedKeyRecord fileKey{};  // version 2
 
-    // The 80 bytes, CRC-32 included.
+    // The header's bytes, CRC-32 included, laid out for its version.
     HeaderBytes serialize() const;
-    // Raises EDamaged when the CRC-32 does not match (accidental damage),
-    // EUnsupported for a version, key derivation, flag or size this reader
-    // does not know. The magic must have been checked by the caller.
-    static Header parse(std::span<const std::uint8_t, HeaderSize> bytes);
+    // `bytes` are the body's first bytes, at least the whole header (a
+    // longer span is fine). Raises EDamaged when the body ends inside the
+    // header or its CRC-32 does not match (accidental damage), EUnsupported
+    // for a version, key derivation, flag or size this reader does not know.
+    // The magic must have been checked by the caller.
+    static Header parse(std::span<const std::uint8_t> bytes);
 };
 
 // True when bytes start with the Kelvora 2 magic.
 bool hasHeaderMagic(std::span<const std::uint8_t> bytes) noexcept;
 
-// The Argon2id output of one file: 64 bytes, the first 32 the chunk key, the
-// last 32 the key check the header stores. Wiped when it goes.
-struct FileKeys {
-    AeadKey payload{};
-    KeyCheck check{};
+// The key the chunks of the file of `header` are sealed with, or nullopt for
+// a wrong password. Version 2 unwraps the header's file key under the
+// password key; version 1 compares Argon2id's second half with the key
+// check. Either way a password key remembered from an earlier file of the
+// same salt and cost saves the derivation, and one that opened this header
+// is remembered (forgetRememberedKeys() wipes them).
+// Cancel in `progress` ends a derivation at once (EAESExitError).
+std::optional<AeadKey> openFileKey(const Header& header, std::string_view password,
+                                   const Backend& backend = defaultBackend(),
+                                   const crypto::ProgressState& progress = crypto::ProgressState::global());
 
-    FileKeys() = default;
-    FileKeys(const FileKeys& other) = default;
-    FileKeys& operator=(const FileKeys& other) = default;
-    ~FileKeys();
-
-    // Constant-time comparison with the header's key check.
-    bool matches(const Header& header) const noexcept;
-};
-
-// Runs Argon2id with the header's salt and parameters.
-FileKeys deriveKeys(const Header& header, std::string_view password, const Backend& backend = defaultBackend());
-
-// The key derivation costs about a second, and an unlock asks for it twice:
-// the check before the batch and the worker that restores. The check leaves
-// its result for the one file it checked, and the worker uses it. Holds at
-// most one entry (header bytes, password, keys), wiped when replaced or
-// forgotten.
-//
-// deriveKeys through the remembered entry: a hit is used and kept (the same
-// check may run again), a miss derives and, for a right password, remembers.
-FileKeys rememberedOrDerivedKeys(const HeaderBytes& bytes, const Header& header, std::string_view password,
-                                 const Backend& backend = defaultBackend());
-// Wipes the entry; a restore calls it once its file is done.
-void forgetRememberedKeys() noexcept;
+// Fills in a version 2 header's file key: a random key, wrapped under
+// `passwordKey` (whose salt and cost the header takes). Returns the key.
+AeadKey sealFileKey(Header& header, PasswordKey& passwordKey, const Backend& backend = defaultBackend());
 
 // The 12-byte nonce of chunk `index`: an 11-byte big-endian counter, then 1
 // for the last chunk and 0 for every other.
 Nonce chunkNonce(std::uint64_t index, bool last) noexcept;
 
+// How the content after the metadata record is stored.
+enum class Codec : std::uint8_t { Stored = 0, Zlib = 1, Zstd = 2 };
+
 // The metadata record at the start of the plaintext stream: the compression
-// level and the stored file name, zero-padded to 257 bytes.
+// level, its codec (version 2; version 1 is always zlib) and the stored file
+// name, zero-padded.
 struct Metadata {
     int compression = 0;
+    Codec codec = Codec::Stored;
     std::string name;  // at most 255 bytes
 
-    std::array<std::uint8_t, MetadataSize> serialize() const;
-    // Raises EDamaged for a level outside 0..3 or non-zero padding.
-    static Metadata parse(std::span<const std::uint8_t, MetadataSize> bytes);
+    // MetadataSizeV1 or MetadataSizeV2 bytes.
+    std::vector<std::uint8_t> serialize(std::uint8_t version = FormatVersion) const;
+    // Raises EDamaged for a level outside 0..3, a codec that does not fit
+    // it, or non-zero padding.
+    static Metadata parse(std::span<const std::uint8_t> bytes, std::uint8_t version);
 };
 
 // Little-endian helpers of the layout.

@@ -25,6 +25,18 @@ mode_t programMode(const locked::LockFormat& format, const fs::path& source) {
     return readable | ((readable & 0444) >> 2);
 }
 
+// The stub of the target, refused where it cannot carry the format.
+std::span<const std::uint8_t> checkedStub(StubTarget target, const locked::LockFormat& format) {
+    const std::optional<std::span<const std::uint8_t>> stub = stubProgram(target);
+    if (!stub) throw Exception("This Kelvora was built without the Windows self-unlocking program.");
+    // The Windows program reads Encryption 0 and 1 bodies only.
+    if (target == StubTarget::Windows && format.encryption == strong::StrongEncryption)
+        throw Exception(
+            "Windows self-unlocking programs cannot carry Strong (Kelvora 2) files yet; choose "
+            "Encryption 0 or 1 for them.");
+    return *stub;
+}
+
 }  // namespace
 
 fs::path selfUnlockOutputPath(const fs::path& source, StubTarget target) {
@@ -40,12 +52,15 @@ StubTarget stubTargetFrom(const config::TSysConfigRec& settings) {
     return settings.SelfUnlockTarget == "windows" ? StubTarget::Windows : StubTarget::Linux;
 }
 
-namespace {
-
 // A folder's program: the stub, the folder's body (its archive as content,
 // stored as "NAME.tar") and the trailer or locator.
-void buildFolderProgram(const fs::path& folder, const locked::LockFormat& format, std::span<const std::uint8_t> stub,
-                        const locked::OutputPlan& plan, locked::BatchContext& context) {
+void SelfUnlockFolderWorker(const fs::path& folder, locked::BatchContext& context) {
+    const locked::LockFormat format = locked::lockFormatFrom(context.settings());
+    const StubTarget target = stubTargetFrom(context.settings());
+    const std::span<const std::uint8_t> stub = checkedStub(target, format);
+    const std::optional<locked::OutputPlan> found = context.planOutput(folder, folderProgramPath(folder, target));
+    if (!found) return;
+    const locked::OutputPlan& plan = *found;
     FileOutput output(plan.target, {.permissions = programMode(format, folder)});
     output.stream().writeExact(stub);
     const bool strong = format.encryption == strong::StrongEncryption;
@@ -62,27 +77,16 @@ void buildFolderProgram(const fs::path& folder, const locked::LockFormat& format
     context.commitOutput(output, plan);
 }
 
-}  // namespace
-
 void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
     crypto::ProgressState& progress = context.progress();
     const locked::LockFormat format = locked::lockFormatFrom(context.settings());
     const StubTarget target = stubTargetFrom(context.settings());
-    const std::optional<std::span<const std::uint8_t>> stub = stubProgram(target);
-    if (!stub) throw Exception("This Kelvora was built without the Windows self-unlocking program.");
-    // The Windows program reads Encryption 0 and 1 bodies only.
-    if (target == StubTarget::Windows && format.encryption == strong::StrongEncryption)
-        throw Exception(
-            "Windows self-unlocking programs cannot carry Strong (Kelvora 2) files yet; choose "
-            "Encryption 0 or 1 for them.");
-    const bool isFolder = fs::is_directory(file);
-    const std::optional<locked::OutputPlan> plan =
-        context.planOutput(file, isFolder ? folderProgramPath(file, target) : selfUnlockOutputPath(file, target));
+    const std::span<const std::uint8_t> stub = checkedStub(target, format);
+    const std::optional<locked::OutputPlan> plan = context.planOutput(file, selfUnlockOutputPath(file, target));
     if (!plan) return;
-    if (isFolder) return buildFolderProgram(file, format, *stub, *plan, context);
     if (format.encryption == strong::StrongEncryption) {
         FileOutput output(plan->target, {.permissions = programMode(format, file)});
-        output.stream().writeExact(*stub);
+        output.stream().writeExact(stub);
         appendStrongProgramBody(file, format, context, output.stream());
         context.commitOutput(output, *plan);
         return;
@@ -91,7 +95,7 @@ void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
     locked::LockedBodyWriter body(file, format, context.BatchPassword(), context.settings(), progress);
     body.prepare();
     FileOutput output(plan->target, {.permissions = programMode(format, file)});
-    output.stream().writeExact(*stub);
+    output.stream().writeExact(stub);
     const std::int64_t bodySize = body.writeBody(output.stream());
     locked::appendTrailer(output.stream(),
                           locked::makeTrailer(locked::KindSelfUnlocking, format, context.BatchPassword(), file),

@@ -41,12 +41,14 @@ std::filesystem::path folderProgramPath(const std::filesystem::path& folder, Stu
 // The target named by the "SelfUnlockTarget" setting ("windows" or else Linux).
 StubTarget stubTargetFrom(const config::TSysConfigRec& settings);
 
-// The per-file worker of a self-unlock batch; a folder (given when the user
-// asked for folders) becomes one program that restores the whole tree. Raises what the lock worker
+// The per-file worker of a self-unlock batch. Raises what the lock worker
 // raises: EOutputIsSource when the source is itself a ".run" file (the file
 // being read is never written over), the settings' and streams' errors, and
 // EAESExitError on cancel; the partial program and the temporary file are
 // then removed.
 void SelfUnlockWorker(const std::filesystem::path& file, locked::BatchContext& context);
+// The worker for a folder in a self-unlock batch (see locked::withFolders):
+// one program that restores the whole tree, named folderProgramPath().
+void SelfUnlockFolderWorker(const std::filesystem::path& folder, locked::BatchContext& context);
 
 }  // namespace kelvora::selfunlock

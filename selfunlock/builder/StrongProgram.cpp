@@ -14,8 +14,8 @@ void appendStrongProgramBody(const std::filesystem::path& file, const locked::Lo
     request.compression = format.compression;
     request.storedName = locked::cutUtf8(locked::namePart(file.string()), strong::MaxStoredNameBytes);
     out.seek(out.size());
-    const std::int64_t bodySize =
-        strong::writeStrongBody(source, out, request, context.BatchPassword(), context.progress());
+    strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, context.progress());
+    const std::int64_t bodySize = strong::writeStrongBody(source, out, request, key, context.progress());
     strong::appendLocator(out, bodySize);
 }
 

@@ -70,11 +70,21 @@ Child spawn(const fs::path& path, const std::vector<std::string>& arguments, boo
     return child;
 }
 
+// Closes a dialog the user can no longer answer: SIGINT, SIGTERM or SIGHUP
+// reached this program (a logout, Ctrl-C in the terminal that started it).
+void closeOnInterrupt(pid_t pid) {
+    if (InterruptGuard::interrupted()) ::kill(pid, SIGTERM);
+}
+
+// The child's exit code; -1 when it did not exit by itself, or when an
+// interrupt closed it.
 int waitFor(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
+        closeOnInterrupt(pid);
     }
+    if (InterruptGuard::interrupted()) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -114,6 +124,7 @@ std::optional<DialogTool> DialogTool::find(std::string caption) {
 }
 
 int DialogTool::run(const std::vector<std::string>& arguments, std::string* output) const {
+    if (InterruptGuard::interrupted()) return -1;
     const Child child = spawn(path_, arguments, false, output != nullptr);
     if (child.pid < 0) return -1;
     if (output) {
@@ -121,7 +132,10 @@ int DialogTool::run(const std::vector<std::string>& arguments, std::string* outp
         char buffer[512];
         for (;;) {
             const ssize_t n = ::read(child.output, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EINTR) {
+                closeOnInterrupt(child.pid);
+                continue;
+            }
             if (n <= 0) break;
             output->append(buffer, static_cast<std::size_t>(n));
         }

@@ -118,10 +118,15 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress, std:
 #ifndef KELVORA_WITHOUT_STRONG
     if (carried->strongBody) {
         // A Kelvora 2 body: every chunk is checked before its bytes reach the file.
+        // The password key the check remembered goes with the restore.
+        struct ForgetKeys {
+            ~ForgetKeys() { strong::forgetRememberedKeys(); }
+        } forgetKeys;
         strong::StrongReader reader(program, *carried->strongBody);
-        if (reader.header().kind != strong::KindSelfUnlocking || !reader.unlock(job.password)) {
-            throw RestoreError(locked::messages::PasswordError);
+        if (reader.header().kind != strong::KindSelfUnlocking) {
+            throw strong::EDamaged("its program carries a locked file's header");
         }
+        if (!reader.unlock(job.password, progress)) throw RestoreError(locked::messages::PasswordError);
         return restoreInto(job, reader.metadata().name, progress, notes,
                            [&](Stream& out) { reader.restore(out, progress); });
     }
@@ -160,7 +165,17 @@ std::string describeFailure(const std::exception& error) {
 }  // namespace
 
 fs::path restoredPath(const fs::path& program, const fs::path& folder, const std::string& carriedName) {
-    return locked::unlockedOutputPath(folder / program.filename(), carriedName);
+    fs::path output = locked::unlockedOutputPath(folder / program.filename(), carriedName);
+#ifdef _WIN32
+    // Windows drops dots and spaces at the end of a file name ("a." is made
+    // as "a"): name the output as it will be made, so that what is reported
+    // and checked is the file that exists.
+    std::wstring name = output.filename().wstring();
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+        name.pop_back();
+    output.replace_filename(name);
+#endif
+    return output;
 }
 
 fs::path restoredFolderOf(const fs::path& program, const fs::path& folder, const std::string& carriedName) {

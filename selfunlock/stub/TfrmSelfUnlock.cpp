@@ -41,6 +41,15 @@ std::string expandHome(const std::string& text) {
     return std::string(home) + text.substr(1);
 }
 
+// The folder as an absolute path without "." or ".." parts or a final "/",
+// so that walking up its parents meets each folder once.
+fs::path absoluteFolder(const std::string& folder) {
+    std::error_code ignored;
+    fs::path path = fs::absolute(folder, ignored).lexically_normal();
+    if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) path = path.parent_path();
+    return path;
+}
+
 int percentOf(std::int32_t done, std::int32_t total) {
     if (total <= 0) return 0;
     const auto percent = static_cast<std::int64_t>(done) * 100 / total;
@@ -74,6 +83,17 @@ void TfrmSelfUnlock::say(const std::string& text) const {
         terminal_->write(printable(text) + "\n");
     } else {
         writeText(STDERR_FILENO, printable(text) + "\n");
+    }
+}
+
+void TfrmSelfUnlock::sayLines(const std::string& first, const std::string& second) const {
+    const std::string text = printable(first) + "\n" + printable(second);
+    if (tool_) {
+        tool_->showError(text);
+    } else if (terminal_) {
+        terminal_->write(text + "\n");
+    } else {
+        writeText(STDERR_FILENO, text + "\n");
     }
 }
 
@@ -128,6 +148,10 @@ int TfrmSelfUnlock::run() {
     }
     try {
         return options_.interactive() ? runDialogue(*carried) : runScripted(*carried);
+    } catch (const EAESExitError&) {
+        // Ctrl-C or SIGTERM during the key derivation.
+        complain(messages::Cancelled);
+        return ExitCancelled;
     } catch (const strong::EDamaged& error) {
         // A Kelvora 2 body whose first chunk fails its check: found at the
         // password, before any folder or file is made.
@@ -146,7 +170,10 @@ bool TfrmSelfUnlock::passwordMatches(const CarriedFile& carried, const std::stri
     // Derives the key (about a second); the worker reuses it.
     FileStream program(program_, FileStream::Mode::Read, FileStream::Share::Any);
     strong::StrongReader reader(program, *carried.strongBody);
-    return reader.header().kind == strong::KindSelfUnlocking && reader.unlock(password);
+    if (reader.header().kind != strong::KindSelfUnlocking) {
+        throw strong::EDamaged("its program carries a locked file's header");
+    }
+    return reader.unlock(password, progress_);
 }
 
 bool TfrmSelfUnlock::prepareFolder(const std::string& folder) {
@@ -155,11 +182,34 @@ bool TfrmSelfUnlock::prepareFolder(const std::string& folder) {
         return false;
     }
     std::error_code error;
+    // The outermost folder this restore makes: a failed restore takes the
+    // new, empty folders away again (removeMadeFolders).
+    const fs::path target = absoluteFolder(folder);
+    fs::path outermost;
+    for (fs::path missing = target; !missing.empty() && !fs::exists(missing, error); missing = missing.parent_path()) {
+        outermost = missing;
+        if (missing == missing.parent_path()) break;
+    }
     fs::create_directories(folder, error);
-    if (!error && fs::is_directory(folder, error)) return true;
-    // One message, so that a dialog tool shows one box.
-    say(std::string(messages::BadDirectory) + "\n  " + folder + (error ? ": " + error.message() : ": not a folder"));
+    if (!error && fs::is_directory(folder, error)) {
+        madeFolders_.reset();
+        if (!outermost.empty()) madeFolders_ = MadeFolders{target, outermost};
+        return true;
+    }
+    // One message, so that a dialog tool shows one box; only the folder is
+    // escaped, the line break between the two is meant.
+    sayLines(messages::BadDirectory, "  " + folder + (error ? ": " + error.message() : ": not a folder"));
     return false;
+}
+
+void TfrmSelfUnlock::removeMadeFolders() {
+    if (!madeFolders_) return;
+    std::error_code error;
+    const fs::path stop = madeFolders_->outermost.parent_path();
+    for (fs::path folder = madeFolders_->target; !folder.empty() && folder != stop; folder = folder.parent_path()) {
+        if (!fs::is_empty(folder, error) || !fs::remove(folder, error)) break;
+    }
+    madeFolders_.reset();
 }
 
 int TfrmSelfUnlock::runScripted(const CarriedFile& carried) {
@@ -272,7 +322,9 @@ int TfrmSelfUnlock::runDesktopDialogue(const CarriedFile& carried) {
     PasswordWiper wiper{password};
     std::string folder = options_.targetFolder.value_or(edtPath_);
     bool askFolder = !options_.targetFolder;
-    for (;;) {
+    // A signal closes the dialog it arrives in (the tool returns nothing)
+    // and ends the loop here, whatever step it came at.
+    while (!InterruptGuard::interrupted()) {
         std::optional<std::string> typed = tool_->askPassword();
         if (!typed) break;
         crypto::secureWipe(password.data(), password.size());
@@ -355,9 +407,11 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
                 terminal_->write("Restored " + printable(result.output.string()) + "\n");
             return ExitRestored;
         case RestoreResult::Outcome::Cancelled:
+            removeMadeFolders();
             say(messages::Cancelled);
             return ExitCancelled;
         case RestoreResult::Outcome::Failed:
+            removeMadeFolders();
             break;
     }
     complain(messages::restoreFailed(result.reason));

@@ -47,6 +47,9 @@ private:
     // Creates the folder with its missing parents; false (and the message
     // shown) when that fails.
     bool prepareFolder(const std::string& folder);
+    // After a failed or cancelled restore: removes the folders that
+    // prepareFolder made, as long as they are still empty.
+    void removeMadeFolders();
     bool passwordMatches(const CarriedFile& carried, const std::string& password) const;
     // Starts the worker, shows its progress until it ends and reports the result.
     int btnRunClick(const std::string& folder, const std::string& password, ExistingFile existing, int progressFd);
@@ -55,6 +58,8 @@ private:
     // In a terminal window this program opened: waits for Enter before it closes.
     void holdWindow() const;
     void say(const std::string& text) const;
+    // Two lines in one message (one dialog box), each escaped on its own.
+    void sayLines(const std::string& first, const std::string& second) const;
     void complain(const std::string& text) const;
 
     StubOptions options_;
@@ -65,6 +70,13 @@ private:
     std::string edtPath_;  // the folder offered: the program's own
     std::optional<Terminal> terminal_;
     std::optional<DialogTool> tool_;  // the dialog boxes, in a desktop session without a terminal
+    // The folder prepareFolder made for the restore, and the outermost of
+    // the folders it had to create for it.
+    struct MadeFolders {
+        std::filesystem::path target;
+        std::filesystem::path outermost;
+    };
+    std::optional<MadeFolders> madeFolders_;
 };
 
 }  // namespace kelvora::selfunlock

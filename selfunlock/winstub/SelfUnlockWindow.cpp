@@ -1,6 +1,7 @@
 #include "selfunlock/winstub/SelfUnlockWindow.h"
 
 #include "core/crypto/StreamCipher.h"
+#include "core/io/Printable.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "selfunlock/stub/RestoreWorker.h"
@@ -228,8 +229,8 @@ void Form::Timer1Timer() {
     switch (result_.outcome) {
         case RestoreResult::Outcome::Restored:
             exitCode_ = 0;
-            message(L"Restored " + result_.output.wstring() +
-                        (result_.notes.empty() ? std::wstring() : L"\n\n" + widen(messages::notesText(result_.notes))),
+            message(widen("Restored " + printable(utf8Of(result_.output), Backslash::Keep) +
+                          (result_.notes.empty() ? std::string() : "\n\n" + messages::notesText(result_.notes))),
                     MB_ICONINFORMATION);
             break;
         case RestoreResult::Outcome::Cancelled:
@@ -327,7 +328,7 @@ int Form::run(HINSTANCE instance) {
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     HWND window = CreateWindowExW(0, L"TfrmSelfUnlock", L"Self Unlock", style, left, top, width, height, nullptr,
                                   nullptr, instance, this);
-    if (!window) return 1;
+    if (!window) return NoWindow;
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
 

@@ -17,7 +17,9 @@ namespace kelvora::selfunlock {
 // window with the step text, a bar and "Cancel" covers the form. The result
 // is shown in a message box; the window stays open for another run.
 // `folder` (from --to) replaces the program's own folder as the one offered.
-// Returns the exit code: 0 when the last run restored the file.
+// Returns the exit code: 0 when the last run restored the file; NoWindow
+// when no window could be opened (no display), before anything was asked.
+inline constexpr int NoWindow = -1;
 int runSelfUnlockWindow(const std::filesystem::path& program, const std::optional<CarriedFile>& carried,
                         const std::optional<std::filesystem::path>& folder, crypto::ProgressState& progress);
 

@@ -7,6 +7,7 @@
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
 #include "core/io/OsFile.h"
+#include "core/io/Printable.h"
 #include "core/io/Win32Text.h"
 #include "core/locked/LockedErrors.h"
 #include "selfunlock/stub/CarriedFile.h"
@@ -45,8 +46,11 @@ void writeStd(DWORD which, const std::string& text) {
     WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+// Messages carry names read from the program (the carried name, and the
+// restored path made from it): shown escaped, so that a crafted name cannot
+// send escape sequences to the console. Windows paths keep their backslashes.
 void complain(const std::string& text) {
-    writeStd(STD_ERROR_HANDLE, text + "\n");
+    writeStd(STD_ERROR_HANDLE, printable(text, Backslash::Keep) + "\n");
 }
 
 fs::path ownProgramPath() {
@@ -139,7 +143,7 @@ int runScripted(const StubOptions& options, const fs::path& program, const Carri
     const RestoreResult result = RestoreWorker(RestoreJob{program, folder, *password, 0644, existing}, progress);
     switch (result.outcome) {
         case RestoreResult::Outcome::Restored:
-            writeStd(STD_OUTPUT_HANDLE, "Restored " + utf8Of(result.output) + "\n");
+            writeStd(STD_OUTPUT_HANDLE, "Restored " + printable(utf8Of(result.output), Backslash::Keep) + "\n");
             for (const std::string& note : result.notes)
                 complain(note);
             return ExitRestored;
@@ -185,7 +189,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (options.interactive()) {
         std::optional<fs::path> folder;
         if (options.targetFolder) folder = pathFromUtf8(*options.targetFolder);
-        return runSelfUnlockWindow(program, carried, folder, progress);
+        const int code = runSelfUnlockWindow(program, carried, folder, progress);
+        if (code != NoWindow) return code;
+        complain(name + ": cannot open its window: there is no display to show it on.");
+        complain("hint: give the folder and the password with --to FOLDER --password-file FILE (see --help)");
+        return ExitUsage;
     }
     if (!carried) {
         complain(name + " carries no file to restore: it ends without a valid trailer.");

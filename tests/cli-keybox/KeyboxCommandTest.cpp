@@ -15,9 +15,11 @@
 
 using kelvora::testing::CliRun;
 using kelvora::testing::makeKeyBox;
+using kelvora::testing::ProgramSetup;
 using kelvora::testing::readBytes;
 using kelvora::testing::runCli;
 using kelvora::testing::runCliOnTerminal;
+using kelvora::testing::startProgram;
 using kelvora::testing::TempDir;
 namespace kb = kelvora::keybox;
 
@@ -165,12 +167,42 @@ TEST_F(KeyboxCommandTest, UninitializedAndBusyKeyBoxesAreRefused) {
     EXPECT_NE(fresh.err.find("no password yet"), std::string::npos) << fresh.err;
     EXPECT_NE(fresh.err.find("hint: "), std::string::npos) << fresh.err;
 
+    // A key box held longer than the wait (a few seconds): refused, after
+    // saying that it waits.
     init();
     kb::KeyBoxFile holder = kb::KeyBoxFile::open(box);
     const CliRun busy = keybox({"add", "x"});
     EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(busy.err.find("waiting for " + box.string()), std::string::npos) << busy.err;
     EXPECT_NE(busy.err.find("in use"), std::string::npos) << busy.err;
     EXPECT_EQ(holder.count(), 1);
+}
+
+// Each command holds the key box for a moment; commands that meet it held
+// wait their turn, so twenty adds at once all land.
+TEST_F(KeyboxCommandTest, ParallelAddsFromSeparateProcessesAllLand) {
+    init();
+    constexpr int Adds = 20;
+    std::vector<pid_t> children;
+    for (int i = 0; i < Adds; ++i) {
+        children.push_back(startProgram(
+            ProgramSetup{
+                KELVORA_CLI_PATH,
+                {"keybox", "--file", box.string(), "--password-file", pw("pw"), "add", "item" + std::to_string(i)},
+                {},
+                {{"KELVORA_HOME", home.path().string()}},
+                {}},
+            home / ("add" + std::to_string(i) + ".out"), home / ("add" + std::to_string(i) + ".err")));
+    }
+    for (int i = 0; i < Adds; ++i) {
+        EXPECT_EQ(kelvora::testing::waitExit(children[static_cast<std::size_t>(i)]), 0)
+            << readBytes(home / ("add" + std::to_string(i) + ".err"));
+    }
+    const CliRun list = keybox({"list"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    for (int i = 0; i < Adds; ++i)
+        EXPECT_NE(list.out.find("item" + std::to_string(i) + "\n"), std::string::npos) << list.out;
+    EXPECT_EQ(std::filesystem::file_size(box), (1u + Adds) * 329u);
 }
 
 TEST_F(KeyboxCommandTest, WithoutFileOptionTheSettingsNameTheKeyBox) {

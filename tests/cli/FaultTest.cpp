@@ -3,6 +3,8 @@
 // and nothing left behind, and nothing waits forever.
 
 #include "IndependentFormat.h"
+#include "core/strong/KeyDerivation.h"
+#include "core/strong/StrongFormat.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CliSandbox.h"
 
@@ -15,9 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace kelvora::testing {
@@ -139,6 +143,141 @@ TEST(Faults, NothingWaitsForeverOnPipesOrEndlessInput) {
     const CliRun run = finishWithin(box, child, std::chrono::seconds(10));
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_EQ(box.listing(), Names{"a.txt"});
+}
+
+// A Kelvora 2 header (valid CRC) whose key derivation asks for `memoryKiB`
+// and `passes`, followed by a few bytes of a first chunk: the derivation
+// runs before anything else is read.
+std::string costlyStrongFile(std::uint32_t memoryKiB, std::uint32_t passes) {
+    strong::Header header;
+    header.kdfParams = {memoryKiB, passes};
+    header.salt.fill(7);
+    const strong::HeaderBytes bytes = header.serialize();
+    return std::string(bytes.view().begin(), bytes.view().end()) + std::string(100, 'x');
+}
+
+// The children of a process (the key derivation runs in one).
+std::vector<pid_t> childrenOf(pid_t process) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child = 0; list >> child;)
+            children.push_back(child);
+    }
+    return children;
+}
+
+// Ctrl-C or SIGTERM while the key is being derived ends the run at once
+// with 130, the derivation's process and its memory with it: whatever the
+// header asks for, and also at the default cost with a wrong password.
+TEST(Faults, CancelEndsTheKeyDerivationAtOnce) {
+    struct Row {
+        const char* what;
+        std::uint32_t memoryKiB;
+        std::uint32_t passes;
+        int signalNumber;
+    };
+    const Row rows[] = {
+        {"1 GiB, 64 passes", 1024 * 1024, 64, SIGINT},
+        {"4 GiB, one pass", 4u * 1024 * 1024, 1, SIGTERM},
+        {"the default cost, a wrong password", 256 * 1024, 3, SIGINT},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CliSandbox box;
+        box.write("costly.kvr", costlyStrongFile(row.memoryKiB, row.passes));
+        const pid_t child = box.start({"unlock", "--password-file", box.passwordFile("not it"), "costly.kvr"});
+        std::vector<pid_t> derivations;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((derivations = childrenOf(child)).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(derivations.empty()) << "no key derivation started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(child, row.signalNumber);
+        // Minutes of work when the signal is ignored; a prompt end otherwise.
+        const CliRun run = finishWithin(box, child, std::chrono::seconds(5));
+        EXPECT_EQ(run.exitCode, 130) << run.err;
+        for (const pid_t derivation : derivations)
+            EXPECT_NE(::kill(derivation, 0), 0) << "the key derivation still runs";
+        EXPECT_EQ(box.listing(), Names{"costly.kvr"});
+    }
+}
+
+// What a machine cannot hold is refused before anything starts, with a
+// message that names the cost.
+TEST(Faults, AKeyDerivationBeyondHalfTheMemoryIsRefused) {
+    strong::checkKdfCost({4u * 1024 * 1024, 1}, 8u * 1024 * 1024);
+    try {
+        strong::checkKdfCost({4u * 1024 * 1024, 2}, 2u * 1024 * 1024);
+        ADD_FAILURE() << "4 GiB passed with 2 GiB to spare";
+    } catch (const strong::EKdfTooCostly& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "its key derivation asks for 4096 MiB of memory (2 passes), more than the 2048 MiB this machine "
+                  "can spare (half of its memory)");
+    }
+    EXPECT_GT(strong::affordableKdfMemoryKiB(), 0u);
+}
+
+// A hostile or broken Kelvora.ini: nothing waits or reads without end, the
+// command runs with the defaults, and one warning line says what was left
+// out, a huge value cut short. A value the lock cannot use is refused with
+// a message that names the setting, as the manual says.
+TEST(Faults, UnusableSettingsAreIgnoredWithOneWarning) {
+    struct Row {
+        const char* what;
+        std::function<void(const CliSandbox&, const fs::path& ini)> make;
+        int exitCode;
+        std::string message;
+    };
+    const auto text = [](std::string content) {
+        return [content](const CliSandbox&, const fs::path& ini) { writeBytes(ini, content); };
+    };
+    const auto link = [](const char* target) {
+        return [target](const CliSandbox&, const fs::path& ini) { fs::create_symlink(target, ini); };
+    };
+    const std::string huge(200000, 'x');
+    const std::vector<Row> rows = {
+        {"a link to /dev/zero", link("/dev/zero"), 0, "was not read: it is not a regular file; using the defaults"},
+        {"a link to /dev/urandom", link("/dev/urandom"), 0, "was not read: it is not a regular file"},
+        {"a FIFO", [](const CliSandbox&, const fs::path& ini) { ::mkfifo(ini.c_str(), 0600); }, 0,
+         "was not read: it is not a regular file"},
+        {"a folder", [](const CliSandbox&, const fs::path& ini) { fs::create_directory(ini); }, 0,
+         "was not read: it is not a regular file"},
+        {"binary content", text(std::string("[COMMON]\0Encryption=1\n", 23)), 0,
+         "was not read: it holds binary data, not text"},
+        {"over 1 MiB", text("[COMMON]\n" + std::string(1100000, ';')), 0, "was not read: it is larger than 1 MiB"},
+        {"a missing temporary folder", text("[COMMON]\nTempFilePath=/no/such/folder\n"), 0,
+         "Kelvora.ini: TempFilePath=\"/no/such/folder\" is not a folder; using "},
+        {"a temporary folder that is a file", text("[COMMON]\nTempFilePath=/etc/hostname\n"), 0,
+         "TempFilePath=\"/etc/hostname\" is not a folder"},
+        {"a key box that is a device", text("[COMMON]\nKeyBoxFile=/dev/null\n"), 0,
+         "Kelvora.ini: KeyBoxFile=\"/dev/null\" is not a regular file; using "},
+        {"a key box that is a folder", text("[COMMON]\nKeyBoxFile=/tmp\n"), 0,
+         "KeyBoxFile=\"/tmp\" is not a regular file"},
+        {"an unknown program target", text("[COMMON]\nSelfUnlockTarget=bogus\n"), 0,
+         "Kelvora.ini: SelfUnlockTarget=\"bogus\" is neither linux nor windows; using linux"},
+        {"a huge value", text("[COMMON]\nTempFilePath=" + huge + "\n"), 0, "...\" (200000 bytes) is not a folder"},
+        {"an encryption no reader knows", text("[COMMON]\nEncryption=9\n"), 1,
+         "The Encryption setting \"9\" is not supported"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CliSandbox box;
+        box.write("a.txt", "content");
+        const fs::path ini = box.home() / "Kelvora.ini";
+        row.make(box, ini);
+        const CliRun run = finishWithin(
+            box, box.start({"lock", "--password-file", box.passwordFile(Password), "a.txt"}), std::chrono::seconds(20));
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+        if (row.exitCode == 0) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_NE(run.err.find("kelvora-cli: warning: "), std::string::npos) << run.err;
+            EXPECT_LT(run.err.size(), 400u) << "a value was echoed whole";
+            EXPECT_EQ(box.listing(), (Names{"a.kvr", "a.txt"}));
+        }
+    }
 }
 
 TEST(Faults, PasswordDescriptorOutOfRangeGetsAPlainMessage) {

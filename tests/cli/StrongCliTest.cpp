@@ -4,6 +4,7 @@
 // committed example file.
 
 #include "core/io/FileStream.h"
+#include "core/strong/StrongFormat.h"
 #include "tests/support/CliSandbox.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,8 @@ TEST(StrongCli, WrongPasswordAndDamageAreToldAndLeaveNothing) {
     EXPECT_EQ(wrong.err, "kelvora-cli: error: Password Error!\n");
 
     std::string bytes = box.read("a.kvr");
-    bytes[80 + 65552 + 100] ^= 0x01;  // inside the second chunk
+    constexpr std::size_t header = kelvora::strong::HeaderSizeV2;
+    bytes[header + 65552 + 100] ^= 0x01;  // inside the second chunk
     box.write("a.kvr", bytes);
     const CliRun damaged = box.run({"unlock", "--password-file", password, "a.kvr"});
     EXPECT_EQ(damaged.exitCode, 1);
@@ -96,11 +98,65 @@ TEST(StrongCli, WrongPasswordAndDamageAreToldAndLeaveNothing) {
               std::string::npos)
         << damaged.err;
 
-    box.write("a.kvr", bytes.substr(0, 80 + 65552));  // cut at a chunk boundary
+    box.write("a.kvr", bytes.substr(0, header + 65552));  // cut at a chunk boundary
     const CliRun cut = box.run({"unlock", "--password-file", password, "a.kvr"});
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_NE(cut.err.find("the file is damaged (it ends early"), std::string::npos) << cut.err;
     EXPECT_EQ(box.listing(), std::vector<std::string>{"a.kvr"});
+    EXPECT_TRUE(box.leftovers().empty());
+}
+
+// unlock restores what a Kelvora 2 program carries, as it does for V1.1; a
+// body placed where the other kind belongs (a program's body as a locked
+// file, a locked file's body in a program) is damage, not a wrong password.
+TEST(StrongCli, UnlockRestoresKelvora2ProgramsAndRefusesMisplacedBodies) {
+    CliSandbox box;
+    const std::string content = sampleContent(90000, 4);
+    box.write("plan.doc", content);
+    const std::string password = box.passwordFile("program pw\n");
+    ASSERT_EQ(
+        box.run({"self-unlock", "--encryption", "2", "--compression", "2", "--password-file", password, "plan.doc"})
+            .exitCode,
+        0);
+    ASSERT_EQ(box.run({"lock", "--encryption", "2", "--password-file", password, "plan.doc"}).exitCode, 0);
+    fs::remove(box.work() / "plan.doc");
+    const CliRun restored = box.run({"unlock", "--password-file", password, "plan.run"});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_EQ(box.read("plan.doc"), content);
+    fs::remove(box.work() / "plan.doc");
+
+    // The program's body, found from its 16-byte locator, and the locked file.
+    const std::string program = box.read("plan.run");
+    std::uint64_t bodySize = 0;
+    for (int i = 7; i >= 0; --i)
+        bodySize = bodySize << 8 | static_cast<std::uint8_t>(program[program.size() - 8 + static_cast<std::size_t>(i)]);
+    const std::size_t bodyStart = program.size() - 16 - bodySize;
+    const std::string programBody = program.substr(bodyStart, bodySize);
+    const std::string lockedBody = box.read("plan.kvr");
+    std::string locator = program.substr(program.size() - 16, 8);
+    for (int i = 0; i < 8; ++i)
+        locator += static_cast<char>(static_cast<std::uint64_t>(lockedBody.size()) >> (8 * i));
+
+    struct Row {
+        const char* file;
+        std::string bytes;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"body.kvr", programBody,
+         "the file is damaged (its header is a self-unlocking program's, not a locked file's)"},
+        {"swapped.run", program.substr(0, bodyStart) + lockedBody + locator,
+         "the file is damaged (its program carries a locked file's header)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        box.write(row.file, row.bytes);
+        const CliRun run = box.run({"unlock", "--password-file", password, row.file});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+        fs::remove(box.work() / row.file);
+    }
+    EXPECT_EQ(box.listing(), (std::vector<std::string>{"plan.kvr", "plan.run"}));
     EXPECT_TRUE(box.leftovers().empty());
 }
 

@@ -10,12 +10,15 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace kelvora::testing {
 
@@ -35,6 +38,46 @@ std::string FaultSandbox::passwordLineFile(const std::string& password) const {
 
 CliRun FaultSandbox::runToEnd(const std::vector<std::string>& args, const fs::path& program) const {
     return finish(start(args, program));
+}
+
+FuseBindMount::FuseBindMount(const fs::path& source, const fs::path& target) : target_(target) {
+    fs::create_directories(source);
+    const ProgramRun run = runProgram("/usr/bin/bindfs", {source.string(), target.string()});
+    mounted_ = run.exitCode == 0;
+    if (!mounted_) why_ = "bindfs: exit " + std::to_string(run.exitCode) + " " + run.err;
+}
+
+FuseBindMount::~FuseBindMount() {
+    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+}
+
+WineServer::WineServer(std::string program, std::vector<std::pair<std::string, std::string>> environment)
+    : program_(std::move(program)), environment_(std::move(environment)) {
+    for (const auto& [name, value] : environment_) {
+        if (name == "TMPDIR") fs::create_directories(value);
+    }
+    run({"-p"});
+}
+
+WineServer::~WineServer() {
+    run({"-k"});
+}
+
+void WineServer::run(const std::vector<std::string>& args) const {
+    // Its outputs go nowhere: the server stays behind when `-p` returns,
+    // and a pipe it held open would never end.
+    (void)waitExit(startProgram(ProgramSetup{program_, args, {}, environment_, {}}, {}, {}));
+}
+
+void WineServer::settle(const fs::path& folder) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto hasWineTemporary = [&folder] {
+        const std::vector<std::string> names = listing(folder);
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string& name) { return name.starts_with("kvr") && name.ends_with(".tmp"); });
+    };
+    while (hasWineTemporary() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 Notes makeNotes(std::size_t count) {

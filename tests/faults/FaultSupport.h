@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvora::testing {
@@ -34,6 +35,46 @@ public:
 
 private:
     std::filesystem::path settingTmp_, target_;
+};
+
+// A FUSE mount (bindfs) of `source` over `target` while it lives: a file
+// system without O_TMPFILE, as vfat, exFAT, NFS and SMB are. Needs root (or
+// the fuse group) and /dev/fuse; mounted() says whether it worked.
+class FuseBindMount {
+public:
+    FuseBindMount(const std::filesystem::path& source, const std::filesystem::path& target);
+    ~FuseBindMount();
+    FuseBindMount(const FuseBindMount&) = delete;
+    FuseBindMount& operator=(const FuseBindMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::filesystem::path target_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// One persistent Wine server for a test's runs of the Windows program
+// (`wineserver -p` with `environment`), stopped when it goes.
+class WineServer {
+public:
+    WineServer(std::string program, std::vector<std::pair<std::string, std::string>> environment);
+    ~WineServer();
+    WineServer(const WineServer&) = delete;
+    WineServer& operator=(const WineServer&) = delete;
+
+    // After a kill: waits (a few seconds at most) until the server has
+    // deleted what the killed program had marked for deletion, Wine's
+    // temporary "kvr*.tmp" files in `folder`.
+    void settle(const std::filesystem::path& folder) const;
+
+private:
+    void run(const std::vector<std::string>& args) const;
+
+    std::string program_;
+    std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 // Key box fixtures: a box of `count` notes under `password`, written through

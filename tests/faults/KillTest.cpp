@@ -6,6 +6,11 @@
 // and the key box opens with exactly one of its two passwords, every note
 // intact.
 //
+// Two places more: an unlock into a folder whose file system cannot make
+// unnamed files (a FUSE mount: like vfat, exFAT, NFS or SMB it has no
+// O_TMPFILE), where a kill may leave a private stand-in that the next run
+// there removes; and the Windows program's restore under Wine.
+//
 // The moments are random; the seed is printed, and KELVORA_KILL_SEED replays it.
 
 #include "tests/faults/FaultSupport.h"
@@ -21,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -49,6 +55,7 @@ struct References {
     std::string lockedStored;      // data.kvr, Encryption 1, Compression 0
     std::string lockedCompressed;  // data.kvr, Encryption 1, Compression 2
     std::string program;           // data.run, Encryption 1, Compression 2
+    std::string windowsProgram;    // data.exe, the same for Windows; empty without the Windows program
 
     static const References& get() {
         static const References references = [] {
@@ -67,10 +74,20 @@ struct References {
                 {"self-unlock", "--encryption", "1", "--compression", "2", "--password-file", password, "data.bin"});
             if (made.exitCode != 0) throw std::runtime_error("self-unlock failed: " + made.err);
             r.program = readBytes(box.work() / "data.run");
+            const auto windows = box.runToEnd({"self-unlock", "--for", "windows", "--encryption", "1", "--compression",
+                                               "2", "--password-file", password, "data.bin"});
+            if (windows.exitCode == 0) r.windowsProgram = readBytes(box.work() / "data.exe");
             return r;
         }();
         return references;
     }
+};
+
+// Where the program runs.
+enum class Place {
+    Local,
+    WithoutUnnamedFiles,  // work/ on a file system without O_TMPFILE
+    UnderWine             // the Windows program
 };
 
 struct Scenario {
@@ -85,6 +102,7 @@ struct Scenario {
     std::function<std::vector<std::string>(const FaultSandbox&)> arguments;
     bool runsProgram = false;  // the command is work/data.run, not kelvora-cli
     bool keyBox = false;
+    Place place = Place::Local;
 
     std::map<std::string, std::string> sources() const {
         if (source.empty()) return {};
@@ -95,9 +113,35 @@ struct Scenario {
         return {{output, References::get().*outputBytes}};
     }
     std::filesystem::path program(const FaultSandbox& box) const {
+        if (place == Place::UnderWine) return wineSetting("WINE");
         return runsProgram ? box.work() / "data.run" : std::filesystem::path();
     }
+
+    // Wine's settings, from the test run (tests/windows makes its prefix).
+    static std::string wineSetting(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? value : "";
+    }
 };
+
+// Windows' name for a Linux path: Wine maps / to Z:.
+std::string windowsPath(const fs::path& path) {
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+// What Wine needs beside the sandbox's environment: the prefix the Windows
+// tests made, quiet, no window, and its server's socket outside the
+// sandbox's TMPDIR (which must stay empty).
+std::vector<std::pair<std::string, std::string>> wineEnvironment() {
+    const std::string folder = Scenario::wineSetting("WINE_DIR");
+    return {{"WINEPREFIX", folder + "/prefix"},
+            {"WINEDEBUG", "-all"},
+            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+            {"TMPDIR", folder + "/kill-tmp"},
+            {"DISPLAY", ""}};
+}
 
 void PrintTo(const Scenario& scenario, std::ostream* out) {
     *out << scenario.name;
@@ -127,17 +171,52 @@ const Scenario Scenarios[] = {
      },
      true},
     {"KeyboxPasswd", "", nullptr, "", nullptr, nullptr, false, true},
+    {"UnlockWithoutUnnamedFiles", "data.kvr", &References::lockedCompressed, "work/data.bin", &References::data,
+     [](const FaultSandbox& box) {
+         return std::vector<std::string>{"unlock", "--password-file", box.passwordLineFile(Password), "data.kvr"};
+     },
+     false, false, Place::WithoutUnnamedFiles},
+    {"WindowsRestore", "data.exe", &References::windowsProgram, "target/data.bin", &References::data,
+     [](const FaultSandbox& box) {
+         return std::vector<std::string>{(box.work() / "data.exe").string(), "--to", windowsPath(box.target()),
+                                         "--password-file", windowsPath(box.passwordLineFile(Password))};
+     },
+     false, false, Place::UnderWine},
 };
 
 class KillTest : public ::testing::TestWithParam<Scenario> {};
 
+// A run that ended by itself ended well: exit 0. Under Wine the loader
+// now and then trips over its own assertion as the process exits, after
+// the program's work is done (exit 127, "Inconsistency detected by ld.so");
+// what is on disk is checked either way.
+bool endedWell(const CliRun& run, Place place) {
+    if (run.exitCode == 0) return true;
+    return place == Place::UnderWine && run.exitCode == 127 &&
+           run.err.find("Inconsistency detected by ld.so") != std::string::npos;
+}
+
+// A stand-in for an output where unnamed files cannot be made:
+// ".NAME.XXXXXX.part".
+bool isStandIn(const std::string& name) {
+    return name.size() > 13 && name.front() == '.' && name.ends_with(".part");
+}
+
 // Everything in `folder` that is neither an expected source nor a complete
-// output, described for the failure message.
+// output, described for the failure message. Where a kill may leave
+// stand-ins, they must be private to their owner.
 void expectOnlyKnownFiles(const fs::path& folder, const std::string& relative,
                           const std::map<std::string, std::string>& sources,
-                          const std::map<std::string, std::string>& outputs, const FaultSandbox& box) {
+                          const std::map<std::string, std::string>& outputs, const FaultSandbox& box,
+                          bool standInsAllowed = false) {
     for (const std::string& name : listing(folder)) {
         if (sources.count(name) != 0) continue;
+        if (standInsAllowed && isStandIn(name)) {
+            EXPECT_EQ(fs::status(folder / name).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write)
+                << "a stand-in others can read: " << (folder / name);
+            continue;
+        }
         const auto output = outputs.find(relative + name);
         if (output == outputs.end()) {
             ADD_FAILURE() << "left behind: " << (folder / name);
@@ -158,6 +237,20 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     std::mt19937 random(seed);
 
     FaultSandbox box;
+    std::optional<FuseBindMount> mount;
+    std::optional<WineServer> wine;
+    if (scenario.place == Place::WithoutUnnamedFiles) {
+        mount.emplace(box.root() / "work-on-disk", box.work());
+        if (!mount->mounted()) GTEST_SKIP() << "no FUSE mount here (" << mount->why() << ")";
+    }
+    if (scenario.place == Place::UnderWine) {
+        // Run by the windows_kill_restore test, which brings Wine's prefix.
+        if (Scenario::wineSetting("WINE_DIR").empty()) GTEST_SKIP() << "run by windows_kill_restore";
+        if (References::get().windowsProgram.empty()) GTEST_SKIP() << "built without the Windows program";
+        wine.emplace(Scenario::wineSetting("WINESERVER"), wineEnvironment());
+    }
+    const auto environment =
+        scenario.place == Place::UnderWine ? wineEnvironment() : std::vector<std::pair<std::string, std::string>>{};
     const auto sources = scenario.sources();
     const auto outputs = scenario.outputs();
     for (const auto& [name, bytes] : sources)
@@ -189,7 +282,7 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
             EXPECT_TRUE(readBytes(box.work() / name) == bytes) << name << " changed";
         auto known = sources;
         if (scenario.keyBox) known["box.dat"];  // checked below: it may change, but only as a whole
-        expectOnlyKnownFiles(box.work(), "work/", known, outputs, box);
+        expectOnlyKnownFiles(box.work(), "work/", known, outputs, box, scenario.place == Place::WithoutUnnamedFiles);
         expectOnlyKnownFiles(box.target(), "target/", {}, outputs, box);
         EXPECT_EQ(listing(box.tmp()), std::vector<std::string>{}) << "left in TMPDIR";
         EXPECT_EQ(listing(box.settingTmp()), std::vector<std::string>{}) << "left in the temporary folder";
@@ -210,9 +303,9 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     auto length = Clock::duration::max();
     for (int round = 0; round < 3; ++round) {
         const auto started = Clock::now();
-        const auto whole = box.runToEnd(arguments(), scenario.program(box));
+        const auto whole = box.finish(box.start(arguments(), scenario.program(box), environment));
         length = std::min(length, Clock::now() - started);
-        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        ASSERT_TRUE(endedWell(whole, scenario.place)) << whole.exitCode << ": " << whole.err;
         check();
         removeOutputs();
     }
@@ -223,26 +316,46 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     // length (a busy machine, other tests beside this one): the range then
     // shrinks by a quarter, so that the kills still land mid-work.
     int landed = 0, finished = 0;
+    long standInsSeen = 0;
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
     while (landed < KillsPerScenario && !HasFailure()) {
         ASSERT_LT(finished, 4 * KillsPerScenario) << "the program finishes before the kills land";
-        const pid_t child = box.start(arguments(), scenario.program(box));
+        const pid_t child = box.start(arguments(), scenario.program(box), environment);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % std::max<std::int64_t>(micros, 1)));
-        ::kill(child, SIGKILL);
+        // The whole process group: the program, and whatever it started.
+        ::kill(-child, SIGKILL);
         const auto result = box.finish(child);
+        // Wine's server closes a killed program's files after the kill:
+        // what it deletes then goes a moment later.
+        if (wine) wine->settle(box.target());
         if (result.exitCode == 128 + SIGKILL) {
             ++landed;
         } else {
             ++finished;
             micros = micros * 3 / 4;
-            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_TRUE(endedWell(result, scenario.place)) << result.exitCode << ": " << result.err;
         }
         SCOPED_TRACE("trial " + std::to_string(landed + finished));
+        const auto names = listing(box.work());
+        standInsSeen += std::count_if(names.begin(), names.end(), isStandIn);
         check();
         removeOutputs();
     }
     std::cout << "[ kill     ] " << scenario.name << ": " << landed << " kills landed mid-work, " << finished
               << " runs ended first\n";
+
+    if (scenario.place == Place::WithoutUnnamedFiles) {
+        // The next run in the folder removes what the kills left, once
+        // its writer is surely gone (a second without change).
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto nextRun = box.runToEnd(arguments());
+        EXPECT_EQ(nextRun.exitCode, 0) << nextRun.err;
+        removeOutputs();
+        const auto left = listing(box.work());
+        EXPECT_EQ(std::count_if(left.begin(), left.end(), isStandIn), 0) << "the next run left the stand-ins";
+        // The kills met the stand-in path, which this scenario is about.
+        EXPECT_GT(standInsSeen, 0) << "no kill left a stand-in: were unnamed files made after all?";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, KillTest, ::testing::ValuesIn(Scenarios),

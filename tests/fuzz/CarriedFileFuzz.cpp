@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (body->start < 0 || body->end + static_cast<std::int64_t>(strong::LocatorSize) != total) {
             fuzzing::fail("a Kelvora 2 body lies outside the program or over its locator");
         }
-        if (body->end - body->start < static_cast<std::int64_t>(strong::HeaderSize)) {
+        if (body->end - body->start < static_cast<std::int64_t>(strong::MinHeaderSize)) {
             fuzzing::fail("a Kelvora 2 body too short for its header was taken");
         }
         program.seek(body->start);

@@ -115,6 +115,7 @@ private slots:
 
     void toolbarShowsEveryCommandWithIconAndShortcut();
     void statusPanelShowsTheSelectedFileOnly();
+    void unusableSettingsAreToldInTheStatusBar();
     void refreshKeepsTheSelection();
     void commandsWithoutAFileSelectedSaySo_data();
     void commandsWithoutAFileSelectedSaySo();
@@ -312,6 +313,21 @@ void MainWindowTest::statusPanelShowsTheSelectedFileOnly() {
     QCOMPARE(panel->text(), QString());
     selectInList({"folder", "a.txt"});  // folders sort first: the first selected is the folder
     QCOMPARE(panel->text(), QString());
+}
+
+// A setting that cannot be used is not dropped silently: the status bar
+// says what was ignored, its value cut when it is huge.
+void MainWindowTest::unusableSettingsAreToldInTheStatusBar() {
+    const QString ini = home_->file("Kelvora.ini");
+    const QByteArray kept = readFile(ini);
+    writeFile(ini, kept + "SelfUnlockTarget=bogus\nKeyBoxFile=" + QByteArray(5000, 'k') + "\n");
+    openWindowOn(work_->path());
+    writeFile(ini, kept);
+    const QString shown = child<QStatusBar>(window_, "stat1")->currentMessage();
+    QVERIFY2(shown.contains("Kelvora.ini: SelfUnlockTarget=\"bogus\" is neither linux nor windows; using linux"),
+             qPrintable(shown));
+    QVERIFY2(shown.contains("(5000 bytes) does not exist; using"), qPrintable(shown));
+    QVERIFY(shown.size() < 500);
 }
 
 void MainWindowTest::refreshKeepsTheSelection() {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 using kelvora::keybox::KeyBoxFile;
 using kelvora::keybox::KeyBoxRecord;
@@ -135,12 +138,53 @@ TEST(KeyBoxFile, IsHeldExclusivelyWhileOpen) {
     buildFile(dir / "box", {}, 0);
     {
         KeyBoxFile first = KeyBoxFile::open(dir / "box");
-        EXPECT_THROW(KeyBoxFile::open(dir / "box"), kelvora::EFOpenError);
+        EXPECT_THROW(KeyBoxFile::open(dir / "box", {std::chrono::milliseconds(0), {}}), kelvora::EFileInUse);
         EXPECT_THROW(KeyBoxFile::create(dir / "box"), kelvora::EFCreateError);
         EXPECT_EQ(first.count(), 1);
     }
     EXPECT_EQ(std::filesystem::file_size(dir / "box"), 329u) << "the refused create must not have emptied it";
     EXPECT_NO_THROW(KeyBoxFile::open(dir / "box"));
+}
+
+// A key box another Kelvora holds is waited for; one held past the wait is
+// refused as in use, after telling once that it waits.
+TEST(KeyBoxFile, OpenWaitsForAKeyBoxThatIsHeld) {
+    TempDir dir;
+    buildFile(dir / "box", {}, 0);
+    auto holder = std::make_unique<KeyBoxFile>(KeyBoxFile::open(dir / "box"));
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.reset();
+    });
+    EXPECT_EQ(KeyBoxFile::open(dir / "box").count(), 1);
+    release.join();
+
+    KeyBoxFile held = KeyBoxFile::open(dir / "box");
+    int told = 0;
+    EXPECT_THROW(KeyBoxFile::open(dir / "box", {std::chrono::milliseconds(1500), [&told] { ++told; }}),
+                 kelvora::EFileInUse);
+    EXPECT_EQ(told, 1);
+}
+
+// What cannot be a key box is refused before it is read: a device (a link
+// to /dev/zero would be read without end) or a file larger than any key box.
+TEST(KeyBoxFile, OpenRefusesDevicesAndHugeFiles) {
+    TempDir dir;
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    try {
+        KeyBoxFile::open(dir / "zero");
+        ADD_FAILURE() << "a device was opened";
+    } catch (const kelvora::EFOpenError& error) {
+        EXPECT_NE(std::string(error.what()).find("It is not a regular file."), std::string::npos) << error.what();
+    }
+    buildFile(dir / "huge", {}, 0);
+    std::filesystem::resize_file(dir / "huge", KeyBoxFile::MaxFileSize + 1);
+    try {
+        KeyBoxFile::open(dir / "huge");
+        ADD_FAILURE() << "a file of more than 64 MiB was opened";
+    } catch (const kelvora::EFOpenError& error) {
+        EXPECT_NE(std::string(error.what()).find("It is larger than 64 MiB"), std::string::npos) << error.what();
+    }
 }
 
 TEST(KeyBoxFile, OpenOrCreate) {

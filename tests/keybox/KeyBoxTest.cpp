@@ -59,12 +59,12 @@ TEST(KeyBoxPassword, FirstPasswordWritesOneRecordAndIsChecked) {
     EXPECT_EQ(std::filesystem::file_size(dir / "box"), 329u);
 }
 
-// A file that is not empty but holds no whole record is no key box (a text
-// file named by mistake): it is refused and kept; an empty one gets its
-// password.
+// A file that is not empty but does not start with a password record is no
+// key box (a text file named by mistake), whether or not it holds a whole
+// record's bytes: it is refused and kept; an empty one gets its password.
 TEST(KeyBoxPassword, InitRefusesAFileThatIsNoKeyBox) {
     TempDir dir;
-    for (std::size_t size : {std::size_t{1}, std::size_t{200}, std::size_t{328}}) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{200}, std::size_t{328}, std::size_t{329}, std::size_t{5000}}) {
         const std::vector<std::uint8_t> text(size, 't');
         writeBytes(dir / "box", text);
         KeyBoxFile file = KeyBoxFile::open(dir / "box");

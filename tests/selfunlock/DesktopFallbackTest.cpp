@@ -13,9 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <sstream>
 
 #include "tests/support/ChildProcess.h"
 
@@ -162,6 +166,64 @@ TEST_F(DesktopFallback, WithNothingToAskWithItSaysSoAndFails) {
             EXPECT_FALSE(fs::exists(log));
         }
         EXPECT_EQ(listing(scratch / "in"), std::vector<std::string>{"report.run"});
+    }
+}
+
+// A stand-in zenity that gives an empty password (a wrong one) and then a
+// folder, again and again, or that waits in its password dialog as a user
+// who walked away would. A logout (SIGHUP), SIGTERM or Ctrl-C ends the
+// program at any of those steps with 130, and closes the dialog it was in.
+TEST_F(DesktopFallback, ASignalEndsTheDialogueAtAnyStep) {
+    const fs::path pids = scratch / "zenity.pids";
+    struct Case {
+        int signalNumber;
+        bool waitsInDialog;
+    };
+    const Case cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signalNumber)) + (c.waitsInDialog ? ", in a dialog" : ", looping"));
+        fs::remove(pids);
+        writeScript(scratch / "bin" / "zenity",
+                    "#!/bin/sh\n"
+                    "echo $$ >> '" +
+                        pids.string() +
+                        "'\n"
+                        "case \"$1\" in\n"
+                        "  --entry) " +
+                        std::string(c.waitsInDialog ? "exec sleep 600" : "echo") +
+                        " ;;\n"
+                        "  --file-selection) echo '" +
+                        (scratch / "out").string() +
+                        "' ;;\n"
+                        "esac\n"
+                        "exit 0\n");
+        ScopedEnvironment environment({{"PATH", (scratch / "bin").string() + ":/usr/bin:/bin"},
+                                       {"DISPLAY", ":97"},
+                                       {"WAYLAND_DISPLAY", std::nullopt}});
+        const pid_t child = startProgram(program, {}, scratch.path());
+        // Wait until the dialogue has asked a few times (or once, when it waits).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto dialogsOpened = [&] {
+            const std::string text = fs::exists(pids) ? readBytes(pids) : std::string();
+            return std::count(text.begin(), text.end(), '\n');
+        };
+        const long wanted = c.waitsInDialog ? 1 : 6;
+        while (dialogsOpened() < wanted && std::chrono::steady_clock::now() < deadline)
+            ::usleep(20000);
+        ASSERT_GE(dialogsOpened(), wanted);
+        ::kill(child, c.signalNumber);
+        EXPECT_EQ(waitExit(child), 130);
+        // Every dialog it opened is gone.
+        const std::string started = readBytes(pids);
+        std::istringstream lines(started);
+        for (pid_t pid = 0; lines >> pid;) {
+            const auto closedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < closedBy)
+                ::usleep(20000);
+            EXPECT_NE(::kill(pid, 0), 0) << "dialog " << pid << " is still open";
+        }
+        EXPECT_EQ(listing(scratch / "in"), std::vector<std::string>{"report.run"});
+        EXPECT_FALSE(fs::exists(scratch / "out"));
     }
 }
 

@@ -231,17 +231,22 @@ TEST_F(SelfUnlockProgram, FolderErrorsAreReportedAsTheDialogueWordsThem) {
     const auto blocked =
         runProgram(program, {"--to", (scratch / "a file" / "sub").string(), "--password-file", passwordFile.string()});
     EXPECT_EQ(blocked.exitCode, 1);
-    EXPECT_NE(blocked.err.find("Input a error directory!"), std::string::npos) << blocked.err;
+    // The text, then the folder on a line of its own: a real line break.
+    EXPECT_NE(blocked.err.find("Input a error directory!\n  " + (scratch / "a file" / "sub").string() + ": "),
+              std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(blocked.err.find("\\x0A"), std::string::npos) << blocked.err;
     const auto empty = runProgram(program, {"--to", "", "--password-file", passwordFile.string()});
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_NE(empty.err.find("Unable to create directory"), std::string::npos) << empty.err;
 }
 
 // A carried body that does not decode, or a password source without end,
-// fails plainly and restores nothing.
+// fails plainly and restores nothing: not even the new folders that --to
+// named, which the failed restore takes away again.
 TEST_F(SelfUnlockProgram, DamagedBodiesAndEndlessPasswordsRestoreNothing) {
     const std::string content = sampleContent(50000, 3);
-    const fs::path target = scratch / "out";
+    const fs::path target = scratch / "out" / "new";
     for (int encryption : {0, 1}) {
         const fs::path program = build("cut" + std::to_string(encryption) + ".doc", content, encryption, 2);
         std::string bytes = readBytes(program);
@@ -260,12 +265,12 @@ TEST_F(SelfUnlockProgram, DamagedBodiesAndEndlessPasswordsRestoreNothing) {
         const auto run = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
         EXPECT_EQ(run.exitCode, 1) << "Encryption " << encryption << ": " << run.err;
         EXPECT_NE(run.err.find("the carried file is damaged"), std::string::npos) << run.err;
-        EXPECT_TRUE(listing(target).empty());
+        EXPECT_FALSE(fs::exists(scratch / "out")) << "the folders made for the restore are left behind";
     }
     const fs::path program = build("fine.doc", content);
     const auto endless = runProgram(program, {"--to", target.string(), "--password-file", "/dev/zero"});
     EXPECT_EQ(endless.exitCode, 2) << endless.err;
-    EXPECT_TRUE(listing(target).empty());
+    EXPECT_FALSE(fs::exists(scratch / "out"));
 }
 
 // The carried name reaches the terminal only escaped, and no crash of the
@@ -406,6 +411,38 @@ TEST_F(SelfUnlockProgram, StrongProgramsRefuseWrongPasswordsAndDamage) {
     const auto restored = runProgram(program, {"--to", target.string(), "--password-file", passwordFile.string()});
     ASSERT_EQ(restored.exitCode, 0) << restored.err;
     EXPECT_EQ(readBytes(target / "plan.doc"), content);
+}
+
+// Ctrl-C while a Kelvora 2 program derives its key (a second of work) ends
+// it at once with 130, the derivation's process with it, nothing made.
+TEST_F(SelfUnlockProgram, InterruptEndsTheKeyDerivation) {
+    const fs::path program = build("plan.doc", sampleContent(3000), 2, 0);
+    const fs::path wrong = scratch / "wrong";
+    writeBytes(wrong, "not the password\n");
+    const fs::path target = scratch / "out";
+    const pid_t child =
+        startProgram(program, {"--to", target.string(), "--password-file", wrong.string()}, scratch.path());
+    const auto derivations = [child] {
+        std::vector<pid_t> found;
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(child) + "/task", error)) {
+            std::ifstream list(task.path() / "children");
+            for (pid_t pid = 0; list >> pid;)
+                found.push_back(pid);
+        }
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<pid_t> started;
+    while ((started = derivations()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(started.empty()) << "no key derivation started";
+    ::kill(child, SIGINT);
+    EXPECT_EQ(waitExit(child), 130) << readBytes(scratch / "stderr");
+    EXPECT_NE(readBytes(scratch / "stderr").find("Cancelled"), std::string::npos) << readBytes(scratch / "stderr");
+    for (const pid_t pid : started)
+        EXPECT_NE(::kill(pid, 0), 0) << "the key derivation still runs";
+    EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <stdexcept>
 #include <vector>
@@ -36,9 +37,9 @@ std::string nonceOf(std::uint64_t index, bool last) {
     return nonce;
 }
 
-std::string argon2id64(const std::string& password, const std::string& salt, std::uint32_t memoryKiB,
-                       std::uint32_t passes) {
-    std::string out(64, '\0');
+std::string argon2id(std::size_t length, const std::string& password, const std::string& salt, std::uint32_t memoryKiB,
+                     std::uint32_t passes) {
+    std::string out(length, '\0');
     if (crypto_pwhash_argon2id(reinterpret_cast<unsigned char*>(out.data()), out.size(), password.data(),
                                password.size(), u8(salt), passes, std::size_t{memoryKiB} * 1024,
                                crypto_pwhash_argon2id_ALG_ARGON2ID13) != 0) {
@@ -69,6 +70,44 @@ std::string inflateAll(const std::string& stream) {
     return out;
 }
 
+std::string zstdExpand(const std::string& frame) {
+    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) throw std::runtime_error("zstd");
+    if (ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size()) throw std::runtime_error("zstd");
+    std::string out(size, '\0');
+    if (ZSTD_decompress(out.data(), out.size(), frame.data(), frame.size()) != size) throw std::runtime_error("zstd");
+    return out;
+}
+
+std::string zstdSqueeze(const std::string& data, int level) {
+    std::string out(ZSTD_compressBound(data.size()), '\0');
+    const std::size_t size = ZSTD_compress(out.data(), out.size(), data.data(), data.size(),
+                                           level == 1   ? 1
+                                           : level == 2 ? 3
+                                                        : 9);
+    if (ZSTD_isError(size)) throw std::runtime_error("zstd");
+    out.resize(size);
+    return out;
+}
+
+std::string chacha(const std::string& text, const std::string& key, const std::string& nonce, const std::string& ad) {
+    std::string box(text.size() + 16, '\0');
+    unsigned long long boxLength = 0;
+    crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(box.data()), &boxLength, u8(text),
+                                              text.size(), u8(ad), ad.size(), nullptr, u8(nonce), u8(key));
+    return box;
+}
+
+// The text, or nullopt-like empty flag through `ok`.
+std::string unchacha(const std::string& box, const std::string& key, const std::string& nonce, const std::string& ad,
+                     bool& ok) {
+    std::string text(box.size() - 16, '\0');
+    unsigned long long length = 0;
+    ok = crypto_aead_chacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(text.data()), &length, nullptr,
+                                                   u8(box), box.size(), u8(ad), ad.size(), u8(nonce), u8(key)) == 0;
+    return text;
+}
+
 std::string deflateAll(const std::string& data, int level) {
     const int zlevel = level == 1 ? 1 : level == 2 ? 6 : 9;
     uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -86,79 +125,110 @@ std::string deflateAll(const std::string& data, int level) {
 IndependentContent independentOpen(const std::string& body, const std::string& password) {
     if (sodium_init() < 0) throw std::runtime_error("sodium");
     if (body.size() < 80 || body.compare(0, 8, "Kelvora2") != 0) throw std::runtime_error("magic");
-    const std::string header = body.substr(0, 80);
-    if (crc32(0, u8(header), 76) != le32(header, 76)) throw std::runtime_error("crc");
-    if (header[8] != 1 || header[10] != 1 || header[11] != 0 || le32(header, 20) != 1) {
-        throw std::runtime_error("version");
-    }
+    if (crc32(0, u8(body), 76) != le32(body, 76)) throw std::runtime_error("crc");
+    const int version = body[8];
+    const std::size_t headerSize = version == 1 ? 80 : version == 2 ? 112 : 0;
+    if (headerSize == 0 || body.size() < headerSize) throw std::runtime_error("version");
+    const std::string header = body.substr(0, headerSize);
+    if (version == 2 && crc32(0, u8(header), 108) != le32(header, 108)) throw std::runtime_error("crc");
+    if (header[10] != 1 || header[11] != 0 || le32(header, 20) != 1) throw std::runtime_error("version");
     const std::uint32_t memoryKiB = le32(header, 12);
     const std::uint32_t passes = le32(header, 16);
     const std::uint32_t chunkSize = le32(header, 24);
-    const std::string derived = argon2id64(password, header.substr(28, 16), memoryKiB, passes);
-    if (sodium_memcmp(derived.data() + 32, header.data() + 44, 32) != 0) throw std::runtime_error("password");
-    const std::string key = derived.substr(0, 32);
+    const std::string salt = header.substr(28, 16);
+    std::string key;
+    if (version == 1) {
+        const std::string derived = argon2id(64, password, salt, memoryKiB, passes);
+        if (sodium_memcmp(derived.data() + 32, header.data() + 44, 32) != 0) throw std::runtime_error("password");
+        key = derived.substr(0, 32);
+    } else {
+        const std::string passwordKey = argon2id(32, password, salt, memoryKiB, passes);
+        bool ok = false;
+        key = unchacha(header.substr(44, 32) + header.substr(80, 16), passwordKey, header.substr(96, 12),
+                       header.substr(0, 44), ok);
+        if (!ok) throw std::runtime_error("password");
+    }
 
     std::string plain;
     const std::size_t boxSize = std::size_t{chunkSize} + 16;
-    std::size_t at = 80;
+    std::size_t at = headerSize;
     for (std::uint64_t index = 0; at < body.size(); ++index) {
         const std::size_t length = std::min(boxSize, body.size() - at);
         const bool last = at + length == body.size();
         if (length <= 16) throw std::runtime_error("cut");
-        std::string chunk(length - 16, '\0');
-        unsigned long long chunkLength = 0;
-        const std::string nonce = nonceOf(index, last);
-        const std::string ad = index == 0 ? header : std::string();
-        if (crypto_aead_chacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(chunk.data()), &chunkLength,
-                                                      nullptr, u8(body) + at, length, u8(ad), ad.size(), u8(nonce),
-                                                      u8(key)) != 0) {
-            throw std::runtime_error("chunk " + std::to_string(index));
-        }
-        plain += chunk;
+        bool ok = false;
+        plain += unchacha(body.substr(at, length), key, nonceOf(index, last), index == 0 ? header : std::string(), ok);
+        if (!ok) throw std::runtime_error("chunk " + std::to_string(index));
         at += length;
     }
-    if (plain.size() < 257) throw std::runtime_error("cut");
+    const std::size_t recordSize = version == 1 ? 257 : 258;
+    if (plain.size() < recordSize) throw std::runtime_error("cut");
     IndependentContent result;
+    result.version = version;
     result.compression = static_cast<std::uint8_t>(plain[0]);
-    result.name = plain.substr(2, static_cast<std::uint8_t>(plain[1]));
-    const std::string stored = plain.substr(257);
-    result.content = result.compression == 0 ? stored : inflateAll(stored);
+    std::size_t field = 1;
+    result.codec = version == 1 ? (result.compression == 0 ? 0 : 1) : static_cast<std::uint8_t>(plain[field++]);
+    result.name = plain.substr(field + 1, static_cast<std::uint8_t>(plain[field]));
+    const std::string stored = plain.substr(recordSize);
+    switch (result.codec) {
+        case 0:
+            result.content = stored;
+            break;
+        case 1:
+            result.content = inflateAll(stored);
+            break;
+        case 2:
+            result.content = zstdExpand(stored);
+            break;
+        default:
+            throw std::runtime_error("codec");
+    }
     return result;
 }
 
 std::string independentSeal(const std::string& content, const std::string& name, int compression,
-                            const std::string& password, std::uint32_t memoryKiB, std::uint32_t passes,
-                            std::uint32_t chunkSize, char kind) {
+                            const std::string& password, const IndependentParams& params) {
     if (sodium_init() < 0) throw std::runtime_error("sodium");
-    const std::string salt = "sixteen byte sal";
-    const std::string derived = argon2id64(password, salt, memoryKiB, passes);
     std::string header = "Kelvora2";
-    header += '\x01';
-    header += kind;
+    header += static_cast<char>(params.version);
+    header += params.kind;
     header += '\x01';
     header += '\x00';
-    header += le32Bytes(memoryKiB) + le32Bytes(passes) + le32Bytes(1) + le32Bytes(chunkSize);
-    header += salt + derived.substr(32, 32);
-    header += le32Bytes(static_cast<std::uint32_t>(crc32(0, u8(header), 76)));
+    header += le32Bytes(params.memoryKiB) + le32Bytes(params.passes) + le32Bytes(1) + le32Bytes(params.chunkSize);
+    header += params.salt;
+    std::string key;
+    if (params.version == 1) {
+        const std::string derived = argon2id(64, password, params.salt, params.memoryKiB, params.passes);
+        header += derived.substr(32, 32);
+        header += le32Bytes(static_cast<std::uint32_t>(crc32(0, u8(header), 76)));
+        key = derived.substr(0, 32);
+    } else {
+        const std::string passwordKey = argon2id(32, password, params.salt, params.memoryKiB, params.passes);
+        const std::string wrapped = chacha(params.fileKey, passwordKey, params.wrapNonce, header);
+        header += wrapped.substr(0, 32);
+        header += le32Bytes(static_cast<std::uint32_t>(crc32(0, u8(header), 76)));
+        header += wrapped.substr(32, 16) + params.wrapNonce;
+        header += le32Bytes(static_cast<std::uint32_t>(crc32(0, u8(header), 108)));
+        key = params.fileKey;
+    }
 
-    std::string metadata(257, '\0');
-    metadata[0] = static_cast<char>(compression);
-    metadata[1] = static_cast<char>(name.size());
-    metadata.replace(2, name.size(), name);
-    const std::string plain = metadata + (compression == 0 ? content : deflateAll(content, compression));
+    std::string metadata(params.version == 1 ? 257 : 258, '\0');
+    std::size_t field = 0;
+    metadata[field++] = static_cast<char>(compression);
+    const int codec = compression == 0 ? 0 : params.version == 1 ? 1 : params.codec;
+    if (params.version != 1) metadata[field++] = static_cast<char>(codec);
+    metadata[field++] = static_cast<char>(name.size());
+    metadata.replace(field, name.size(), name);
+    const std::string stored = codec == 0   ? content
+                               : codec == 1 ? deflateAll(content, compression)
+                                            : zstdSqueeze(content, compression);
+    const std::string plain = metadata + stored;
 
     std::string body = header;
-    const std::string key = derived.substr(0, 32);
-    for (std::size_t at = 0, index = 0; at < plain.size(); at += chunkSize, ++index) {
-        const std::string chunk = plain.substr(at, chunkSize);
+    for (std::size_t at = 0, index = 0; at < plain.size(); at += params.chunkSize, ++index) {
+        const std::string chunk = plain.substr(at, params.chunkSize);
         const bool last = at + chunk.size() == plain.size();
-        const std::string nonce = nonceOf(index, last);
-        const std::string ad = index == 0 ? header : std::string();
-        std::string box(chunk.size() + 16, '\0');
-        unsigned long long boxLength = 0;
-        crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(box.data()), &boxLength, u8(chunk),
-                                                  chunk.size(), u8(ad), ad.size(), nullptr, u8(nonce), u8(key));
-        body += box;
+        body += chacha(chunk, key, nonceOf(index, last), index == 0 ? header : std::string());
     }
     return body;
 }

@@ -1,11 +1,13 @@
-// Every way a Kelvora 2 file can be damaged, run through the unlock worker of
-// a real batch: each is refused with its own message and leaves nothing but
-// the locked file in its folder.
+// Every way a Kelvora 2 file can be damaged, in both versions and in
+// version 2's wrapped file key, run through the unlock worker of a real
+// batch: each is refused with its own message and leaves nothing but the
+// locked file in its folder.
 
 #include "core/io/Errors.h"
 #include "core/locked/Batch.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFormat.h"
+#include "tests/strong/IndependentStrong.h"
 #include "tests/strong/StrongTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,13 +24,18 @@ namespace kelvora::testing {
 namespace {
 
 constexpr std::size_t Box = TestChunkSize + strong::TagSize;
-constexpr std::size_t Header = strong::HeaderSize;
 
-// 5000 bytes stored plain: with the metadata record 5257 bytes of plaintext,
-// so five full chunks and a last one of 137 bytes.
-const std::string& original() {
-    static const std::string body = sealForTest(sampleContent(5000), "right", 0, "plan.doc");
-    return body;
+// 5000 bytes stored plain: with the metadata record 5258 bytes of plaintext
+// (5257 in version 1), so five full chunks and a short last one. Version 2
+// as Kelvora writes it; version 1 from the document's writer.
+const std::string& original(int version) {
+    static const std::string v2 = sealForTest(sampleContent(5000), "right", 0, "plan.doc");
+    static const std::string v1 = [] {
+        IndependentParams params;
+        params.version = 1;
+        return independentSeal(sampleContent(5000), "plan.doc", 0, "right", params);
+    }();
+    return version == 1 ? v1 : v2;
 }
 
 std::string flip(std::string body, std::size_t at) {
@@ -35,21 +43,26 @@ std::string flip(std::string body, std::size_t at) {
     return body;
 }
 
-// A header change made on purpose, with its CRC-32 written to match.
+void storeCrc(std::string& body, std::size_t at) {
+    const auto crc =
+        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(at)));
+    for (int i = 0; i < 4; ++i)
+        body[at + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+}
+
+// A header change made on purpose, with its CRC-32s written to match.
 std::string rewritten(std::string body, std::size_t at, char value) {
     body[at] = value;
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(Header - 4)));
-    for (int i = 0; i < 4; ++i)
-        body[Header - 4 + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+    storeCrc(body, 76);
+    if (body[8] == 2) storeCrc(body, 108);
     return body;
 }
 
-std::string swapChunks(std::string body, std::size_t a, std::size_t b) {
-    const std::string first = body.substr(Header + a * Box, Box);
-    const std::string second = body.substr(Header + b * Box, Box);
-    body.replace(Header + a * Box, Box, second);
-    body.replace(Header + b * Box, Box, first);
+std::string swapChunks(std::string body, std::size_t header, std::size_t a, std::size_t b) {
+    const std::string first = body.substr(header + a * Box, Box);
+    const std::string second = body.substr(header + b * Box, Box);
+    body.replace(header + a * Box, Box, second);
+    body.replace(header + b * Box, Box, first);
     return body;
 }
 
@@ -60,56 +73,123 @@ struct DamageCase {
     std::string message;  // a part of the message the batch ends with
 };
 
-std::vector<DamageCase> damageCases() {
-    using Outcome = locked::BatchResult::Outcome;
+using Outcome = locked::BatchResult::Outcome;
+
+// What happens to either version's chunks, and the header fields both share.
+std::vector<DamageCase> sharedCases(int v) {
+    const std::size_t Header = strong::headerSize(static_cast<std::uint8_t>(v));
+    const auto body = [v] { return original(v); };
     const std::string header = "the file is damaged (its header has been changed)";
     std::vector<DamageCase> cases = {
-        {"magic", [] { return flip(original(), 0); }, Outcome::Failed, "File format error, is not Kelvora V1.1 files!"},
-        {"wrong password", [] { return original(); }, Outcome::WrongPassword, "Password Error! ["},
-        {"version with crc", [] { return rewritten(original(), 8, 2); }, Outcome::Failed, "made by a newer Kelvora"},
-        {"flags with crc", [] { return rewritten(original(), 11, 1); }, Outcome::Failed, "made by a newer Kelvora"},
-        {"kind E with crc", [] { return rewritten(original(), 9, 'E'); }, Outcome::Failed,
-         "File format error, is not Kelvora V1.1 files!"},
-        // A salt or key check changed on purpose derives another key: a
-        // reader cannot tell that from a wrong password.
-        {"salt with crc", [] { return rewritten(original(), 28, 'x'); }, Outcome::WrongPassword, "Password Error! ["},
-        {"first chunk", [] { return flip(original(), Header + 10); }, Outcome::Failed,
+        {"magic", [=] { return flip(body(), 0); }, Outcome::Failed, "File format error, is not Kelvora V1.1 files!"},
+        {"wrong password", body, Outcome::WrongPassword, "Password Error! ["},
+        {"version with crc", [=] { return rewritten(body(), 8, 3); }, Outcome::Failed, "made by a newer Kelvora"},
+        {"flags with crc", [=] { return rewritten(body(), 11, 1); }, Outcome::Failed, "made by a newer Kelvora"},
+        {"kind E with crc", [=] { return rewritten(body(), 9, 'E'); }, Outcome::Failed,
+         "the file is damaged (its header is a self-unlocking program's, not a locked file's)"},
+        // A salt changed on purpose derives another key: a reader cannot
+        // tell that from a wrong password.
+        {"salt with crc", [=] { return rewritten(body(), 28, 'x'); }, Outcome::WrongPassword, "Password Error! ["},
+        {"first chunk", [=] { return flip(body(), Header + 10); }, Outcome::Failed,
          "the file is damaged (part 1 of 6 fails its authentication check)"},
-        {"middle chunk", [] { return flip(original(), Header + 2 * Box + 500); }, Outcome::Failed,
+        {"middle chunk", [=] { return flip(body(), Header + 2 * Box + 500); }, Outcome::Failed,
          "the file is damaged (part 3 of 6 fails its authentication check)"},
-        {"last chunk", [] { return flip(original(), original().size() - 20); }, Outcome::Failed,
+        {"last chunk", [=] { return flip(body(), body().size() - 20); }, Outcome::Failed,
          "the file is damaged (part 6 of 6 fails its authentication check)"},
-        {"last tag", [] { return flip(original(), original().size() - 1); }, Outcome::Failed,
+        {"last tag", [=] { return flip(body(), body().size() - 1); }, Outcome::Failed,
          "the file is damaged (part 6 of 6 fails its authentication check)"},
-        {"chunks swapped", [] { return swapChunks(original(), 1, 2); }, Outcome::Failed,
+        {"chunks swapped", [=] { return swapChunks(body(), Header, 1, 2); }, Outcome::Failed,
          "the file is damaged (part 2 of 6 fails its authentication check)"},
-        {"last chunk removed", [] { return original().substr(0, Header + 5 * Box); }, Outcome::Failed,
+        {"last chunk removed", [=] { return body().substr(0, Header + 5 * Box); }, Outcome::Failed,
          "the file is damaged (it ends early: the parts after part 5 of 5 are missing)"},
-        {"byte appended", [] { return original() + "x"; }, Outcome::Failed,
+        {"byte appended", [=] { return body() + "x"; }, Outcome::Failed,
          "the file is damaged (part 6 of 6 fails its authentication check)"},
-        {"cut inside the header", [] { return original().substr(0, 50); }, Outcome::Failed,
+        {"cut inside the header", [=] { return body().substr(0, 50); }, Outcome::Failed,
          "the file is damaged (it ends inside its header)"},
-        {"cut after the header", [] { return original().substr(0, Header); }, Outcome::Failed,
+        {"cut after the header", [=] { return body().substr(0, Header); }, Outcome::Failed,
          "the file is damaged (it ends right after its header)"},
-        {"cut inside a chunk", [] { return original().substr(0, Header + 2 * Box + 500); }, Outcome::Failed,
+        {"cut inside a chunk", [=] { return body().substr(0, Header + 2 * Box + 500); }, Outcome::Failed,
          "the file is damaged (part 3 of 3 fails its authentication check)"},
-        {"cut inside a tag", [] { return original().substr(0, Header + 2 * Box + 10); }, Outcome::Failed,
+        {"cut inside a tag", [=] { return body().substr(0, Header + 2 * Box + 10); }, Outcome::Failed,
          "the file is damaged (it ends early, inside part 3 of 3)"},
     };
-    const std::pair<const char*, std::size_t> fields[] = {
-        {"version", 8}, {"kind", 9},        {"kdf", 10},  {"flags", 11},     {"memory", 12}, {"passes", 16},
-        {"lanes", 20},  {"chunk size", 24}, {"salt", 28}, {"key check", 44}, {"crc", 76},
-    };
-    for (const auto& [field, at] : fields) {
+    for (const auto& [field, at] :
+         std::initializer_list<std::pair<const char*, std::size_t>>{{"version", 8},
+                                                                    {"kind", 9},
+                                                                    {"kdf", 10},
+                                                                    {"flags", 11},
+                                                                    {"memory", 12},
+                                                                    {"passes", 16},
+                                                                    {"lanes", 20},
+                                                                    {"chunk size", 24},
+                                                                    {"salt", 28},
+                                                                    {"crc of bytes 0..75", 76}}) {
         const std::size_t offset = at;
         cases.push_back(
-            {std::string("header ") + field, [offset] { return flip(original(), offset); }, Outcome::Failed, header});
+            {std::string("header ") + field, [=] { return flip(body(), offset); }, Outcome::Failed, header});
     }
     for (std::size_t chunks = 1; chunks <= 5; ++chunks) {
         cases.push_back({"cut after chunk " + std::to_string(chunks),
-                         [chunks] { return original().substr(0, Header + chunks * Box); }, Outcome::Failed,
+                         [=] { return body().substr(0, Header + chunks * Box); }, Outcome::Failed,
                          "the file is damaged (it ends early: the parts after part " + std::to_string(chunks) + " of " +
                              std::to_string(chunks) + " are missing)"});
+    }
+    return cases;
+}
+
+// Version 1's key check, version 2's wrapped file key.
+std::vector<DamageCase> keyCases() {
+    const std::string header = "the file is damaged (its header has been changed)";
+    std::vector<DamageCase> cases = {
+        {"v1 header key check", [] { return flip(original(1), 44); }, Outcome::Failed, header},
+        {"v1 key check with crc", [] { return rewritten(original(1), 50, 'k'); }, Outcome::WrongPassword,
+         "Password Error! ["},
+        {"v2 cut inside the second half of its header", [] { return original(2).substr(0, 100); }, Outcome::Failed,
+         "the file is damaged (it ends inside its header)"},
+        // The wrapped key is bound to the fields before it: one changed on
+        // purpose leaves the key sealed, as a wrong password does.
+        {"v2 chunk size with crc", [] { return rewritten(original(2), 25, 8); }, Outcome::WrongPassword,
+         "Password Error! ["},
+        {"v2 wrapped key with crc", [] { return rewritten(original(2), 50, 'k'); }, Outcome::WrongPassword,
+         "Password Error! ["},
+        {"v2 wrap tag with crc", [] { return rewritten(original(2), 85, 't'); }, Outcome::WrongPassword,
+         "Password Error! ["},
+        {"v2 wrap nonce with crc", [] { return rewritten(original(2), 100, 'n'); }, Outcome::WrongPassword,
+         "Password Error! ["},
+        // Unwraps, to another file's key, which does not open this file's chunks.
+        {"v2 wrapped key of another file of the batch",
+         [] {
+             IndependentParams params;
+             params.fileKey = "another file key, also 32 bytes.";
+             params.wrapNonce = "other nonce!";
+             const std::string other = independentSeal("x", "x", 0, "right", params);
+             params.fileKey = IndependentParams().fileKey;
+             params.wrapNonce = IndependentParams().wrapNonce;
+             std::string mine = independentSeal(sampleContent(5000), "plan.doc", 0, "right", params);
+             mine.replace(44, 32, other.substr(44, 32));
+             mine.replace(80, 28, other.substr(80, 28));
+             storeCrc(mine, 76);
+             storeCrc(mine, 108);
+             return mine;
+         },
+         Outcome::Failed, "the file is damaged (part 1 of 6 fails its authentication check)"},
+    };
+    for (const auto& [field, at] : std::initializer_list<std::pair<const char*, std::size_t>>{
+             {"wrapped key", 44}, {"wrap tag", 80}, {"wrap nonce", 96}, {"crc of the whole header", 108}}) {
+        const std::size_t offset = at;
+        cases.push_back(
+            {std::string("v2 header ") + field, [=] { return flip(original(2), offset); }, Outcome::Failed, header});
+    }
+    return cases;
+}
+
+std::vector<DamageCase> damageCases() {
+    std::vector<DamageCase> cases = keyCases();
+    for (const int version : {1, 2}) {
+        for (DamageCase& damage : sharedCases(version)) {
+            damage.name = "v" + std::to_string(version) + " " + damage.name;
+            cases.push_back(std::move(damage));
+        }
     }
     return cases;
 }
@@ -132,7 +212,7 @@ TEST(StrongDamage, EveryDamageIsRefusedWithItsMessageAndLeavesNothing) {
 
         locked::BatchJob job;
         job.WorkList = {locked};
-        job.BatchPassword = damage.name == "wrong password" ? "wrong" : "right";
+        job.BatchPassword = damage.name.ends_with("wrong password") ? "wrong" : "right";
         job.settings.TempFilePath = tmp.path().string();
         job.worker = locked::UnlockWorker;
         crypto::ProgressState progress;
@@ -148,27 +228,82 @@ TEST(StrongDamage, EveryDamageIsRefusedWithItsMessageAndLeavesNothing) {
     }
 }
 
+// A writer that seals what it was given after spoiling one byte of the
+// compressed content: every chunk passes its check, but the zstd frame in
+// them does not expand.
+class SpoilingSeal final : public strong::Backend {
+public:
+    const char* name() const noexcept override { return "spoiling"; }
+    void argon2id(std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
+                  std::span<const std::uint8_t, strong::SaltSize> salt, std::uint32_t memoryKiB,
+                  std::uint32_t passes) const override {
+        strong::defaultBackend().argon2id(out, password, salt, memoryKiB, passes);
+    }
+    void seal(std::span<std::uint8_t> box, std::span<const std::uint8_t> plain, const strong::AeadKey& key,
+              const strong::Nonce& nonce, std::span<const std::uint8_t> ad) const override {
+        std::vector<std::uint8_t> spoiled(plain.begin(), plain.end());
+        // Chunk 0 holds the 258-byte metadata record, then the zstd frame.
+        if (nonce[10] == 0 && spoiled.size() > 300) spoiled[300] ^= 0xFF;
+        strong::defaultBackend().seal(box, spoiled, key, nonce, ad);
+    }
+    bool open(std::span<std::uint8_t> plain, std::span<const std::uint8_t> box, const strong::AeadKey& key,
+              const strong::Nonce& nonce, std::span<const std::uint8_t> ad) const override {
+        return strong::defaultBackend().open(plain, box, key, nonce, ad);
+    }
+    void randomBytes(std::span<std::uint8_t> out) const override { strong::defaultBackend().randomBytes(out); }
+};
+
+TEST(StrongDamage, CompressedContentThatDoesNotExpandIsDamage) {
+    TempDir dir;
+    TempDir tmp;
+    const std::filesystem::path locked = dir / "a.kvr";
+    writeBytes(locked, bytesOf(sealForTest(sampleContent(20000), "right", 2, "plan.doc", SpoilingSeal())));
+    locked::BatchJob job;
+    job.WorkList = {locked};
+    job.BatchPassword = "right";
+    job.settings.TempFilePath = tmp.path().string();
+    job.worker = locked::UnlockWorker;
+    crypto::ProgressState progress;
+    job.progress = &progress;
+    const locked::BatchResult result = locked::BatchRunner::run(job);
+    EXPECT_EQ(result.outcome, locked::BatchResult::Outcome::Failed);
+    EXPECT_NE(result.message.find("the file is damaged (its compressed content is not a valid zstd frame)"),
+              std::string::npos)
+        << result.message;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.kvr"});
+}
+
 // The check the front ends run before a batch: format, password, and a
 // damaged header named with the file, all before anything is written.
 TEST(StrongDamage, CheckBeforeTheBatchTellsFormatPasswordAndDamage) {
     TempDir dir;
     const std::filesystem::path file = dir / "a.kvr";
-    writeBytes(file, bytesOf(original()));
+    writeBytes(file, bytesOf(original(2)));
     EXPECT_EQ(locked::checkLockedFile(file, "right"), locked::LockedFileCheck::Ok);
     EXPECT_EQ(locked::checkLockedFile(file, "wrong"), locked::LockedFileCheck::PasswordError);
 
-    writeBytes(file, bytesOf(flip(original(), 30)));
+    writeBytes(file, bytesOf(flip(original(2), 30)));
     try {
         locked::checkLockedFile(file, "right");
         ADD_FAILURE() << "a damaged header passed the check";
     } catch (const kelvora::Exception& error) {
         EXPECT_EQ(std::string(error.what()), file.string() + ": the file is damaged (its header has been changed)");
     }
-    writeBytes(file, bytesOf(flip(original(), Header + 3)));
+    writeBytes(file, bytesOf(flip(original(2), strong::HeaderSizeV2 + 3)));
     EXPECT_THROW(locked::checkLockedFile(file, "right"), kelvora::Exception);
 
+    // A program's body at the start of a file was put there by hand, or the
+    // kind byte was changed with its CRC: damage either way, whatever the
+    // password.
     writeBytes(file, bytesOf(sealForTest("x", "right", 0, "p", strong::defaultBackend(), strong::KindSelfUnlocking)));
-    EXPECT_EQ(locked::checkLockedFile(file, "right"), locked::LockedFileCheck::FormatError);
+    try {
+        locked::checkLockedFile(file, "right");
+        ADD_FAILURE() << "a program's body passed the check";
+    } catch (const kelvora::Exception& error) {
+        EXPECT_EQ(
+            std::string(error.what()),
+            file.string() + ": the file is damaged (its header is a self-unlocking program's, not a locked file's)");
+    }
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.kvr"});
 }
 

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <array>
+#include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -137,11 +141,11 @@ std::string restoreWith(const std::string& body, const std::string& password, st
     return textOf(out.bytes());
 }
 
-// Lengths around the chunk size: the plaintext stream is the 257-byte
+// Lengths around the chunk size: the plaintext stream is the 258-byte
 // metadata record followed by the content, so a content of chunk - 257 bytes
 // fills the first chunk exactly.
 TEST(StrongFile, RoundTripsOverBoundaryLengthsAndEveryLevel) {
-    const std::size_t first = TestChunkSize - strong::MetadataSize;
+    const std::size_t first = TestChunkSize - strong::MetadataSizeV2;
     for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, first - 1, first,
                                first + 1, first + TestChunkSize, first + TestChunkSize + 1, std::size_t{20000}}) {
         for (int level = 0; level <= 3; ++level) {
@@ -154,9 +158,9 @@ TEST(StrongFile, RoundTripsOverBoundaryLengthsAndEveryLevel) {
             EXPECT_EQ(metadata.name, "plan.doc");
             if (level == 0) {
                 // Chunks of exactly chunkSize + 16 bytes, the last one shorter.
-                const std::size_t plain = strong::MetadataSize + length;
+                const std::size_t plain = strong::MetadataSizeV2 + length;
                 const std::size_t chunks = (plain + TestChunkSize - 1) / TestChunkSize;
-                EXPECT_EQ(body.size(), strong::HeaderSize + plain + chunks * strong::TagSize);
+                EXPECT_EQ(body.size(), strong::HeaderSizeV2 + plain + chunks * strong::TagSize);
             }
         }
     }
@@ -169,7 +173,7 @@ TEST(StrongFile, RoundTripsAcrossTheStreamsSlots) {
     const strong::SlotLayout layout(TestChunkSize);
     const std::size_t slotText = layout.chunksPerSlot * TestChunkSize;
     const std::size_t ring = slotText * layout.slotCount;
-    const std::size_t first = slotText - strong::MetadataSize;
+    const std::size_t first = slotText - strong::MetadataSizeV2;
     for (const Backend* backend : backends) {
         for (std::size_t length : {first - 1, first, first + 1, first + slotText, 2 * ring + TestChunkSize / 2}) {
             SCOPED_TRACE(std::string(backend->name()) + ", length " + std::to_string(length));
@@ -187,8 +191,8 @@ TEST(StrongFile, DamageInALateSlotStopsAtThatChunk) {
     const std::size_t damaged = layout.chunksPerSlot * layout.slotCount + 3;
     std::string body = sealForTest(sampleContent(3 * 1024 * 1024), "secret", 0);
     const std::size_t box = TestChunkSize + strong::TagSize;
-    const std::size_t chunks = (body.size() - strong::HeaderSize + box - 1) / box;
-    body[strong::HeaderSize + damaged * box + 100] ^= 0x10;
+    const std::size_t chunks = (body.size() - strong::HeaderSizeV2 + box - 1) / box;
+    body[strong::HeaderSizeV2 + damaged * box + 100] ^= 0x10;
 
     MemoryStream in(bytesOf(body));
     strong::StrongReader reader(in, {0, in.size()});
@@ -202,7 +206,7 @@ TEST(StrongFile, DamageInALateSlotStopsAtThatChunk) {
         EXPECT_EQ(error.detail(), "part " + std::to_string(damaged + 1) + " of " + std::to_string(chunks) +
                                       " fails its authentication check");
     }
-    EXPECT_LE(out.bytes().size(), damaged * TestChunkSize - strong::MetadataSize);
+    EXPECT_LE(out.bytes().size(), damaged * TestChunkSize - strong::MetadataSizeV2);
 }
 
 // A cancel stops a lock and an unlock while chunks are still in the workers'
@@ -268,11 +272,145 @@ TEST(StrongFile, LongAndNonAsciiPasswordsAndNamesRoundTrip) {
     EXPECT_THROW(restoreWith(sealForTest(content, longPassword, 0), almost), std::runtime_error);
 }
 
-TEST(StrongFile, SaltIsFreshForEveryFile) {
-    const std::string a = sealForTest("same", "same", 0);
-    const std::string b = sealForTest("same", "same", 0);
-    EXPECT_NE(a.substr(28, 16), b.substr(28, 16));
-    EXPECT_NE(a.substr(80), b.substr(80));
+// The key derivation runs in a child process: its count lives in memory that
+// both processes share.
+std::atomic<int>& sharedCount() {
+    static std::atomic<int>* const count = [] {
+        void* memory =
+            ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::runtime_error("no shared memory for the count");
+        return new (memory) std::atomic<int>(0);
+    }();
+    return *count;
+}
+
+// Counts the key derivations; everything else as libsodium does it.
+class CountingBackend final : public Backend {
+public:
+    const char* name() const noexcept override { return "counting"; }
+    void argon2id(std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
+                  std::span<const std::uint8_t, strong::SaltSize> salt, std::uint32_t memoryKiB,
+                  std::uint32_t passes) const override {
+        ++derivations;
+        strong::sodiumBackend().argon2id(out, password, salt, memoryKiB, passes);
+    }
+    void seal(std::span<std::uint8_t> box, std::span<const std::uint8_t> plain, const strong::AeadKey& key,
+              const strong::Nonce& nonce, std::span<const std::uint8_t> ad) const override {
+        strong::sodiumBackend().seal(box, plain, key, nonce, ad);
+    }
+    bool open(std::span<std::uint8_t> plain, std::span<const std::uint8_t> box, const strong::AeadKey& key,
+              const strong::Nonce& nonce, std::span<const std::uint8_t> ad) const override {
+        return strong::sodiumBackend().open(plain, box, key, nonce, ad);
+    }
+    void randomBytes(std::span<std::uint8_t> out) const override { strong::sodiumBackend().randomBytes(out); }
+
+    std::atomic<int>& derivations = sharedCount();
+};
+
+// The files of one batch: one key derivation to write them all and one to
+// read them all back, one salt, but a key and a wrap nonce of their own.
+std::vector<std::string> sealBatch(const std::vector<std::string>& contents, const std::string& password,
+                                   const Backend& backend) {
+    strong::BatchKey key;
+    crypto::ProgressState progress;
+    std::vector<std::string> bodies;
+    for (const std::string& content : contents) {
+        MemoryStream source(bytesOf(content));
+        MemoryStream out;
+        strong::LockRequest request;
+        request.kdf = {TestMemoryKiB, TestPasses};
+        request.chunkSize = TestChunkSize;
+        strong::writeStrongBody(source, out, request, key.get(password, request.kdf, progress, backend), progress,
+                                backend);
+        bodies.push_back(textOf(out.bytes()));
+    }
+    return bodies;
+}
+
+std::string openWith(const std::string& body, const std::string& password, const Backend& backend) {
+    MemoryStream in(bytesOf(body));
+    strong::StrongReader reader(in, {0, in.size()}, backend);
+    if (!reader.unlock(password)) return "wrong password";
+    MemoryStream out;
+    crypto::ProgressState progress;
+    reader.restore(out, progress);
+    return textOf(out.bytes());
+}
+
+TEST(StrongBatch, ABatchDerivesOnceAndNoKeyOrNonceServesTwoFiles) {
+    strong::forgetRememberedKeys();
+    CountingBackend backend;
+    backend.derivations = 0;
+    const std::vector<std::string> bodies = sealBatch({"same", "same", "same"}, "pw", backend);
+    EXPECT_EQ(backend.derivations.load(), 1);
+    for (std::size_t i = 1; i < bodies.size(); ++i) {
+        EXPECT_EQ(bodies[i].substr(28, 16), bodies[0].substr(28, 16)) << "one salt a batch";
+        EXPECT_NE(bodies[i].substr(44, 32), bodies[0].substr(44, 32)) << "a wrapped key of its own";
+        EXPECT_NE(bodies[i].substr(96, 12), bodies[0].substr(96, 12)) << "a wrap nonce of its own";
+        EXPECT_NE(bodies[i].substr(strong::HeaderSizeV2), bodies[0].substr(strong::HeaderSizeV2))
+            << "the same content under another file key";
+    }
+    backend.derivations = 0;
+    for (const std::string& body : bodies)
+        EXPECT_EQ(openWith(body, "pw", backend), "same");
+    EXPECT_EQ(backend.derivations.load(), 1);
+    // Another batch: another salt, another derivation each way.
+    const std::vector<std::string> other = sealBatch({"other"}, "pw", backend);
+    EXPECT_NE(other[0].substr(28, 16), bodies[0].substr(28, 16));
+    EXPECT_EQ(openWith(other[0], "pw", backend), "other");
+    EXPECT_EQ(backend.derivations.load(), 3);
+    strong::forgetRememberedKeys();
+}
+
+// A remembered password key answers only for its own password, and each
+// file's wrapped key is still checked: a file of the same salt and cost whose
+// key was wrapped under another password does not open with the remembered
+// one, and a wrong password is never remembered.
+TEST(StrongBatch, ARememberedKeyNeverOpensAnotherPasswordsFile) {
+    strong::forgetRememberedKeys();
+    CountingBackend backend;
+    backend.derivations = 0;
+    IndependentParams params;
+    const std::string mine = independentSeal("mine", "a", 0, "right", params);
+    params.fileKey = "another file key, also 32 bytes.";
+    const std::string theirs = independentSeal("theirs", "b", 0, "other", params);
+
+    EXPECT_EQ(openWith(mine, "right", backend), "mine");
+    EXPECT_EQ(openWith(theirs, "right", backend), "wrong password");
+    EXPECT_EQ(backend.derivations.load(), 1) << "same salt, cost and password: remembered";
+    EXPECT_EQ(openWith(theirs, "other", backend), "theirs");
+    EXPECT_EQ(openWith(mine, "other", backend), "wrong password");
+    EXPECT_EQ(backend.derivations.load(), 2);
+    EXPECT_EQ(openWith(mine, "wrong", backend), "wrong password");
+    EXPECT_EQ(openWith(mine, "wrong", backend), "wrong password");
+    EXPECT_EQ(backend.derivations.load(), 4) << "a wrong password derives every time";
+    strong::forgetRememberedKeys();
+    EXPECT_EQ(openWith(mine, "right", backend), "mine");
+    EXPECT_EQ(backend.derivations.load(), 5) << "forgotten";
+    strong::forgetRememberedKeys();
+}
+
+// The wrap under a password key, as a key box would use it: bound bytes,
+// nonce and key must all be the ones it was made with.
+TEST(StrongKeyWrap, UnwrapsOnlyWithItsKeyNonceAndBoundBytes) {
+    const strong::Salt salt{};
+    strong::PasswordKey key = strong::derivePasswordKey("pw", salt, {TestMemoryKiB, TestPasses});
+    const strong::AeadKey secret = strong::randomKey();
+    const std::vector<std::uint8_t> bound = bytesOf("header fields");
+    const strong::WrappedKeyRecord record = key.wrap(secret, bound);
+    const strong::WrappedKeyRecord second = key.wrap(secret, bound);
+    EXPECT_NE(record.nonce, second.nonce);
+    EXPECT_EQ(key.unwrap(record, bound), secret);
+    EXPECT_EQ(key.unwrap(second, bound), secret);
+    EXPECT_FALSE(key.unwrap(record, bytesOf("header fieldz")));
+    strong::WrappedKeyRecord changed = record;
+    changed.nonce[3] ^= 1;
+    EXPECT_FALSE(key.unwrap(changed, bound));
+    changed = record;
+    changed.sealed[40] ^= 1;
+    EXPECT_FALSE(key.unwrap(changed, bound));
+    const strong::PasswordKey other = strong::derivePasswordKey("pX", salt, {TestMemoryKiB, TestPasses});
+    EXPECT_FALSE(other.unwrap(record, bound));
 }
 
 TEST(StrongIndependent, ReaderFromTheDocumentOpensWhatKelvoraWrites) {
@@ -280,35 +418,60 @@ TEST(StrongIndependent, ReaderFromTheDocumentOpensWhatKelvoraWrites) {
         const std::string content = sampleContent(7000, static_cast<std::uint32_t>(level));
         const IndependentContent opened = independentOpen(sealForTest(content, "pw ✓", level, "r.bin"), "pw ✓");
         EXPECT_EQ(opened.content, content);
+        EXPECT_EQ(opened.version, 2);
+        EXPECT_EQ(opened.codec, level == 0 ? 0 : 2);
         EXPECT_EQ(opened.compression, level);
         EXPECT_EQ(opened.name, "r.bin");
         EXPECT_THROW(independentOpen(sealForTest(content, "pw", level), "wrong"), std::runtime_error);
     }
 }
 
+// Both versions, and in version 2 both codecs: version 1 files written
+// before the revision still open.
 TEST(StrongIndependent, KelvoraOpensWhatTheDocumentWriterWrites) {
-    for (int level = 0; level <= 3; ++level) {
-        for (std::size_t length : {std::size_t{0}, std::size_t{767}, std::size_t{5000}}) {
-            const std::string content = sampleContent(length, 3);
-            const std::string body =
-                independentSeal(content, "doc.pdf", level, "pw", TestMemoryKiB, TestPasses, TestChunkSize);
-            strong::Metadata metadata;
-            EXPECT_EQ(restoreWith(body, "pw", &metadata), content);
-            EXPECT_EQ(metadata.name, "doc.pdf");
+    const std::pair<int, int> forms[] = {{1, 1}, {2, 1}, {2, 2}};
+    for (const auto& [version, codec] : forms) {
+        for (int level = 0; level <= 3; ++level) {
+            for (std::size_t length : {std::size_t{0}, std::size_t{767}, std::size_t{5000}}) {
+                SCOPED_TRACE("version " + std::to_string(version) + ", codec " + std::to_string(codec) + ", level " +
+                             std::to_string(level) + ", length " + std::to_string(length));
+                const std::string content = sampleContent(length, 3);
+                IndependentParams params;
+                params.version = version;
+                params.codec = codec;
+                const std::string body = independentSeal(content, "doc.pdf", level, "pw", params);
+                strong::Metadata metadata;
+                EXPECT_EQ(restoreWith(body, "pw", &metadata), content);
+                EXPECT_EQ(metadata.name, "doc.pdf");
+                EXPECT_EQ(metadata.compression, level);
+                EXPECT_THROW(restoreWith(body, "pW"), std::runtime_error);
+            }
         }
     }
 }
 
-// The committed example, read by the document's reader: another writer can
-// be checked against the same file.
-TEST(StrongIndependent, CommittedExampleOpensWithItsPassword) {
-    const std::string golden = std::string(KELVORA_SOURCE_DIR) + "/tests/golden/strong-example";
-    std::string password = textOf(readFile(golden + ".password"));
-    password = password.substr(0, password.find('\n'));
-    const IndependentContent opened = independentOpen(textOf(readFile(golden + ".kvr")), password);
-    EXPECT_EQ(opened.content, textOf(readFile(golden + ".txt")));
-    EXPECT_EQ(opened.name, "notes.txt");
-    EXPECT_EQ(opened.compression, 2);
+// The committed examples, one of each version, read by the document's
+// reader and by Kelvora's: another writer can be checked against the same
+// files.
+TEST(StrongIndependent, CommittedExamplesOpenWithTheirPassword) {
+    const std::string golden = std::string(KELVORA_SOURCE_DIR) + "/tests/golden/";
+    const std::pair<const char*, int> examples[] = {{"strong-example", 1}, {"strong-example-v2", 2}};
+    for (const auto& [example, version] : examples) {
+        SCOPED_TRACE(example);
+        std::string password = textOf(readFile(golden + "strong-example.password"));
+        password = password.substr(0, password.find('\n'));
+        const std::string body = textOf(readFile(golden + example + ".kvr"));
+        const IndependentContent opened = independentOpen(body, password);
+        EXPECT_EQ(opened.content, textOf(readFile(golden + "strong-example.txt")));
+        EXPECT_EQ(opened.name, "notes.txt");
+        EXPECT_EQ(opened.compression, 2);
+        EXPECT_EQ(opened.version, version);
+        EXPECT_EQ(opened.codec, version == 1 ? 1 : 2);
+        // Version 1's example goes through kelvora-cli in StrongCliTest.
+        if (version == 2) {
+            EXPECT_EQ(restoreWith(body, password), opened.content);
+        }
+    }
 }
 
 // Today's V1.1 readers look for "Kelvora:1.1" in the last 325 bytes; a

@@ -118,11 +118,18 @@ TerminalRun CliSandbox::runOnTerminal(const std::vector<std::string>& args,
 }
 
 pid_t CliSandbox::start(const std::vector<std::string>& args, const fs::path& program) const {
+    return start(args, program, {});
+}
+
+pid_t CliSandbox::start(const std::vector<std::string>& args, const fs::path& program,
+                        const std::vector<std::pair<std::string, std::string>>& environment) const {
     // The child opens its outputs itself: those of an earlier run must not
     // stand in for outputs it never opened.
     fs::remove(root_ / "stdout");
     fs::remove(root_ / "stderr");
-    return startProgram(setup(args, program), root_ / "stdout", root_ / "stderr");
+    ProgramSetup how = setup(args, program);
+    how.environment.insert(how.environment.end(), environment.begin(), environment.end());
+    return startProgram(how, root_ / "stdout", root_ / "stderr");
 }
 
 CliRun CliSandbox::finish(pid_t child) const {

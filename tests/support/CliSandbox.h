@@ -62,6 +62,10 @@ public:
     // in the sandbox so that the child never blocks on a pipe; an output the
     // child did not get to open (killed at once) reads as empty.
     pid_t start(const std::vector<std::string>& args, const std::filesystem::path& program = {}) const;
+    // The same with more environment variables set in the child (they win
+    // over the sandbox's own).
+    pid_t start(const std::vector<std::string>& args, const std::filesystem::path& program,
+                const std::vector<std::pair<std::string, std::string>>& environment) const;
     CliRun finish(pid_t child) const;
 
     // Runs kelvora-cli on a new pseudo-terminal; once `prompt` has appeared,

@@ -70,6 +70,32 @@ code=$(run_exe source-e1-c2.exe --overwrite --to "$(winpath "$work/kept")" --pas
 [[ "$code" == 0 ]] || fail "--overwrite gave exit $code"
 cmp source.doc kept/source-e1-c2.doc || fail "--overwrite did not replace the file"
 
+# Names from the program reach the console escaped: a stored name with an
+# escape sequence (which Windows cannot make a file of) is shown as \x1B.
+mkdir -p names && printf 'x' >$'names/evil.\e[2Jtxt'
+"$KELVORA_CLI" self-unlock --for windows --password-file pw $'names/evil.\e[2Jtxt' >/dev/null ||
+  fail "self-unlock --for windows failed for a name with an escape sequence"
+code=$(run_exe names/evil.exe --to "$(winpath "$work/names-out")" --password-file "$(winpath "$work/pw")")
+[[ "$code" != 0 ]] || fail "a name Windows cannot make was restored"
+grep -q 'evil\.\\x1B\[2Jtxt' "$work/err" || fail "the name is not shown escaped: $(cat -v "$work/err")"
+! grep -q $'\e' "$work/err" "$work/out" || fail "an escape sequence reached the console: $(cat -v "$work/err")"
+
+# Windows drops a trailing dot from a name: the report names the file made.
+printf 'dotted' >names/dot.
+"$KELVORA_CLI" self-unlock --for windows --password-file pw names/dot. >/dev/null || fail "self-unlock of dot. failed"
+code=$(run_exe names/dot.exe --to "$(winpath "$work/dot-out")" --password-file "$(winpath "$work/pw")")
+[[ "$code" == 0 ]] || fail "dot.exe exited with $code: $(cat "$work/err")"
+[[ "$(cat dot-out/dot)" == dotted ]] || fail "dot.exe did not restore dot"
+[[ "$(tr -d '\r' <"$work/out")" == "Restored $(winpath "$work/dot-out/dot")" ]] ||
+  fail "the report does not name the file made: $(cat -v "$work/out")"
+
+# Without a display the window cannot open: the program says so and how to
+# run it instead, rather than ending without a word.
+code=$(DISPLAY= WAYLAND_DISPLAY= run_exe source-e1-c2.exe)
+[[ "$code" == 2 ]] || fail "without a display it exited with $code, not 2: $(cat "$work/err")"
+grep -q "cannot open its window: there is no display" "$work/err" || fail "no reason given: $(cat "$work/err")"
+grep -q -- "--password-file" "$work/err" || fail "no hint given: $(cat "$work/err")"
+
 # kelvora-cli opens the Windows program as it opens a locked file.
 mkdir -p cli && cp source-e1-c3.exe cli/report.exe
 "$KELVORA_CLI" unlock --password-file pw cli/report.exe >/dev/null || fail "kelvora-cli unlock report.exe failed"

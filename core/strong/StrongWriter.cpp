@@ -1,0 +1,60 @@
+#include "core/crypto/Compression.h"
+#include "core/crypto/WipeMemory.h"
+#include "core/strong/StrongErrors.h"
+#include "core/strong/StrongFile.h"
+#include "core/strong/ZstdCodec.h"
+
+#include <vector>
+
+// The writing half of StrongFile.h, apart from the reading half so that the
+// self-unlocking program, which only reads, links no compressor.
+
+namespace kelvora::strong {
+
+PasswordKey& BatchKey::get(std::string_view password, const KdfParams& params, crypto::ProgressState& progress,
+                           const Backend& backend) {
+    if (!key_ || key_->params() != params) {
+        progress.setStepText(std::string(DerivingKeyText));
+        key_.reset();
+        key_.emplace(derivePasswordKey(password, freshSalt(backend), params, backend, progress));
+    }
+    return *key_;
+}
+
+std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, PasswordKey& key,
+                             crypto::ProgressState& progress, const Backend& backend) {
+    const std::int64_t start = out.position();
+    Header header;
+    header.kind = request.kind;
+    header.chunkSize = request.chunkSize;
+    AeadKey fileKey = sealFileKey(header, key, backend);
+    const HeaderBytes headerBytes = header.serialize();
+    out.writeExact(headerBytes.view());
+
+    Metadata metadata{request.compression, request.compression != 0 ? Codec::Zstd : Codec::Stored, request.storedName};
+    const std::vector<std::uint8_t> record = metadata.serialize(header.version);
+    // A source of Stream::UnknownSize (a pipe, a folder's archive) is read
+    // to its end, and the chunks' slots are not sized to it.
+    const std::int64_t sourceBytes = source.size() < 0 ? Stream::UnknownSize : source.size() - source.position();
+    SealingStream sealed(out, fileKey, headerBytes, header.chunkSize,
+                         sourceBytes < 0 ? -1 : static_cast<std::int64_t>(record.size()) + sourceBytes, backend);
+    crypto::wipeMemory(fileKey.data(), fileKey.size());
+    sealed.writeExact(record);
+    if (request.compression != 0) {
+        progress.setStepText(crypto::steps::Compressing);
+        zstdCompress(source, sealed, request.compression, progress);
+    } else {
+        progress.setStepText(crypto::steps::Encrypting);
+        crypto::copyWithProgress(source, sealed, sourceBytes, progress);
+    }
+    sealed.finish();
+    return out.position() - start;
+}
+
+std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, std::string_view password,
+                             crypto::ProgressState& progress, const Backend& backend) {
+    BatchKey key;
+    return writeStrongBody(source, out, request, key.get(password, request.kdf, progress, backend), progress, backend);
+}
+
+}  // namespace kelvora::strong
