@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/common/AppSetup.h"
+#include "app/common/FilePaths.h"
+#include "app/common/SingleInstance.h"
 #include "app/main/TfrmMain.h"
 #include "core/io/ProcessSafety.h"
 
@@ -20,6 +22,8 @@ constexpr const char* Usage =
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
+    "A second start while Kelvora runs hands FILE (or --lock FILE...) to the\n"
+    "running window, which comes to the front.\n"
     "Qt's standard options (-platform, -style, ...) are accepted as well.\n"
     "The command-line program is kelvora-cli; see kelvora-cli --help.\n";
 
@@ -42,12 +46,33 @@ bool answeredWithoutWindow(int argc, char* argv[], int& exitCode) {
     return false;
 }
 
+// What the command line asks, with each path made absolute here, where it
+// was typed. Read from argv's bytes (QApplication has taken its own options
+// out): QApplication::arguments() would turn a file name that is not UTF-8
+// into one that names no file.
+kelvora::app::SingleInstance::Request requestOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << kelvora::app::pathFromBytes(argv[i]);
+    if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--")) arguments.removeFirst();
+    kelvora::app::SingleInstance::Request request;
+    if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--lock")) {
+        arguments.removeFirst();
+        for (const QString& file : std::as_const(arguments))
+            request.lockFiles << kelvora::app::absolutePath(file);
+    } else if (!arguments.isEmpty()) {
+        request.file = kelvora::app::absolutePath(arguments.first());
+    }
+    return request;
+}
+
 }  // namespace
 
 // kelvora [FILE]          shows FILE's folder with FILE selected; a locked
 //                         file is unlocked at once.
 // kelvora --lock FILE...  asks for a password and locks the files (the
 //                         desktop entry's "Lock with Kelvora").
+// While Kelvora runs, a second start hands its request over and ends.
 int main(int argc, char* argv[]) {
     kelvora::disableCoreDumps();
     int exitCode = 0;
@@ -56,11 +81,14 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     kelvora::app::setUpApplication(application);
 
-    QStringList arguments = QApplication::arguments().mid(1);
-    const bool lock = !arguments.isEmpty() && arguments.first() == QStringLiteral("--lock");
-    if (lock) arguments.removeFirst();
-    kelvora::app::TfrmMain mainWindow(lock || arguments.isEmpty() ? QString() : arguments.first());
-    if (lock) mainWindow.lockOnStart(arguments);
+    const kelvora::app::SingleInstance::Request request = requestOf(argc, argv);
+    kelvora::app::SingleInstance instance;
+    if (instance.start(request) == kelvora::app::SingleInstance::Start::HandedOver) return 0;
+
+    kelvora::app::TfrmMain mainWindow(request.file);
+    if (!request.lockFiles.isEmpty()) mainWindow.lockOnStart(request.lockFiles);
+    QObject::connect(&instance, &kelvora::app::SingleInstance::requested, &mainWindow,
+                     &kelvora::app::TfrmMain::handleRequest);
     mainWindow.show();
     return QApplication::exec();
 }

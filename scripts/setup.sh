@@ -12,6 +12,7 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream debootstrap man-db bash-completion zsh fish
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
   xvfb xdotool zenity openbox imagemagick
+  at-spi2-core python3-pyatspi dbus-daemon
   clang-14 clang-tidy-14 libclang-rt-14-dev libfuzzer-14-dev e2fsprogs mount
   libsodium-dev libgcrypt20-dev libzstd-dev zstd
   x11-apps
@@ -35,7 +36,17 @@ fi
 echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
-  sudo=(sudo)
+  sudo=(sudo env DEBIAN_FRONTEND=noninteractive)
 fi
-"${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+export DEBIAN_FRONTEND=noninteractive
+# An install that was cut off earlier (a killed session, a lost power supply)
+# leaves dpkg half-done, and apt-get then refuses everything until it is
+# finished. Finish it first; on a healthy system this does nothing.
+if [[ -n "$(dpkg --audit 2>/dev/null)" ]]; then
+  echo "Finishing an interrupted package installation first"
+  "${sudo[@]}" dpkg --configure -a
+fi
+# Wait for another package manager run rather than fail at once.
+apt_options=(-o DPkg::Lock::Timeout=600)
+"${sudo[@]}" apt-get "${apt_options[@]}" update
+"${sudo[@]}" apt-get "${apt_options[@]}" install -y --no-install-recommends "${missing[@]}"

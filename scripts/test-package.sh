@@ -118,6 +118,8 @@ check "the manual page renders without warnings" sh -c \
   'test -z "$(LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=80 man --warnings -E UTF-8 -l /usr/share/man/man1/kelvora-cli.1.gz 2>&1 >/dev/null)"'
 check "the desktop entry is registered for the MIME type" \
   grep -q '^application/x-kelvora-locked=.*io.github.kelvora.Kelvora.desktop' /usr/share/applications/mimeinfo.cache
+check "the desktop entry claims no other file type (not every unknown binary)" sh -c \
+  'test "$(grep -c io.github.kelvora.Kelvora.desktop /usr/share/applications/mimeinfo.cache)" -eq 1'
 check "the MIME type of .kvr files is registered" sh -c \
   'test -f /usr/share/mime/application/x-kelvora-locked.xml && grep -q "application/x-kelvora-locked:\*\.kvr" /usr/share/mime/globs2'
 check "the AppStream data is installed" test -f /usr/share/metainfo/io.github.kelvora.Kelvora.metainfo.xml

@@ -43,9 +43,10 @@ stage "dev tests" ctest --preset dev
 # The program sources pass the checks of .clang-tidy (any finding fails).
 stage clang-tidy scripts/clang-tidy.sh build/dev
 
+# Memory: the library and command-line tests again under ASan and UBSan
+# (scripts/asan.sh names the slow tests it leaves to the dev build).
 stage "asan build" build asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  stage "asan tests" ctest --preset asan
+stage "asan tests" scripts/asan.sh
 
 stage "release build" build release
 

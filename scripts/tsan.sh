@@ -27,8 +27,13 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumen
 #                       4 GiB through the compressor: its threads are those
 #                       the smaller lock tests run, the test is about offsets
 #                       past 4 GiB (over four minutes here)
+#   accessibility_windows
+#                       the program under Xvfb, walked through AT-SPI: its
+#                       threads are those the desktop tests run, and
+#                       AT-SPI's 0.8 s answer time is too short for a
+#                       program slowed down by ThreadSanitizer
 # (The kill -9 and full-disk tests are not built in sanitizer builds at all.)
-left_out='^(windows_|man_page_|bash_completion_|zsh_completion_|fish_completion_|fuzz_replay_)'
+left_out='^(windows_|man_page_|bash_completion_|zsh_completion_|fish_completion_|fuzz_replay_|accessibility_)'
 left_out+='|^Decompression\.BothEnginesAgreeOnDamagedStreams$|^StrongCli\.RoundTripsAFileLargerThan4GiB$'
 
 ctest --preset tsan -E "$left_out" "$@"

@@ -47,9 +47,32 @@ bool askCrush(QWidget* owner, const QString& question, const QStringList& files)
     box.setInformativeText(files.size() == 1 ? names.first()
                                              : QStringLiteral("%1 files:\n%2").arg(files.size()).arg(names.join('\n')));
     box.setDetailedText(files.size() > shown ? files.join(QLatin1Char('\n')) : QString());
+    box.button(QMessageBox::Ok)->setText(QString::fromLatin1(messages::CrushButton));
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+bool askCrushLinked(QWidget* owner, const QString& question) {
+    QMessageBox box(QMessageBox::Warning, QString(), question, QMessageBox::Ok | QMessageBox::Cancel, owner);
+    box.setObjectName(QStringLiteral("crushLinkedBox"));
+    box.button(QMessageBox::Ok)->setText(QString::fromLatin1(messages::CrushButton));
+    box.button(QMessageBox::Cancel)->setText(QString::fromLatin1(messages::SkipButton));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+bool askTryAgain(QWidget* owner, const QString& text, MessageStyle style) {
+    const bool plain = style == MessageStyle::Plain;
+    QMessageBox box(plain ? QMessageBox::NoIcon : QMessageBox::Information,
+                    plain ? QString::fromLatin1(messages::ProgramName) : QString(), text,
+                    QMessageBox::Retry | QMessageBox::Cancel, owner);
+    box.setObjectName(QStringLiteral("tryAgainBox"));
+    box.button(QMessageBox::Retry)->setText(QString::fromLatin1(messages::TryAgainButton));
+    box.setDefaultButton(QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Retry;
 }
 
 void showError(QWidget* owner, const QString& text) {

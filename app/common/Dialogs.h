@@ -15,9 +15,22 @@ void showInfo(QWidget* owner, const QString& text);
 bool askOkCancel(QWidget* owner, const QString& text);
 
 // The crush question: `question` followed by the names of `files` (the
-// first few and the count of the rest), a warning icon, and Cancel as the
-// default button so that Enter destroys nothing. True when the user chose OK.
+// first few and the count of the rest), a warning icon, the buttons "Crush"
+// and "Cancel", and Cancel as the default button so that Enter destroys
+// nothing. True when the user chose Crush.
 bool askCrush(QWidget* owner, const QString& question, const QStringList& files);
+
+// The same box for one file that has other names (hard links): "Crush" or
+// "Skip", Skip the default. True for Crush.
+bool askCrushLinked(QWidget* owner, const QString& question);
+
+// The look of a box that tells a refusal: the batch commands' (empty title,
+// information icon) or the plain one (the program's name, no icon).
+enum class MessageStyle { Information, Plain };
+
+// Tells `text` (a wrong password) and offers "Try Again" (the default) or
+// "Cancel" (also Escape and the close box). True for Try Again.
+bool askTryAgain(QWidget* owner, const QString& text, MessageStyle style);
 
 // A failure the user must hear about: a warning box titled "Kelvora".
 void showError(QWidget* owner, const QString& text);

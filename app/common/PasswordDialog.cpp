@@ -1,24 +1,29 @@
 #include "app/common/PasswordDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
+#include "app/common/FilePaths.h"
 
 namespace kelvora::app {
 
 namespace {
 
 QString subjectOf(const QStringList& files) {
-    if (files.size() == 1) return QFileInfo(files.first()).fileName();
+    if (files.size() == 1) return displayPath(fileNameOf(files.first()));
     return QStringLiteral("%1 files").arg(files.size());
 }
 
@@ -43,7 +48,7 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     const QString subject = subjectOf(files);
     // A long name is cut in its middle; the whole list stays in the tooltip.
     lblSubject->setText(fontMetrics().elidedText(subject, Qt::ElideMiddle, 420));
-    lblSubject->setToolTip(files.join(QLatin1Char('\n')));
+    lblSubject->setToolTip(displayPaths(files).join(QLatin1Char('\n')));
     QFont bold = lblSubject->font();
     bold.setBold(true);
     lblSubject->setFont(bold);
@@ -52,18 +57,45 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
 
     lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
     edtPassword = makePasswordEdit(QStringLiteral("edtPassword"), this);
+    edtPassword->setAccessibleName(QString::fromLatin1(messages::PasswordFieldName));
+    edtPassword->setAccessibleDescription(
+        QString::fromLatin1(messages::PasswordFieldDescription).arg(subject).arg(maxBytes));
     lblPrompt->setBuddy(edtPassword);
     lblConfirm = new QLabel(QStringLiteral("Confirm password:"), this);
     lblConfirm->setObjectName(QStringLiteral("lblConfirm"));
     edtConfirm = makePasswordEdit(QStringLiteral("edtConfirm"), this);
+    edtConfirm->setAccessibleName(QString::fromLatin1(messages::ConfirmFieldName));
+    edtConfirm->setAccessibleDescription(QString::fromLatin1(messages::ConfirmFieldDescription));
     lblConfirm->setBuddy(edtConfirm);
     chkShow = new QCheckBox(QStringLiteral("&Show password"), this);
     chkShow->setObjectName(QStringLiteral("chkShow"));
+    chkShow->setAccessibleDescription(QString::fromLatin1(messages::ShowPasswordDescription));
     lblHint = new QLabel(this);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     QPalette hintPalette = lblHint->palette();
     hintPalette.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
     lblHint->setPalette(hintPalette);
+    // A warning the eye meets before OK: an icon and the text in a frame.
+    frmNotice = new QFrame(this);
+    frmNotice->setObjectName(QStringLiteral("frmNotice"));
+    frmNotice->setFrameShape(QFrame::StyledPanel);
+    auto* noticeIcon = new QLabel(frmNotice);
+    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize) * 2;
+    noticeIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
+    noticeIcon->setAlignment(Qt::AlignTop);
+    lblNotice = new QLabel(frmNotice);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setWordWrap(true);
+    auto* noticeLayout = new QHBoxLayout(frmNotice);
+    noticeLayout->addWidget(noticeIcon);
+    noticeLayout->addWidget(lblNotice, 1);
+    frmNotice->hide();
+    barChecking = new QProgressBar(this);
+    barChecking->setObjectName(QStringLiteral("barChecking"));
+    barChecking->setRange(0, 0);  // busy: no end is known
+    barChecking->setTextVisible(false);
+    barChecking->setAccessibleName(QString::fromLatin1(messages::CheckingPassword));
+    barChecking->hide();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = buttons->button(QDialogButtonBox::Ok);
@@ -80,6 +112,8 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     layout->addWidget(lblSubject);
     layout->addLayout(form);
     layout->addWidget(lblHint);
+    layout->addWidget(barChecking);
+    layout->addWidget(frmNotice);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -104,11 +138,24 @@ QString PasswordDialog::password() const {
     return edtPassword->text();
 }
 
+void PasswordDialog::setNotice(const QString& text) {
+    lblNotice->setText(text);
+    frmNotice->setVisible(!text.isEmpty());
+    // Read out with the field, where the password is typed.
+    edtPassword->setAccessibleDescription(edtPassword->accessibleDescription() + QLatin1Char(' ') + text);
+}
+
+void PasswordDialog::setCheck(Check check, std::function<void()> stop, PasswordCheck::Dropped dropped) {
+    check_ = std::move(check);
+    stop_ = std::move(stop);
+    dropped_ = std::move(dropped);
+}
+
 void PasswordDialog::updateState() {
     const QString text = edtPassword->text();
     const bool lengthOk = passwordLengthValid(text, maxBytes_);
     const bool same = purpose_ == Purpose::ExistingPassword || edtConfirm->text() == text;
-    btnOk->setEnabled(lengthOk && same);
+    btnOk->setEnabled(lengthOk && same && !checking());
     const qsizetype bytes = text.toUtf8().size();
     if (bytes > maxBytes_) {
         lblHint->setText(QStringLiteral("Too long: %1 bytes, at most %2.").arg(bytes).arg(maxBytes_));
@@ -125,11 +172,66 @@ void PasswordDialog::showPassword(bool shown) {
     edtConfirm->setEchoMode(mode);
 }
 
-QString askFilePassword(QWidget* owner, const QString& caption, const QStringList& files,
-                        PasswordDialog::Purpose purpose, qsizetype maxBytes) {
-    PasswordDialog dialog(owner, caption, files, purpose, maxBytes);
-    if (dialog.exec() != QDialog::Accepted) return QString();
-    return dialog.password();
+void PasswordDialog::accept() {
+    if (!btnOk->isEnabled()) return;  // Enter while the password cannot be used, or a check runs
+    if (!check_) {
+        QDialog::accept();
+        return;
+    }
+    setChecking(true);
+    QObject* keeper = parent() ? parent() : QCoreApplication::instance();
+    running_ = PasswordCheck::start(
+        keeper, [check = check_, password = edtPassword->text().toUtf8().toStdString()] { return check(password); },
+        dropped_);
+    connect(running_, &PasswordCheck::finished, this, &PasswordDialog::checkFinished);
+}
+
+// Cancel answers at once, also while a check runs: its result is dropped.
+void PasswordDialog::reject() {
+    if (running_) {
+        running_->abandon();
+        disconnect(running_, nullptr, this, nullptr);
+        running_ = nullptr;
+        if (stop_) stop_();
+    }
+    QDialog::reject();
+}
+
+void PasswordDialog::setChecking(bool checking) {
+    barChecking->setVisible(checking);
+    edtPassword->setReadOnly(checking);
+    edtConfirm->setReadOnly(checking);
+    chkShow->setEnabled(!checking);
+    if (checking) {
+        btnOk->setEnabled(false);
+        lblHint->setText(QString::fromLatin1(messages::CheckingPassword));
+    }
+}
+
+void PasswordDialog::checkFinished(const PasswordCheck::Result& result) {
+    running_ = nullptr;
+    setChecking(false);
+    updateState();
+    switch (result.kind) {
+        case PasswordCheck::Result::Kind::Accepted:
+            QDialog::accept();
+            return;
+        case PasswordCheck::Result::Kind::WrongPassword:
+            if (askTryAgain(this, result.message, MessageStyle::Information)) {
+                edtPassword->selectAll();
+                edtPassword->setFocus();
+            } else {
+                QDialog::reject();
+            }
+            return;
+        case PasswordCheck::Result::Kind::Stop:
+            if (result.error)
+                showError(this, result.message);
+            else
+                showInfo(this, result.message);
+            QDialog::reject();
+            return;
+    }
 }
 
 }  // namespace kelvora::app

@@ -4,10 +4,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <string>
+
+#include "app/common/PasswordCheck.h"
+
 class QCheckBox;
 class QDialogButtonBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace kelvora::app {
@@ -16,6 +23,9 @@ namespace kelvora::app {
 // or "3 files"); a new password (Lock, Self Unlock) is typed twice. OK is
 // enabled only while the password is 1 to maxBytes bytes (and both boxes agree),
 // so what was typed is never thrown away by a refusal after the box closed.
+// With a check set, OK first checks the password against the file on a
+// thread of its own, with a busy bar and Cancel; a wrong password is told
+// ("Password Error!") and the box stays for another try.
 class PasswordDialog : public QDialog {
     Q_OBJECT
 
@@ -27,6 +37,22 @@ public:
 
     QString password() const;
 
+    // A line over the buttons that the user must not miss (a file stored
+    // without encryption).
+    void setNotice(const QString& text);
+
+    // Run with the typed password (its UTF-8 bytes) on the check's thread
+    // when OK is pressed; it must hold copies of all it needs. When the user
+    // cancels meanwhile, `stop` asks the check to end early and `dropped`
+    // gets its result when it comes.
+    using Check = std::function<PasswordCheck::Result(const std::string& password)>;
+    void setCheck(Check check, std::function<void()> stop = {}, PasswordCheck::Dropped dropped = {});
+    bool checking() const { return running_ != nullptr; }
+
+public slots:
+    void accept() override;
+    void reject() override;
+
 private:
     // The window's widgets; tests find them by object name.
     QLabel* lblSubject = nullptr;
@@ -36,18 +62,22 @@ private:
     QLineEdit* edtConfirm = nullptr;
     QCheckBox* chkShow = nullptr;
     QLabel* lblHint = nullptr;
+    QFrame* frmNotice = nullptr;
+    QLabel* lblNotice = nullptr;
+    QProgressBar* barChecking = nullptr;
     QPushButton* btnOk = nullptr;
 
     void updateState();
     void showPassword(bool shown);
+    void setChecking(bool checking);
+    void checkFinished(const PasswordCheck::Result& result);
 
     Purpose purpose_;
     qsizetype maxBytes_;
+    Check check_;
+    std::function<void()> stop_;
+    PasswordCheck::Dropped dropped_;
+    PasswordCheck* running_ = nullptr;
 };
-
-// Asks for the password of a file command; the empty text when cancelled.
-// maxBytes is 16 for V1.1 files and 1024 for Strong (Kelvora 2) ones.
-QString askFilePassword(QWidget* owner, const QString& caption, const QStringList& files,
-                        PasswordDialog::Purpose purpose, qsizetype maxBytes = 16);
 
 }  // namespace kelvora::app

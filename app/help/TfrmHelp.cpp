@@ -3,6 +3,7 @@
 #include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
 #include "app/help/ManualLocation.h"
+#include "app/help/ManualWindow.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -47,6 +48,8 @@ void TfrmHelp::createControls() {
     lblUrl = new QLabel(this);
     lblUrl->setObjectName(QStringLiteral("lblUrl"));
     lblUrl->setToolTip(address_);
+    lblUrl->setAccessibleName(QString::fromLatin1(messages::HomePageName));
+    lblUrl->setAccessibleDescription(address_);
     lblUrl->setCursor(Qt::PointingHandCursor);
     lblUrl->setAutoFillBackground(true);
     QPalette urlPalette = lblUrl->palette();
@@ -64,6 +67,7 @@ void TfrmHelp::createControls() {
     btnHelp = new QPushButton(QStringLiteral("Help"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setAutoDefault(false);
+    btnHelp->setAccessibleDescription(QString::fromLatin1(messages::ManualButtonDescription));
     connect(btnHelp, &QPushButton::clicked, this, &TfrmHelp::btnHelpClick);
 }
 
@@ -103,7 +107,34 @@ void TfrmHelp::btnHelpClick() {
         showPlainMessage(this, QString::fromLatin1(messages::HelpFileMissing));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(index));
+    // Without a browser, the manual opens in a window of Kelvora's own:
+    // beside this box while it is open, else beside the main window.
+    const QPointer<TfrmHelp> self(this);
+    const QPointer<QWidget> owner(parentWidget());
+    openInBrowser(QUrl::fromLocalFile(index), [self, owner, index] {
+        if (self) {
+            self->showManual(index);
+        } else if (owner) {
+            (new ManualWindow(index, owner))->show();
+        }
+    });
+}
+
+// A child of the box: the box is modal, and only its own windows take input
+// while it is up.
+void TfrmHelp::showManual(const QString& indexPage) {
+    if (!manual_) manual_ = new ManualWindow(indexPage, this);
+    manual_->show();
+    manual_->raise();
+    manual_->activateWindow();
+}
+
+void TfrmHelp::releaseManual(QWidget* owner) {
+    if (!manual_ || !owner) return;
+    const QRect place = manual_->geometry();
+    manual_->setParent(owner, Qt::Window);
+    manual_->setGeometry(place);
+    manual_->show();
 }
 
 bool TfrmHelp::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -14,6 +15,11 @@ class TfrmHelp : public QDialog {
 
 public:
     explicit TfrmHelp(QWidget* parent = nullptr);
+
+    // The manual's own window, when Help opened one (no browser answered).
+    QWidget* manualWindow() const { return manual_.data(); }
+    // Gives that window to `owner`, so that it stays open after the box.
+    void releaseManual(QWidget* owner);
 
 public slots:
     void lblUrlClick();
@@ -33,8 +39,10 @@ private:
 
     void createControls();
     void layOut();
+    void showManual(const QString& indexPage);
 
     QString address_;
+    QPointer<QWidget> manual_;
 };
 
 }  // namespace kelvora::app

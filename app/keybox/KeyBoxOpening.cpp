@@ -20,21 +20,24 @@ namespace {
 namespace kb = kelvora::keybox;
 
 // The dialog half of InitKeyBoxPassword: asks for the first password twice.
-// Cancel is disabled and the dialog has no close box, so it ends with a
-// confirmed password.
+// The user may back out; nothing is written then, and the next opening asks
+// again.
 QString askFirstPassword(QWidget* parent) {
     TfrmPwd dialog(parent);
-    dialog.disableCancel();
     dialog.setWindowTitle(QString::fromLatin1(kb::messages::InitTitle));
     dialog.Mode = QStringLiteral("INIT");
     dialog.exec();
     return dialog.Password;
 }
 
-QString askPassword(QWidget* parent) {
+// Asks the password and checks it before the dialog closes: a wrong one is
+// told ("password Error !") and may be typed again.
+QString askPassword(QWidget* parent, const kb::KeyBoxRecord& first) {
     TfrmPwd dialog(parent);
     dialog.Mode = QStringLiteral("PASS");
     dialog.hideConfirmation();
+    dialog.setVerifier([&first](const QString& password) { return kb::passwordMatches(first, password.toStdString()); },
+                       QString::fromLatin1(kb::messages::PasswordError));
     dialog.setWindowTitle(QString::fromLatin1(kb::messages::OpenTitle));
     dialog.exec();
     return dialog.Password;
@@ -43,13 +46,20 @@ QString askPassword(QWidget* parent) {
 // Opens (or creates) the file, gives it its password record when it has
 // none, and returns its first record; nullopt when no password was given.
 std::optional<kb::KeyBoxRecord> readPasswordRecord(QWidget* parent, const std::filesystem::path& keyBoxFile) {
+    std::error_code error;
+    const bool existed = std::filesystem::exists(keyBoxFile, error);
     kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(keyBoxFile);
     // Refused before a password is asked for: whatever the file is, a
     // password record written over its start would destroy it.
     if (kb::isForeignFile(file)) throw kb::EKeyBoxForeignFileError(keyBoxFile.string());
     if (kb::needsPassword(file)) {
         const QString password = askFirstPassword(parent);
-        if (password.isEmpty()) return std::nullopt;
+        if (password.isEmpty()) {
+            // Backed out: everything as it was, also no empty file made just now.
+            file.close();
+            if (!existed) std::filesystem::remove(keyBoxFile, error);
+            return std::nullopt;
+        }
         kb::InitKeyBoxPassword(file, password.toStdString());
     }
     kb::KeyBoxRecord first = file.read(0);
@@ -79,13 +89,8 @@ void openKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const 
     try {
         const std::optional<kb::KeyBoxRecord> first = readPasswordRecord(parent, keyBoxFile);
         if (!first) return;
-        const QString password = askPassword(parent);
+        const QString password = askPassword(parent, *first);
         if (password.isEmpty()) return;
-        // One attempt per opening.
-        if (!kb::passwordMatches(*first, password.toStdString())) {
-            showPlainMessage(parent, QString::fromLatin1(kb::messages::PasswordError));
-            return;
-        }
         showKeyBox(parent, keyBoxFile, table, password);
     } catch (const std::exception& error) {
         showError(parent, QStringLiteral("The key box cannot be opened.\n%1").arg(QString::fromUtf8(error.what())));

@@ -1,18 +1,22 @@
 #include "app/keybox/TfrmBox.h"
 
+#include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
 #include "app/common/Icons.h"
 #include "app/keybox/KeyBoxItemDelegate.h"
 #include "app/keybox/LimitedMemo.h"
 #include "keybox/KeyBoxErrors.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -62,12 +66,16 @@ void TfrmBox::buildControls() {
     edtFilter->setObjectName(QStringLiteral("edtFilter"));
     edtFilter->setPlaceholderText(QStringLiteral("Filter"));
     edtFilter->setClearButtonEnabled(true);
+    edtFilter->setAccessibleName(QString::fromLatin1(messages::KeyBoxFilterName));
+    edtFilter->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxFilterDescription));
     lstName = new QListWidget(tsPassword);
     lstName->setObjectName(QStringLiteral("lstName"));
     lstName->setMinimumWidth(185);
     lstName->setSelectionMode(QAbstractItemView::SingleSelection);
     lstName->setUniformItemSizes(true);
     lstName->setItemDelegate(new KeyBoxItemDelegate(toolIcon(ToolIcon::KeyBox), lstName));
+    lstName->setAccessibleName(QString::fromLatin1(messages::KeyBoxItemsName));
+    lstName->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxItemsDescription));
 
     grp1 = new QGroupBox(QStringLiteral("Password List"), tsPassword);
     grp1->setObjectName(QStringLiteral("grp1"));
@@ -81,7 +89,19 @@ void TfrmBox::buildControls() {
     QSizePolicy keepPlace = mmoPwd->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true);
     mmoPwd->setSizePolicy(keepPlace);
+    mmoPwd->setAccessibleName(QString::fromLatin1(messages::KeyBoxTextName));
+    mmoPwd->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxTextDescription));
     mmoPwd->hide();
+    lblTextHidden = new QLabel(QString::fromLatin1(messages::KeyBoxTextHidden), grp1);
+    lblTextHidden->setObjectName(QStringLiteral("lblTextHidden"));
+    lblTextHidden->setAlignment(Qt::AlignCenter);
+    lblTextHidden->setWordWrap(true);
+    lblTextHidden->hide();
+    // Shown by default; hidden, the text stays out of a shared screen.
+    chkShowText = new QCheckBox(QString::fromLatin1(messages::KeyBoxShowText), tsPassword);
+    chkShowText->setObjectName(QStringLiteral("chkShowText"));
+    chkShowText->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxShowTextDescription));
+    chkShowText->setChecked(true);
     btnAdd = new QPushButton(QStringLiteral("Add"), tsPassword);
     btnDel = new QPushButton(QStringLiteral("Delete"), tsPassword);
     btnCopy = new QPushButton(QStringLiteral("Copy"), tsPassword);
@@ -91,6 +111,10 @@ void TfrmBox::buildControls() {
     btnCopy->setObjectName(QStringLiteral("btnCopy"));
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnCopy->setToolTip(QStringLiteral("Copy the note to the clipboard; it is cleared again after 30 seconds"));
+    btnAdd->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxAddDescription));
+    btnDel->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxDeleteDescription));
+    btnCopy->setAccessibleDescription(btnCopy->toolTip());
+    btnSave->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxSaveDescription));
     btnSave->setEnabled(false);
     for (QPushButton* button : {btnAdd, btnDel, btnCopy, btnSave})
         button->setAutoDefault(false);
@@ -98,8 +122,10 @@ void TfrmBox::buildControls() {
     auto* names = new QVBoxLayout;
     names->addWidget(edtFilter);
     names->addWidget(lstName, 1);
-    auto* group = new QVBoxLayout(grp1);
-    group->addWidget(mmoPwd, 1);
+    // The memo and its stand-in share one place.
+    auto* group = new QGridLayout(grp1);
+    group->addWidget(mmoPwd, 0, 0);
+    group->addWidget(lblTextHidden, 0, 0);
     auto* top = new QHBoxLayout;
     top->addLayout(names, 1);
     top->addWidget(grp1, 2);
@@ -108,6 +134,7 @@ void TfrmBox::buildControls() {
     buttons->addWidget(btnAdd);
     buttons->addWidget(btnDel);
     buttons->addStretch();
+    buttons->addWidget(chkShowText);
     buttons->addWidget(btnCopy);
     buttons->addWidget(btnSave);
     auto* page = new QVBoxLayout(tsPassword);
@@ -134,6 +161,7 @@ void TfrmBox::buildControls() {
     connect(btnCopy, &QPushButton::clicked, this, &TfrmBox::btnCopyClick);
     connect(mmoPwd, &LimitedMemo::changed, this, &TfrmBox::mmoPwdChange);
     connect(edtFilter, &QLineEdit::textChanged, this, &TfrmBox::filterList);
+    connect(chkShowText, &QCheckBox::toggled, this, &TfrmBox::updateView);
 }
 
 void TfrmBox::FormCreate() {
@@ -144,6 +172,7 @@ void TfrmBox::FormCreate() {
         insertSorted(name);
     updatingList_ = false;
     selectRowQuietly(-1);
+    updateView();
 }
 
 void TfrmBox::FormClose() {
@@ -175,14 +204,15 @@ void TfrmBox::setRecSysData(const QString& password) {
 bool TfrmBox::checkIsChange() {
     if (!btnSave->isEnabled()) return false;
     QMessageBox box(QMessageBox::Information, QString(), QString::fromLatin1(kb::messages::ContentChanged),
-                    QMessageBox::Save | QMessageBox::Ok | QMessageBox::Cancel, this);
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("unsavedBox"));
+    box.button(QMessageBox::Discard)->setText(QString::fromLatin1(messages::DiscardButton));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
         case QMessageBox::Save:
             return !saveShownText();
-        case QMessageBox::Ok:
+        case QMessageBox::Discard:
             return false;
         default:
             return true;
@@ -243,8 +273,20 @@ std::string TfrmBox::nameAt(int row) const {
 // a change to save.
 void TfrmBox::showText(const QString& text) {
     mmoPwd->loadText(text);
-    mmoPwd->show();
     btnSave->setEnabled(false);
+}
+
+void TfrmBox::hideText() {
+    mmoPwd->loadText(QString());
+    btnSave->setEnabled(false);
+}
+
+void TfrmBox::updateView() {
+    const bool itemShown = ShownItemIndex >= 0;
+    mmoPwd->setVisible(itemShown && chkShowText->isChecked());
+    lblTextHidden->setVisible(itemShown && !chkShowText->isChecked());
+    btnDel->setEnabled(selectedRow() >= 0);
+    btnCopy->setEnabled(itemShown);
 }
 
 void TfrmBox::lstNameClick() {
@@ -260,7 +302,10 @@ void TfrmBox::lstNameClick() {
         return;
     }
     const std::string name = nameAt(row);
-    if (name.empty()) return;
+    if (name.empty()) {
+        updateView();
+        return;
+    }
     try {
         const std::optional<std::string> text = BoxFile->text(name);
         if (text) showText(fromBytes(*text));
@@ -268,6 +313,7 @@ void TfrmBox::lstNameClick() {
     } catch (const std::exception& error) {
         showError(this, QStringLiteral("The item's text cannot be shown.\n%1").arg(QString::fromUtf8(error.what())));
     }
+    updateView();
 }
 
 void TfrmBox::mmoPwdChange() {
@@ -283,7 +329,10 @@ QString TfrmBox::askItemName() {
     return dialog.textValue();
 }
 
+// Typed text of the item shown is asked about first, as when another item
+// is chosen.
 void TfrmBox::btnAddClick() {
+    if (checkIsChange()) return;
     const QString name = askItemName();
     if (!kb::isValidName(toBytes(name))) {
         showPlainMessage(this, QString::fromLatin1(kb::messages::InvalidName));
@@ -302,12 +351,11 @@ void TfrmBox::btnAddClick() {
         showError(this, QStringLiteral("The item cannot be added.\n%1").arg(QString::fromUtf8(error.what())));
         return;
     }
-    // Adding does not ask about unsaved changes: text typed for the item
-    // shown before is dropped.
     const int row = insertSorted(toBytes(name));
     selectRowQuietly(row);
     showText(QString());
     ShownItemIndex = row;
+    updateView();
 }
 
 void TfrmBox::btnSaveClick() {
@@ -339,7 +387,7 @@ bool TfrmBox::saveShownText() {
 // Password-manager habit: the copy does not stay on the clipboard. The
 // clearing outlives this window, and leaves alone whatever was copied since.
 void TfrmBox::btnCopyClick() {
-    if (mmoPwd->isHidden()) return;
+    if (ShownItemIndex < 0) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QString copied = mmoPwd->toPlainText();
     clipboard->setText(copied);
@@ -377,8 +425,9 @@ void TfrmBox::btnDelClick() {
     delete lstName->takeItem(selectedRow());
     updatingList_ = false;
     selectRowQuietly(-1);
-    mmoPwd->hide();
+    hideText();
     ShownItemIndex = -1;
+    updateView();
 }
 
 }  // namespace kelvora::app

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <optional>
 
+class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -32,7 +34,7 @@ public:
     // Hands over the verified key box password.
     void setRecSysData(const QString& password);
     // Asks about unsaved text, when there is some: Save stores it and goes
-    // on, OK discards it, Cancel stays. True when the user stays (or the
+    // on, Discard drops it, Cancel stays. True when the user stays (or the
     // text could not be stored).
     bool checkIsChange();
     // How long a note copied to the clipboard stays there.
@@ -65,6 +67,9 @@ private:
     QGroupBox* grp1;
     QListWidget* lstName;
     LimitedMemo* mmoPwd;
+    // Over the memo's place while the text is hidden.
+    QLabel* lblTextHidden;
+    QCheckBox* chkShowText;
     QPushButton* btnAdd;
     QPushButton* btnDel;
     QPushButton* btnSave;
@@ -81,6 +86,10 @@ private:
     std::string nameAt(int row) const;
     void selectRowQuietly(int row);
     void showText(const QString& text);
+    void hideText();
+    // Shows the memo or its stand-in, and enables the buttons that need an
+    // item, as the state is now.
+    void updateView();
     int selectedRow() const;
     std::string selectedName() const;
 

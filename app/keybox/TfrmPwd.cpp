@@ -1,11 +1,12 @@
 #include "app/keybox/TfrmPwd.h"
 
+#include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
 #include "app/keybox/Utf8LengthValidator.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
 
-#include <QCloseEvent>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,22 +25,34 @@ void wipe(QString& text) {
 
 }  // namespace
 
-TfrmPwd::TfrmPwd(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+// A close box, so that the user can always back out (it counts as cancel).
+TfrmPwd::TfrmPwd(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QString::fromLatin1(keybox::messages::DialogTitle));
     setObjectName(QStringLiteral("frmPwd"));
 
-    // Creation order is the tab order: old password, password, again, ok, cancel.
+    // Creation order is the tab order: old password, password, again, show,
+    // OK, Cancel.
     lblOldpwd = new QLabel(QString::fromLatin1(keybox::messages::OldPasswordLabel), this);
     lblOldpwd->setObjectName(QStringLiteral("lblOldpwd"));
     edtOldPwd = addPasswordEdit();
+    edtOldPwd->setAccessibleName(QString::fromLatin1(messages::KeyBoxOldPasswordName));
     lbl1 = new QLabel(QString::fromLatin1(keybox::messages::PasswordLabel), this);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     edt1 = addPasswordEdit();
+    edt1->setAccessibleName(QString::fromLatin1(messages::KeyBoxPasswordName));
     lbl2 = new QLabel(QString::fromLatin1(keybox::messages::AgainLabel), this);
     lbl2->setObjectName(QStringLiteral("lbl2"));
     edt2 = addPasswordEdit();
-    btnOk = new QPushButton(QStringLiteral("ok"), this);
-    btnCacel = new QPushButton(QStringLiteral("cancel"), this);
+    edt2->setAccessibleName(QString::fromLatin1(messages::KeyBoxAgainName));
+    for (QLineEdit* edit : {edtOldPwd, edt1, edt2})
+        edit->setAccessibleDescription(QString::fromLatin1(messages::KeyBoxPasswordDescription));
+    chkShow = new QCheckBox(QStringLiteral("&Show password"), this);
+    chkShow->setObjectName(QStringLiteral("chkShow"));
+    chkShow->setAccessibleDescription(QString::fromLatin1(messages::ShowPasswordDescription));
+    connect(chkShow, &QCheckBox::toggled, this, &TfrmPwd::showPasswords);
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnCacel = new QPushButton(QStringLiteral("Cancel"), this);
     edtOldPwd->setObjectName(QStringLiteral("edtOldPwd"));
     edt1->setObjectName(QStringLiteral("edt1"));
     edt2->setObjectName(QStringLiteral("edt2"));
@@ -58,6 +71,7 @@ TfrmPwd::TfrmPwd(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
     fields->addWidget(edt1, 1, 1);
     fields->addWidget(lbl2, 2, 0);
     fields->addWidget(edt2, 2, 1);
+    fields->addWidget(chkShow, 3, 1);
     fields->setColumnMinimumWidth(1, 180);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -118,7 +132,28 @@ void TfrmPwd::btnOkClick() {
     }
     OldPassword = trimmedPassword(edtOldPwd->text());
     Password = trimmedPassword(edt1->text());
+    if (verifier_ && !Password.isEmpty() && !verifier_(Password)) {
+        wipe(Password);
+        wipe(OldPassword);
+        if (!askTryAgain(this, refusal_, MessageStyle::Plain)) {
+            reject();
+            return;
+        }
+        edt1->selectAll();
+        edt1->setFocus();
+        return;
+    }
     accept();
+}
+
+void TfrmPwd::setVerifier(std::function<bool(const QString& password)> verifier, const QString& refusal) {
+    verifier_ = std::move(verifier);
+    refusal_ = refusal;
+}
+
+void TfrmPwd::showPasswords(bool shown) {
+    for (QLineEdit* edit : {edtOldPwd, edt1, edt2})
+        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void TfrmPwd::btnCacelClick() {
@@ -134,16 +169,6 @@ void TfrmPwd::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-// The dialog has no close box; a window manager's close request counts as
-// cancel only where cancel is allowed, so the first password is never skipped.
-void TfrmPwd::closeEvent(QCloseEvent* event) {
-    if (!btnCacel->isEnabled()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
 void TfrmPwd::showOldPassword() {
     lblOldpwd->show();
     edtOldPwd->show();
@@ -152,10 +177,6 @@ void TfrmPwd::showOldPassword() {
 void TfrmPwd::hideConfirmation() {
     lbl2->hide();
     edt2->hide();
-}
-
-void TfrmPwd::disableCancel() {
-    btnCacel->setEnabled(false);
 }
 
 }  // namespace kelvora::app

@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -10,10 +13,10 @@ class QPushButton;
 namespace kelvora::app {
 
 // The key box password dialog, in three uses: setting the first password
-// (Mode "INIT", cancel disabled), opening the key box (Mode "PASS", the
-// confirmation row hidden) and changing the password (Mode "INIT" with the
-// old-password row shown). The caller reads Password (and OldPassword) after
-// it closes; empty means the user gave up.
+// (Mode "INIT"), opening the key box (Mode "PASS", the confirmation row
+// hidden) and changing the password (Mode "INIT" with the old-password row
+// shown). The caller reads Password (and OldPassword) after it closes; empty
+// means the user gave up, which Cancel and the close box allow in every use.
 class TfrmPwd : public QDialog {
     Q_OBJECT
 public:
@@ -26,11 +29,14 @@ public:
 
     // The variants of the dialog its callers set up before exec(): the old
     // password row shown (a password change), the second entry hidden (a
-    // password asked once), Cancel disabled (a first password that must be
-    // given).
+    // password asked once).
     void showOldPassword();
     void hideConfirmation();
-    void disableCancel();
+
+    // Checked when ok is pressed, before the dialog closes: a password it
+    // refuses is told with `refusal` ("password Error !"), and the dialog
+    // stays for another try unless the user cancels.
+    void setVerifier(std::function<bool(const QString& password)> verifier, const QString& refusal);
 
     // Removes every leading and trailing character whose code is 32 or less,
     // as passwords are taken everywhere in Kelvora.
@@ -38,7 +44,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void btnOkClick();
@@ -52,11 +57,16 @@ private:
     QLineEdit* edt1;
     QLabel* lbl2;
     QLineEdit* edt2;
+    QCheckBox* chkShow;
     QPushButton* btnOk;
     QPushButton* btnCacel;
 
     void FormCreate();
     QLineEdit* addPasswordEdit();
+    void showPasswords(bool shown);
+
+    std::function<bool(const QString&)> verifier_;
+    QString refusal_;
 };
 
 }  // namespace kelvora::app

@@ -7,10 +7,14 @@
 #include <QWidget>
 #include <utility>
 
+#include "app/common/FilePaths.h"
 #include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
 #include "crusher/CrushFolder.h"
 #include "crusher/CrushRun.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace kelvora::app {
 
@@ -21,12 +25,13 @@ locked::BatchRunner& runner() {
 }
 
 QString fromPath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
+    return pathFromNative(path);
 }
 
 QString failureText(BatchSession::Kind kind, const locked::BatchResult& result) {
-    const QString file = fromPath(result.failedFile);
-    QString reason = result.message.empty() ? QStringLiteral("unknown error") : QString::fromStdString(result.message);
+    const QString file = displayPath(fromPath(result.failedFile));
+    QString reason =
+        result.message.empty() ? QStringLiteral("unknown error") : displayPath(pathFromBytes(result.message));
     switch (kind) {
         case BatchSession::Kind::Lock:
             return QStringLiteral("Could not lock \"%1\":\n%2").arg(file, reason);
@@ -53,18 +58,40 @@ locked::ConflictDecision toDecision(ConflictChoice choice) {
     return locked::ConflictDecision::Skip;
 }
 
+// How much of a file's three passes were written when its crush ended.
+int percentWritten(const crusher::CrushOutcome& outcome, const crypto::ProgressState& progress) {
+    const std::int64_t total = progress.BytesTotal.load();
+    if (!outcome.cancelled || total <= 0) return 100;
+    const std::int64_t done = progress.BytesDone.load();
+    return static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
+}
+
+}  // namespace
+
+// Written by the worker, read once the runner has ended it.
+struct BatchSession::CrushLog {
+    std::mutex mutex;
+    QList<CrushedFile> files;
+};
+
+namespace {
+
 // One file of a crush run. The desktop's Cancel cuts short only the file in
 // work (the crusher still deletes it); the flag is cleared again so that the
 // runner goes on with the next file, unless the whole run is to stop.
-locked::FileWorker crushWorker(std::shared_ptr<std::atomic<bool>> stopRun, std::shared_ptr<std::atomic<int>> crushed) {
-    return [stopRun = std::move(stopRun), crushed = std::move(crushed)](const std::filesystem::path& file,
-                                                                        locked::BatchContext& context) {
+locked::FileWorker crushWorker(std::shared_ptr<std::atomic<bool>> stopRun,
+                               std::shared_ptr<BatchSession::CrushLog> log) {
+    return [stopRun = std::move(stopRun), log = std::move(log)](const std::filesystem::path& file,
+                                                                locked::BatchContext& context) {
         crypto::ProgressState& progress = context.progress();
         const crusher::CrushOutcome outcome = crusher::CrushRun({file}, progress, {}, crusher::OnCancel::NextFile,
                                                                 // other hard links were asked about
                                                                 crusher::OtherLinks::Crush);
         if (outcome.failure) std::rethrow_exception(outcome.failure->error);
-        crushed->fetch_add(1);
+        {
+            std::lock_guard lock(log->mutex);
+            log->files.append({fromPath(file), percentWritten(outcome, progress)});
+        }
         if (stopRun->load()) {
             progress.requestCancel();
         } else {
@@ -102,7 +129,7 @@ bool BatchSession::start(Kind kind, const QStringList& files, const QString& pas
     locked::BatchJob job;
     job.WorkList.reserve(static_cast<std::size_t>(files.size()));
     for (const QString& file : files)
-        job.WorkList.emplace_back(file.toStdString());
+        job.WorkList.push_back(nativePath(file));
     job.BatchPassword = password.toStdString();
     job.worker = std::move(worker);
     return startJob(kind, std::move(job));
@@ -110,26 +137,27 @@ bool BatchSession::start(Kind kind, const QStringList& files, const QString& pas
 
 bool BatchSession::startCrush(const QStringList& files) {
     stopRun_->store(false);
-    crushed_->store(0);
+    crushLog_ = std::make_shared<CrushLog>();
     locked::BatchJob job;
     for (const QString& file : files)
-        job.WorkList.emplace_back(file.toStdString());
-    job.worker = crushWorker(stopRun_, crushed_);
+        job.WorkList.push_back(nativePath(file));
+    job.worker = crushWorker(stopRun_, crushLog_);
     return startJob(Kind::Crush, std::move(job));
 }
 
 bool BatchSession::startCrushFolders(const QStringList& folders) {
-    crushed_->store(0);
+    foldersCrushed_->store(0);
     locked::BatchJob job;
     for (const QString& folder : folders)
-        job.WorkList.emplace_back(folder.toStdString());
-    job.worker = crushFolderWorker(crushed_);
+        job.WorkList.push_back(nativePath(folder));
+    job.worker = crushFolderWorker(foldersCrushed_);
     return startJob(Kind::CrushFolders, std::move(job));
 }
 
 bool BatchSession::startJob(Kind kind, locked::BatchJob job) {
     if (runner().busy()) return false;
     kind_ = kind;
+    batchSize_ = static_cast<int>(job.WorkList.size());
     asking_ = true;
     choiceForAll_.reset();
     job.settings = config::SysConfig;
@@ -155,10 +183,21 @@ BatchSession::Outcome BatchSession::collect() {
     outcome.elapsedMs = clock_.elapsed();
     for (const std::filesystem::path& output : result.outputs)
         outcome.outputs << fromPath(output);
-    const bool crushing = kind_ == Kind::Crush || kind_ == Kind::CrushFolders;
-    outcome.done = crushing ? crushed_->load() : static_cast<int>(outcome.outputs.size());
+    if (kind_ == Kind::Crush) {
+        std::lock_guard lock(crushLog_->mutex);
+        outcome.crushed = crushLog_->files;
+        outcome.notReached = batchSize_ - static_cast<int>(outcome.crushed.size());
+        if (result.outcome == locked::BatchResult::Outcome::Failed) --outcome.notReached;  // the file it failed at
+    }
+    if (kind_ == Kind::Crush) {
+        outcome.done = static_cast<int>(outcome.crushed.size());
+    } else if (kind_ == Kind::CrushFolders) {
+        outcome.done = foldersCrushed_->load();
+    } else {
+        outcome.done = static_cast<int>(outcome.outputs.size());
+    }
     for (const std::string& note : result.notes)
-        outcome.notes << QString::fromStdString(note);
+        outcome.notes << displayPath(pathFromBytes(note));
     if (result.outcome == locked::BatchResult::Outcome::Failed) outcome.failure = failureText(kind_, result);
     return outcome;
 }
@@ -227,7 +266,7 @@ locked::ConflictDecision BatchSession::answerConflict(const locked::OutputConfli
 
 void BatchSession::showPasswordError(const std::string& message) {
     if (!asking_) return;
-    const QString text = QString::fromStdString(message);
+    const QString text = displayPath(pathFromBytes(message));
     askOnUiThread([this, &text] {
         if (asking_) showInfo(owner_, text);
     });

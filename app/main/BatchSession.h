@@ -30,6 +30,16 @@ class BatchSession : public QObject {
 public:
     enum class Kind { Lock, Unlock, SelfUnlock, Crush, CrushFolders };
 
+    // One file of a crush run: how much of its overwriting was done before
+    // it was deleted (100 unless a cancel cut it short).
+    struct CrushedFile {
+        QString path;
+        int percent = 100;
+    };
+
+    // What a crush run's worker records, file by file.
+    struct CrushLog;
+
     // What a batch came to, for the main window to tell.
     struct Outcome {
         Kind kind = Kind::Lock;
@@ -39,6 +49,10 @@ public:
         std::optional<QString> failure;  // what the user must be told
         qint64 elapsedMs = 0;
         QStringList notes;  // items of folders left out or changed, one line each
+        // A crush run: the files crushed, in order, and how many of the
+        // batch were never reached (the run was stopped or failed).
+        QList<CrushedFile> crushed;
+        int notReached = 0;
     };
 
     // `owner` owns the dialogs; it must outlive every batch it starts.
@@ -93,7 +107,10 @@ private:
     std::atomic<bool> asking_{true};
     std::optional<ConflictChoice> choiceForAll_;
     std::shared_ptr<std::atomic<bool>> stopRun_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<int>> crushed_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<CrushLog> crushLog_;
+    // Files a folder crush run has crushed so far.
+    std::shared_ptr<std::atomic<int>> foldersCrushed_ = std::make_shared<std::atomic<int>>(0);
+    int batchSize_ = 0;
     QElapsedTimer clock_;
     // The worker's question and its answer pass under this lock of ours, not
     // inside the call Qt carries to the other thread, so that every access

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFileIconProvider>
@@ -10,9 +11,12 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyle>
@@ -22,13 +26,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/common/AppMessages.h"
+#include "app/common/FilePaths.h"
+#include "app/main/FolderModel.h"
+
 namespace kelvora::app {
 
 namespace {
 
-// The desktop theme's file icons, and the style's plain folder and file
-// icons where there is no theme (a bare X server, a minimal desktop), so
-// that folders and files are told apart at a glance everywhere.
+// A folder that takes longer than this to read says so over the list.
+constexpr int SlowReadingMs = 300;
+
+// The desktop theme's folder icons, and the style's plain folder icon where
+// there is no theme (a bare X server, a minimal desktop).
 class FallbackIconProvider : public QFileIconProvider {
 public:
     QIcon icon(IconType type) const override {
@@ -48,12 +58,9 @@ QFileIconProvider* iconProvider() {
     return &provider;
 }
 
-QFileSystemModel* makeListModel(QObject* parent) {
-    auto* model = new QFileSystemModel(parent);
-    model->setIconProvider(iconProvider());
-    model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    model->setReadOnly(false);  // names are editable in place (F2)
-    return model;
+void describe(QWidget* widget, const char* name, const char* description) {
+    widget->setAccessibleName(QString::fromLatin1(name));
+    widget->setAccessibleDescription(QString::fromLatin1(description));
 }
 
 }  // namespace
@@ -76,8 +83,12 @@ QWidget* FileBrowser::buildLeftPane() {
 
     lstPlaces = new QListWidget(pane);
     lstPlaces->setObjectName(QStringLiteral("lstPlaces"));
+    describe(lstPlaces, messages::PlacesName, messages::PlacesDescription);
     lstPlaces->setTextElideMode(Qt::ElideMiddle);
     lstPlaces->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click, or Enter on the keyboard.
+    connect(lstPlaces, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { showFolder(item->data(Qt::UserRole).toString()); });
     connect(lstPlaces, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { showFolder(item->data(Qt::UserRole).toString()); });
 
@@ -88,6 +99,7 @@ QWidget* FileBrowser::buildLeftPane() {
 
     tv1 = new QTreeView(pane);
     tv1->setObjectName(QStringLiteral("tv1"));
+    describe(tv1, messages::FoldersName, messages::FoldersDescription);
     tv1->setModel(folderModel_);
     for (int column = 1; column < folderModel_->columnCount(); ++column)
         tv1->hideColumn(column);
@@ -119,43 +131,68 @@ QWidget* FileBrowser::buildRightPane() {
     auto* pane = new QWidget(this);
     edtPath = new QLineEdit(pane);
     edtPath->setObjectName(QStringLiteral("edtPath"));
+    describe(edtPath, messages::PathName, messages::PathDescription);
     edtPath->setPlaceholderText(QStringLiteral("Folder"));
-    edtPath->setToolTip(QStringLiteral("The folder shown; type a path and press Enter to go there"));
-    connect(edtPath, &QLineEdit::returnPressed, this, [this] {
-        const QString typed = QDir::cleanPath(QDir::fromNativeSeparators(edtPath->text().trimmed()));
-        const QString folder = typed.startsWith(QLatin1Char('~')) ? QDir::homePath() + typed.mid(1) : typed;
-        if (QFileInfo(folder).isDir()) {
-            showFolder(folder);
-        } else {
-            edtPath->setText(currentFolder());  // nothing to show there
-        }
-    });
+    edtPath->setToolTip(QString::fromLatin1(messages::PathDescription));
+    connect(edtPath, &QLineEdit::returnPressed, this, &FileBrowser::pathEntered);
+    connect(edtPath, &QLineEdit::textEdited, this, [this] { lblPathError->hide(); });
+    edtPath->installEventFilter(this);
+
+    lblPathError = new QLabel(pane);
+    lblPathError->setObjectName(QStringLiteral("lblPathError"));
+    lblPathError->setWordWrap(true);
+    QPalette errorPalette = lblPathError->palette();
+    errorPalette.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
+    lblPathError->setPalette(errorPalette);
+    lblPathError->hide();
 
     lv1 = new QTreeView(pane);
     lv1->setObjectName(QStringLiteral("lv1"));
+    describe(lv1, messages::FilesName, messages::FilesDescription);
     lv1->setRootIsDecorated(false);
     lv1->setItemsExpandable(false);
     lv1->setUniformRowHeights(true);
-    lv1->setSortingEnabled(true);
     lv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lv1->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv1->setEditTriggers(QAbstractItemView::EditKeyPressed);
     lv1->setTextElideMode(Qt::ElideMiddle);
     lv1->setContextMenuPolicy(Qt::CustomContextMenu);
+    lv1->setAllColumnsShowFocus(true);
     connect(lv1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { emit listContextMenu(lv1->viewport()->mapToGlobal(pos)); });
-    attachListModel(makeListModel(this));
-    lv1->sortByColumn(0, Qt::AscendingOrder);
-    // The name takes the spare width; size, kind and date keep theirs.
+    listModel_ = new FolderModel(this);
+    lv1->setModel(listModel_);
+    lv1->setSortingEnabled(true);
+    lv1->sortByColumn(FolderModel::NameColumn, Qt::AscendingOrder);
+    connect(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileBrowser::listSelectionChanged);
+    connect(listModel_, &FolderModel::aboutToApplyListing, this, &FileBrowser::takeViewState);
+    connect(listModel_, &FolderModel::listingApplied, this, &FileBrowser::restoreViewState);
+    connect(listModel_, &FolderModel::renameFailed, this, &FileBrowser::renameFailed);
+    // The name takes the spare width; size, kind and date keep theirs,
+    // wide enough for a date as this locale writes it.
     QHeaderView* header = lv1->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const QString sampleDate =
+        QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(22, 58, 58)), QLocale::ShortFormat);
+    const int widths[] = {0, 90, 120, lv1->fontMetrics().horizontalAdvance(sampleDate) + 24};
     for (int column = 1; column < header->count(); ++column) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(column, column == 3 ? 140 : 90);
+        header->resizeSection(column, widths[column]);
     }
     lv1->viewport()->installEventFilter(this);
     connect(lv1, &QTreeView::activated, this, &FileBrowser::listItemActivated);
+
+    lblListMessage = new QLabel(lv1->viewport());
+    lblListMessage->setObjectName(QStringLiteral("lblListMessage"));
+    lblListMessage->setWordWrap(true);
+    lblListMessage->setAlignment(Qt::AlignCenter);
+    lblListMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblListMessage->hide();
+    slowReading_ = new QTimer(this);
+    slowReading_->setSingleShot(true);
+    slowReading_->setInterval(SlowReadingMs);
+    connect(slowReading_, &QTimer::timeout, this, &FileBrowser::updateListMessage);
 
     auto* up = new QAction(this);
     up->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Up), QKeySequence(Qt::Key_Backspace)});
@@ -167,6 +204,7 @@ QWidget* FileBrowser::buildRightPane() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(edtPath);
+    layout->addWidget(lblPathError);
     layout->addWidget(lv1);
     return pane;
 }
@@ -204,30 +242,23 @@ void FileBrowser::fillPlaces() {
     }
 }
 
-void FileBrowser::attachListModel(QFileSystemModel* model) {
-    listModel_ = model;
-    QItemSelectionModel* oldSelection = lv1->selectionModel();
-    lv1->setModel(model);
-    delete oldSelection;
-    connect(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileBrowser::listSelectionChanged);
-    connect(model, &QFileSystemModel::directoryLoaded, this, &FileBrowser::restoreSelection);
-    model->setOption(QFileSystemModel::DontWatchForChanges, !watching_);
-}
-
 // The tree starts at the home folder; a folder outside it roots the tree at
-// the top of the file system.
+// the top of the file system. The model's root path follows: it is the
+// part of the tree the model watches and keeps sorted as folders load.
 void FileBrowser::setTreeRootFor(const QString& folder) {
     const QString home = QDir::homePath();
     const bool inHome = folder == home || folder.startsWith(home + QLatin1Char('/'));
     const QString root = inHome ? home : QDir::rootPath();
+    if (folderModel_->rootPath() != root) folderModel_->setRootPath(root);
     const QModelIndex rootIndex = folderModel_->index(root);
     if (tv1->rootIndex() != rootIndex) tv1->setRootIndex(rootIndex);
 }
 
 void FileBrowser::showFolder(const QString& folder) {
-    const QString path = QDir(folder).absolutePath();
+    const QString path = absolutePath(folder);
     setTreeRootFor(path);
-    const QModelIndex treeIndex = folderModel_->index(path);
+    // The tree is Qt's model: it can reach only folders whose names are UTF-8.
+    const QModelIndex treeIndex = hasEscapedBytes(path) ? QModelIndex() : folderModel_->index(path);
     if (treeIndex.isValid()) {
         tv1->setCurrentIndex(treeIndex);  // the list follows through treeFolderChosen
         tv1->scrollTo(treeIndex);
@@ -237,69 +268,171 @@ void FileBrowser::showFolder(const QString& folder) {
 }
 
 void FileBrowser::listFolder(const QString& folder) {
-    if (currentFolder() != folder) lv1->setRootIndex(listModel_->setRootPath(folder));
-    if (edtPath->text() != folder) edtPath->setText(folder);
+    if (listModel_->folder() != folder) {
+        listModel_->setFolder(folder);
+        slowReading_->start();
+    }
+    edtPath->setText(displayPath(folder));
+    lblPathError->hide();
 }
 
 QString FileBrowser::currentFolder() const {
-    return listModel_->rootPath();
+    return listModel_->folder();
 }
 
 void FileBrowser::showFile(const QString& file) {
-    const QFileInfo info(file);
-    showFolder(info.absolutePath());
-    pendingSelection_ = {info.absoluteFilePath()};
-    restoreSelection(currentFolder());
+    const QString path = absolutePath(file);
+    showFolder(folderOf(path));
+    pendingSelection_ = {path};
+    if (!listModel_->loading()) restoreViewState();
 }
 
 void FileBrowser::refresh() {
-    refreshSelecting(selectedPaths());
+    refreshSelecting(QStringList());
 }
 
 void FileBrowser::refreshSelecting(const QStringList& select) {
-    const QString folder = currentFolder();
     pendingSelection_ = select;
-    const QByteArray header = lv1->header()->saveState();
-    QFileSystemModel* old = listModel_;
-    attachListModel(makeListModel(this));
-    lv1->header()->restoreState(header);
-    lv1->setRootIndex(listModel_->setRootPath(folder));
-    old->deleteLater();
-    emit listSelectionChanged();
+    listModel_->reload();
+    slowReading_->start();
 }
 
 void FileBrowser::setWatching(bool watching) {
-    watching_ = watching;
-    listModel_->setOption(QFileSystemModel::DontWatchForChanges, !watching);
+    listModel_->setWatching(watching);
     folderModel_->setOption(QFileSystemModel::DontWatchForChanges, !watching);
 }
 
-void FileBrowser::restoreSelection(const QString& folder) {
-    if (pendingSelection_.isEmpty() || folder != currentFolder()) return;
-    QItemSelection selection;
-    QModelIndex first;
-    for (const QString& path : std::as_const(pendingSelection_)) {
-        const QModelIndex index = listModel_->index(path);
-        if (!index.isValid() || index.parent() != lv1->rootIndex()) continue;
-        selection.select(index, index);
-        if (!first.isValid()) first = index;
+bool FileBrowser::listLoading() const {
+    return listModel_->loading();
+}
+
+QString FileBrowser::listMessage() const {
+    return lblListMessage->isVisible() ? lblListMessage->text() : QString();
+}
+
+// Typed paths go where they say; a path that names no folder is kept in the
+// bar, selected for correction, with the reason under it.
+void FileBrowser::pathEntered() {
+    const QString text = edtPath->text().trimmed();
+    if (text == displayPath(currentFolder())) {
+        refresh();
+        return;
     }
-    // A file named on the command line may not be listed yet: keep waiting
-    // for the folder to load.
-    if (selection.isEmpty()) return;
-    pendingSelection_.clear();
-    lv1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    lv1->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-    lv1->scrollTo(first);
+    QString typed = QDir::fromNativeSeparators(text);
+    if (typed == QStringLiteral("~") || typed.startsWith(QStringLiteral("~/"))) typed = QDir::homePath() + typed.mid(1);
+    const QString folder = absolutePath(typed);
+    if (!typed.isEmpty() && isDirectory(folder)) {
+        showFolder(folder);
+        lv1->setFocus();
+    } else {
+        showPathError(text);
+    }
+}
+
+void FileBrowser::showPathError(const QString& typed) {
+    const QString reason = typed.isEmpty() || isRegularFile(absolutePath(typed))
+                               ? QString::fromLatin1(messages::PathNotAFolder)
+                               : QString::fromLatin1(messages::PathMissing);
+    lblPathError->setText(reason.arg(typed));
+    lblPathError->show();
+    edtPath->selectAll();
+}
+
+// Before the rows change: what the list shows, by name, to find again.
+void FileBrowser::takeViewState(bool sameFolder) {
+    before_ = ViewState();
+    before_.sameFolder = sameFolder;
+    if (!sameFolder) return;
+    before_.selected = selectedPaths();
+    before_.current = listModel_->filePath(lv1->currentIndex());
+    const QModelIndex top = lv1->indexAt(QPoint(1, 1));
+    before_.topEntry = listModel_->filePath(top);
+    before_.topRow = top.row();
+}
+
+// After the rows changed: the same selection, current entry and scroll
+// position by name, or the entries asked for (a batch's outputs, a file to
+// show), which win.
+void FileBrowser::restoreViewState() {
+    slowReading_->stop();
+    updateListMessage();
+    const bool pending = !pendingSelection_.isEmpty();
+    selectPaths(pending ? pendingSelection_ : before_.selected);
+    const QList<int> selected = selectedRowsInOrder();
+    if (pending && !selected.isEmpty()) pendingSelection_.clear();
+    // A file named on the command line may not be listed yet: the request
+    // stays for the next reading of this folder.
+    QItemSelectionModel* selection = lv1->selectionModel();
+    const int currentRow = before_.current.isEmpty() ? -1 : listModel_->rowOf(before_.current);
+    const int focusRow = currentRow >= 0 ? currentRow : (selected.isEmpty() ? -1 : selected.first());
+    if (focusRow >= 0) selection->setCurrentIndex(listModel_->index(focusRow, 0), QItemSelectionModel::NoUpdate);
+    const int topRow = before_.topEntry.isEmpty() ? -1 : listModel_->rowOf(before_.topEntry);
+    if (topRow >= 0) {
+        lv1->scrollTo(listModel_->index(topRow, 0), QAbstractItemView::PositionAtTop);
+    } else if (before_.sameFolder && before_.topRow > 0 && listModel_->rowCount() > 0) {
+        // The entry at the top is gone: the same place in the list.
+        lv1->scrollTo(listModel_->index(std::min(before_.topRow, listModel_->rowCount() - 1), 0),
+                      QAbstractItemView::PositionAtTop);
+    } else if (pending && !selected.isEmpty()) {
+        lv1->scrollTo(listModel_->index(selected.first(), 0), QAbstractItemView::PositionAtCenter);
+    } else {
+        lv1->scrollToTop();
+    }
+    before_ = ViewState();
+    // The status bar follows the list also when nothing is selected now.
+    if (selected.isEmpty()) emit listSelectionChanged();
+}
+
+// One range per run of neighbouring rows: a batch may leave thousands of
+// outputs to select, and the selection model is fast with few ranges.
+void FileBrowser::selectPaths(const QStringList& paths) {
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) {
+        const int row = listModel_->rowOf(path);
+        if (row >= 0) rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QItemSelection selection;
+    const int lastColumn = FolderModel::ColumnCount - 1;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t end = i;
+        while (end + 1 < rows.size() && rows[end + 1] == rows[end] + 1)
+            ++end;
+        selection.append(QItemSelectionRange(listModel_->index(rows[i], 0), listModel_->index(rows[end], lastColumn)));
+        i = end + 1;
+    }
+    if (selection.isEmpty() && !lv1->selectionModel()->hasSelection()) return;
+    lv1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+// Over the list: why it is empty when the folder cannot be read, or that a
+// big folder is still being read.
+void FileBrowser::updateListMessage() {
+    QString text;
+    if (!listModel_->loading() && !listModel_->errorText().isEmpty()) {
+        text =
+            QString::fromLatin1(messages::FolderUnreadable).arg(displayPath(currentFolder()), listModel_->errorText());
+    } else if (listModel_->loading() && !slowReading_->isActive()) {
+        text = QString::fromLatin1(messages::FolderReading);
+    }
+    lblListMessage->setText(text);
+    lblListMessage->setVisible(!text.isEmpty());
+    lv1->setAccessibleDescription(text.isEmpty() ? QString::fromLatin1(messages::FilesDescription) : text);
+    placeListMessage();
+}
+
+void FileBrowser::placeListMessage() {
+    const QRect area = lv1->viewport()->rect().adjusted(12, 12, -12, -12);
+    lblListMessage->setGeometry(area.left(), area.top(), area.width(), lblListMessage->heightForWidth(area.width()));
 }
 
 // The selected rows of the listed folder, in display order. Read from the
 // selection's ranges, not row by row: thousands of rows may be listed.
 QList<int> FileBrowser::selectedRowsInOrder() const {
     QList<int> rows;
-    const QModelIndex root = lv1->rootIndex();
     for (const QItemSelectionRange& range : lv1->selectionModel()->selection()) {
-        if (range.parent() != root) continue;
         for (int row = range.top(); row <= range.bottom(); ++row)
             rows << row;
     }
@@ -310,38 +443,35 @@ QList<int> FileBrowser::selectedRowsInOrder() const {
 
 QStringList FileBrowser::listedPaths() const {
     QStringList paths;
-    const QModelIndex root = lv1->rootIndex();
-    for (int row = 0; row < listModel_->rowCount(root); ++row)
-        paths << listModel_->filePath(listModel_->index(row, 0, root));
+    const int rows = listModel_->rowCount();
+    paths.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        paths << listModel_->filePath(row);
     return paths;
 }
 
 QStringList FileBrowser::selectedPaths() const {
     QStringList paths;
-    const QModelIndex root = lv1->rootIndex();
     for (const int row : selectedRowsInOrder())
-        paths << listModel_->filePath(listModel_->index(row, 0, root));
+        paths << listModel_->filePath(row);
     return paths;
 }
 
 // The model knows which entries are folders: no second look at the disk.
 QStringList FileBrowser::selectedFiles() const {
     QStringList files;
-    const QModelIndex root = lv1->rootIndex();
     for (const int row : selectedRowsInOrder()) {
-        const QModelIndex index = listModel_->index(row, 0, root);
-        if (!listModel_->isDir(index)) files << listModel_->filePath(index);
+        if (!listModel_->isDir(listModel_->index(row, 0))) files << listModel_->filePath(row);
     }
     return files;
 }
 
 QString FileBrowser::firstSelectedPath() const {
-    const QModelIndex root = lv1->rootIndex();
     int first = -1;
     for (const QItemSelectionRange& range : lv1->selectionModel()->selection()) {
-        if (range.parent() == root && (first < 0 || range.top() < first)) first = range.top();
+        if (first < 0 || range.top() < first) first = range.top();
     }
-    return first < 0 ? QString() : listModel_->filePath(listModel_->index(first, 0, root));
+    return first < 0 ? QString() : listModel_->filePath(first);
 }
 
 void FileBrowser::treeFolderChosen(const QModelIndex& index) {
@@ -364,17 +494,26 @@ bool FileBrowser::eventFilter(QObject* watched, QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = lv1->indexAt(help->pos());
         if (index.isValid()) {
-            QToolTip::showText(help->globalPos(), listModel_->fileName(index.siblingAtColumn(0)), lv1->viewport());
+            QToolTip::showText(help->globalPos(), displayPath(listModel_->fileName(index.siblingAtColumn(0))),
+                               lv1->viewport());
         } else {
             QToolTip::hideText();
         }
+        return true;
+    }
+    if (watched == lv1->viewport() && event->type() == QEvent::Resize) placeListMessage();
+    // Escape in the path bar gives back the folder shown.
+    if (watched == edtPath && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !lblPathError->isHidden()) {
+        edtPath->setText(displayPath(currentFolder()));
+        lblPathError->hide();
         return true;
     }
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::Wheel:
         case QEvent::KeyPress:
-            treeScrollPending_ = false;
+            if (watched == tv1 || watched == tv1->viewport()) treeScrollPending_ = false;
             break;
         default:
             break;
@@ -391,8 +530,8 @@ void FileBrowser::listItemActivated(const QModelIndex& index) {
 }
 
 void FileBrowser::goToParent() {
-    QDir folder(currentFolder());
-    if (folder.cdUp()) showFolder(folder.absolutePath());
+    const QString folder = currentFolder();
+    if (folder != QStringLiteral("/")) showFolder(folderOf(folder));
 }
 
 }  // namespace kelvora::app

@@ -2,10 +2,10 @@
 
 #include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
+#include "app/common/FilePaths.h"
 #include "crusher/CrushFolder.h"
 #include "crusher/CrushMessages.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -14,10 +14,11 @@ namespace kelvora::app {
 SelectionParts partSelection(const QStringList& paths) {
     SelectionParts parts;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
+        // Asked with the path's own bytes: a name that is not UTF-8 is a
+        // folder like any other.
+        if (isDirectory(path)) {
             parts.folders << path;
-        } else if (info.isFile()) {
+        } else if (isRegularFile(path)) {
             parts.files << path;
         } else {
             continue;
@@ -42,13 +43,14 @@ bool askCrushFolders(QWidget* owner, const QStringList& folders, QStringList* wi
     std::int64_t bytes = 0;
     for (const QString& folder : folders) {
         try {
-            const crusher::FolderContents contents = crusher::contentsOf(folder.toStdString());
+            const crusher::FolderContents contents = crusher::contentsOf(nativePath(folder));
             files += contents.files;
             bytes += contents.bytes;
             for (const auto& shared : contents.shared)
-                *withSharedFiles << QString::fromStdString(shared.string());
+                *withSharedFiles << pathFromNative(shared);
         } catch (const std::exception& error) {
-            showError(owner, QStringLiteral("Could not read \"%1\":\n%2").arg(folder, QString::fromUtf8(error.what())));
+            showError(owner, QStringLiteral("Could not read \"%1\":\n%2")
+                                 .arg(displayPath(folder), displayPath(pathFromBytes(error.what()))));
             return false;
         }
     }

@@ -1,12 +1,12 @@
 #include "app/main/TfrmMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +26,7 @@
 #include "app/common/AppMessages.h"
 #include "app/common/DesktopNotification.h"
 #include "app/common/Dialogs.h"
+#include "app/common/FilePaths.h"
 #include "app/common/Icons.h"
 #include "app/common/PasswordDialog.h"
 #include "app/keybox/KeyBoxOpening.h"
@@ -40,11 +41,13 @@
 #include "core/locked/FolderLocked.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/LockedErrors.h"
+#include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/StrongLocked.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongErrors.h"
 #include "core/strong/StrongFile.h"
+#include "core/strong/StrongFormat.h"
 #include "crusher/CrushMessages.h"
 #include "crusher/CrushRun.h"
 #include "keybox/KeyBoxFile.h"
@@ -74,13 +77,16 @@ PasswordRule passwordRule(bool strongFormat) {
     return {qsizetype(strong::MaxStrongPasswordBytes), QString::fromUtf8(strong::StrongPasswordLengthMessage)};
 }
 
-// Asks a batch's password under `caption` and checks its length against the
-// format's rule; empty when the user cancelled or the length was refused.
+// Asks a batch's password under `caption` (with `notice` under the fields
+// when given) and checks its length against the format's rule; empty when
+// the user cancelled or the length was refused.
 QString askBatchPassword(QWidget* owner, const char* caption, const QStringList& files, PasswordDialog::Purpose purpose,
-                         bool strongFormat) {
+                         bool strongFormat, const QString& notice = QString()) {
     const PasswordRule rule = passwordRule(strongFormat);
-    QString password = askFilePassword(owner, QString::fromLatin1(caption), files, purpose, rule.maxBytes);
-    if (password.isEmpty()) return {};  // cancelled
+    PasswordDialog dialog(owner, QString::fromLatin1(caption), files, purpose, rule.maxBytes);
+    dialog.setNotice(notice);
+    if (dialog.exec() != QDialog::Accepted) return {};  // cancelled
+    QString password = dialog.password();
     if (!passwordLengthValid(password, rule.maxBytes)) {
         showInfo(owner, rule.lengthMessage);
         return {};
@@ -88,40 +94,107 @@ QString askBatchPassword(QWidget* owner, const char* caption, const QStringList&
     return password;
 }
 
-bool settingsWriteStrong() {
+// The Encryption setting as a number; -1 when it holds none (the worker
+// then reports the setting).
+int settingsEncryption() {
     try {
-        return locked::lockFormatFrom(config::SysConfig).encryption == strong::StrongEncryption;
+        return locked::lockFormatFrom(config::SysConfig).encryption;
     } catch (const std::exception&) {
-        return false;  // the worker reports the setting
+        return -1;
     }
 }
 
-// A Kelvora 2 file derives its key in the check (about a second; the worker
-// takes the result over), so the cursor says the program is busy meanwhile.
-locked::LockedFileCheck checkWithBusyCursor(const QString& file, const QString& password) {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct CursorRestorer {
-        ~CursorRestorer() { QGuiApplication::restoreOverrideCursor(); }
-    } restoreCursor;
-    return locked::checkLockedFile(file.toStdString(), password.toStdString());
+// What the unlock command needs to know of its first file before it asks
+// for the password.
+struct FirstFileLook {
+    bool strong = false;       // a Kelvora 2 file: longer passwords, a slow check
+    bool unencrypted = false;  // a V1.1 file whose content is stored as it was
+};
+
+// Reads the start or the trailer of `file`. Raises the stream errors.
+FirstFileLook lookAt(const QString& file) {
+    FileStream stream(nativePath(file), FileStream::Mode::Read, FileStream::Share::Any);
+    FirstFileLook look;
+    look.strong = locked::findStrongBody(stream).has_value();
+    if (!look.strong) look.unencrypted = locked::readTrailer(stream).Encryption == "0";
+    return look;
 }
 
-bool fileIsStrong(const QString& path) {
+// The unlock's check of its first file, on the check's thread.
+PasswordCheck::Result checkFirstFile(const std::filesystem::path& file, const std::string& password) {
+    using Kind = PasswordCheck::Result::Kind;
     try {
-        FileStream stream(path.toStdString(), FileStream::Mode::Read, FileStream::Share::Any);
-        return locked::findStrongBody(stream).has_value();
-    } catch (const std::exception&) {
-        return false;  // the check that follows names the problem
+        switch (locked::checkLockedFile(file, password)) {
+            case locked::LockedFileCheck::Ok:
+                return {Kind::Accepted, QString(), false};
+            case locked::LockedFileCheck::FormatError:
+                return {Kind::Stop, QString::fromLatin1(locked::messages::FormatError), false};
+            case locked::LockedFileCheck::PasswordError:
+                break;
+        }
+        return {Kind::WrongPassword, QString::fromLatin1(locked::messages::PasswordError), false};
+    } catch (const std::exception& error) {
+        return {Kind::Stop,
+                QString::fromLatin1(messages::CouldNotRead)
+                    .arg(displayPath(pathFromNative(file)), displayPath(pathFromBytes(error.what()))),
+                true};
     }
+}
+
+// A check the user cancelled has no batch to follow: the cancel request
+// that stopped it is withdrawn, and the keys a Kelvora 2 check derived for
+// that batch are wiped. A batch started meanwhile keeps both.
+void checkDropped(const PasswordCheck::Result& result) {
+    if (locked::BatchRunner::global().busy()) return;
+    progress().CancelFlag.store(crypto::ProgressState::Go);
+    if (result.kind == PasswordCheck::Result::Kind::Accepted) strong::forgetRememberedKeys();
 }
 
 bool isLockedFileName(const QString& path) {
-    return QString::fromStdString(locked::extensionOf(path.toStdString())).toLower() == QStringLiteral(".kvr");
+    return pathFromBytes(locked::extensionOf(bytesOfPath(path))).toLower() == QStringLiteral(".kvr");
+}
+
+QString fileCount(int n) {
+    return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n);
+}
+
+// A crush run that a cancel cut short: which file, how far its overwriting
+// got before it was deleted anyway, and what became of the others.
+QString crushReport(const BatchSession::Outcome& outcome) {
+    QStringList parts;
+    int cutAt = -1;
+    int fullBefore = 0;
+    int fullAfter = 0;
+    for (int i = 0; i < outcome.crushed.size(); ++i) {
+        const BatchSession::CrushedFile& file = outcome.crushed.at(i);
+        if (file.percent < 100) {
+            parts << QString::fromLatin1(messages::CrushCutShort)
+                         .arg(displayPath(fileNameOf(file.path)))
+                         .arg(file.percent);
+            if (cutAt < 0) cutAt = i;
+        } else if (cutAt < 0) {
+            ++fullBefore;
+        } else {
+            ++fullAfter;
+        }
+    }
+    if (fullBefore > 0) parts << QString::fromLatin1(messages::CrushFullBefore).arg(fileCount(fullBefore));
+    if (fullAfter > 0) parts << QString::fromLatin1(messages::CrushFullAfter).arg(fileCount(fullAfter));
+    if (outcome.notReached > 0)
+        parts << QString::fromLatin1(messages::CrushLeftAlone).arg(fileCount(outcome.notReached));
+    return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+}
+
+bool crushWasCutShort(const BatchSession::Outcome& outcome) {
+    return std::any_of(outcome.crushed.begin(), outcome.crushed.end(),
+                       [](const BatchSession::CrushedFile& file) { return file.percent < 100; });
 }
 
 QString summaryOf(const BatchSession::Outcome& outcome) {
     const int n = outcome.done;
-    const QString files = n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n);
+    const QString files = fileCount(n);
+    if (outcome.kind == BatchSession::Kind::Crush && crushWasCutShort(outcome))
+        return QStringLiteral("Cancelled: ") + crushReport(outcome);
     QString text;
     switch (outcome.kind) {
         case BatchSession::Kind::Lock:
@@ -171,6 +244,10 @@ TfrmMain::TfrmMain(const QString& startArgument, QWidget* parent) : QMainWindow(
         menu->exec(at);
         menu->deleteLater();
     });
+    connect(browser_, &FileBrowser::renameFailed, this, [this](const QString& message) { showError(this, message); });
+    requestTimer_ = new QTimer(this);
+    requestTimer_->setInterval(100);
+    connect(requestTimer_, &QTimer::timeout, this, &TfrmMain::serveRequests);
 
     buildToolBar();
     buildStatusBar();
@@ -201,7 +278,7 @@ void TfrmMain::restoreWindow() {
             move(screen->availableGeometry().center() - rect().center());
     }
     if (!memory.splitter.isEmpty()) browser_->restoreState(memory.splitter);
-    const bool folderKnown = !memory.folder.isEmpty() && QFileInfo(memory.folder).isDir();
+    const bool folderKnown = !memory.folder.isEmpty() && isDirectory(memory.folder);
     browser_->showFolder(folderKnown ? memory.folder : QDir::homePath());
     fitIntoScreen();
 }
@@ -270,12 +347,17 @@ QToolButton* TfrmMain::addToolButton(const QString& objectName, const QString& c
     // The action, not the button: a click and the shortcut both trigger it.
     connect(action, &QAction::triggered, this, handler);
     action->setShortcut(shortcut);
-    action->setToolTip(QStringLiteral("%1 (%2)").arg(hint, shortcut.toString(QKeySequence::NativeText)));
+    const QString keys = shortcut.toString(QKeySequence::NativeText);
+    action->setToolTip(QStringLiteral("%1 (%2)").arg(hint, keys));
     tlb1->addAction(action);
     auto* button = qobject_cast<QToolButton*>(tlb1->widgetForAction(action));
     button->setObjectName(objectName);
     button->setMinimumSize(62, 68);
     button->setAutoRaise(true);
+    // Reachable with Tab as well as by its shortcut, and read out with both.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAccessibleName(caption);
+    button->setAccessibleDescription(QStringLiteral("%1. Shortcut: %2.").arg(hint, keys));
     if (handler == &TfrmMain::btnLockFileClick || handler == &TfrmMain::btnUnlockClick ||
         handler == &TfrmMain::btnSelfUnlockClick || handler == &TfrmMain::btnFileMullerClick) {
         batchActions_ << action;
@@ -332,8 +414,13 @@ void TfrmMain::buildStatusBar() {
     panel1_ = new QLabel(stat1);
     panel1_->setObjectName(QStringLiteral("statusPath"));
     panel1_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    panel1_->setAccessibleName(QString::fromLatin1(messages::StatusPathName));
+    // A long path must not widen the window: it is cut, the label's tooltip has it whole.
+    panel1_->setMinimumWidth(1);
+    panel1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     summary_ = new QLabel(stat1);
     summary_->setObjectName(QStringLiteral("statusSummary"));
+    summary_->setAccessibleName(QString::fromLatin1(messages::StatusSummaryName));
     stat1->addWidget(panel0_);
     stat1->addWidget(panel1_, 1);
     stat1->addPermanentWidget(summary_);
@@ -428,9 +515,7 @@ void TfrmMain::crushFolders(const QStringList& folders) {
     QStringList shared;
     if (!askCrushFolders(this, folders, &shared)) return;
     if (!shared.isEmpty() &&
-        !askOkCancel(this, QStringLiteral("Some files in it have other names (hard links) that share their content "
-                                          "and would lose it too, among them \"%1\". Crush them anyway?")
-                               .arg(shared.first()))) {
+        !askOkCancel(this, QString::fromLatin1(messages::CrushFolderLinkedQuestion).arg(displayPath(shared.first())))) {
         return;
     }
     startBatch(BatchSession::Kind::CrushFolders, folders, QString(), {});
@@ -441,7 +526,7 @@ namespace {
 std::vector<std::filesystem::path> pathsOf(const QStringList& paths) {
     std::vector<std::filesystem::path> result;
     for (const QString& path : paths)
-        result.emplace_back(path.toStdString());
+        result.push_back(nativePath(path));
     return result;
 }
 
@@ -453,9 +538,9 @@ void TfrmMain::lockFiles(const QStringList& items, const QStringList& folders) {
 }
 
 void TfrmMain::selfUnlockFiles(const QStringList& items, const QStringList& folders) {
-    startWritingBatch(BatchSession::Kind::SelfUnlock, items,
-                      locked::withFolders(selfunlock::SelfUnlockWorker, selfunlock::SelfUnlockFolderWorker,
-                                          pathsOf(folders)));
+    startWritingBatch(
+        BatchSession::Kind::SelfUnlock, items,
+        locked::withFolders(selfunlock::SelfUnlockWorker, selfunlock::SelfUnlockFolderWorker, pathsOf(folders)));
 }
 
 // Lock and Self Unlock ask the same questions in the same order: the files
@@ -468,16 +553,21 @@ void TfrmMain::startWritingBatch(BatchSession::Kind kind, const QStringList& fil
         showInfo(this, selectFirst);
         return;
     }
-    const QString password = askBatchPassword(this, locked::messages::SetPassword, files,
-                                              PasswordDialog::Purpose::NewPassword, settingsWriteStrong());
+    const int encryption = settingsEncryption();
+    const bool unencrypted = encryption == 0;
+    const QString password =
+        askBatchPassword(this, locked::messages::SetPassword, files, PasswordDialog::Purpose::NewPassword,
+                         encryption == strong::StrongEncryption,
+                         unencrypted ? QString::fromLatin1(messages::LockWithoutEncryption) : QString());
     if (password.isEmpty()) return;
+    batchUnencrypted_ = unencrypted;
     startBatch(kind, files, password, std::move(worker));
 }
 
 void TfrmMain::btnUnlockClick() {
     if (isBusy()) return;
     const QString first = browser_->firstSelectedPath();
-    if (first.isEmpty() || !QFileInfo(first).isFile()) {
+    if (first.isEmpty() || !isRegularFile(first)) {
         progress().reset();
         showInfo(this, selectFirst);
         return;
@@ -487,7 +577,7 @@ void TfrmMain::btnUnlockClick() {
 
 void TfrmMain::UnlockFileByPath(const QString& path) {
     if (isBusy()) return;
-    if (!QFileInfo(path).isFile()) {
+    if (!isRegularFile(path)) {
         progress().reset();
         showInfo(nullptr, selectFirst);
         return;
@@ -496,7 +586,8 @@ void TfrmMain::UnlockFileByPath(const QString& path) {
 }
 
 // The first file is checked to be a locked file before the password is
-// asked, and checked against the password before anything is written.
+// asked, and checked against the password before anything is written: in
+// the password box, which stays for another try after a wrong one.
 void TfrmMain::unlockFiles(const QStringList& files) {
     if (isBusy()) return;
     progress().reset();
@@ -504,53 +595,61 @@ void TfrmMain::unlockFiles(const QStringList& files) {
         showInfo(this, selectFirst);
         return;
     }
-    const QString& first = files.first();
-    if (!unlockableFirst(first)) return;
-    const QString password = askBatchPassword(this, locked::messages::FilePassword, files,
-                                              PasswordDialog::Purpose::ExistingPassword, fileIsStrong(first));
+    const std::optional<bool> strongFile = lookAtFirst(files.first());
+    if (!strongFile) return;
+    bool unencrypted = false;
+    if (!*strongFile) {
+        try {
+            unencrypted = lookAt(files.first()).unencrypted;
+        } catch (const std::exception&) {
+            // lookAtFirst has read the trailer already; a failure now shows in the check
+        }
+    }
+    const QString password = askUnlockPassword(files, *strongFile, unencrypted);
     if (password.isEmpty()) return;
-    if (!passesUnlockCheck(first, password)) return;
     startBatch(BatchSession::Kind::Unlock, files, password, locked::UnlockWorker);
 }
 
 // No password is 0 bytes long, so the check with an empty one tells a file
 // that is no locked file (format error) from one that is (password error).
-bool TfrmMain::unlockableFirst(const QString& file) {
-    // A Kelvora 2 header is enough; its check would run the key derivation.
-    if (fileIsStrong(file)) return true;
+// A file too short to hold a trailer is no locked file either. The answer
+// is whether the file is a Kelvora 2 one; nullopt after a refusal was shown.
+std::optional<bool> TfrmMain::lookAtFirst(const QString& file) {
     try {
-        if (locked::checkLockedFile(file.toStdString(), std::string_view()) != locked::LockedFileCheck::FormatError)
-            return true;
-        showInfo(this, QString::fromLatin1(locked::messages::FormatError));
+        // A Kelvora 2 header is enough; its check would run the key derivation.
+        if (lookAt(file).strong) return true;
+        if (locked::checkLockedFile(nativePath(file), std::string_view()) != locked::LockedFileCheck::FormatError)
+            return false;
+    } catch (const EReadError&) {
+        // Shorter than a trailer: said as of any other file that is not locked.
     } catch (const std::exception& error) {
-        showError(this, QStringLiteral("Could not read \"%1\":\n%2").arg(file, QString::fromStdString(error.what())));
+        showError(this, QString::fromLatin1(messages::CouldNotRead)
+                            .arg(displayPath(file), displayPath(pathFromBytes(error.what()))));
+        return std::nullopt;
     }
-    return false;
+    showInfo(this, QString::fromLatin1(locked::messages::FormatError));
+    return std::nullopt;
 }
 
-// The check of the one file an unlock looks at before anything is written.
-bool TfrmMain::passesUnlockCheck(const QString& file, const QString& password) {
-    try {
-        switch (checkWithBusyCursor(file, password)) {
-            case locked::LockedFileCheck::Ok:
-                return true;
-            case locked::LockedFileCheck::FormatError:
-                showInfo(this, QString::fromLatin1(locked::messages::FormatError));
-                return false;
-            case locked::LockedFileCheck::PasswordError:
-                showInfo(this, QString::fromLatin1(locked::messages::PasswordError));
-                return false;
-        }
-    } catch (const std::exception& error) {
-        showError(this, QStringLiteral("Could not read \"%1\":\n%2").arg(file, QString::fromStdString(error.what())));
-    }
-    return false;
+QString TfrmMain::askUnlockPassword(const QStringList& files, bool strongFile, bool unencrypted) {
+    const PasswordRule rule = passwordRule(strongFile);
+    PasswordDialog dialog(this, QString::fromLatin1(locked::messages::FilePassword), files,
+                          PasswordDialog::Purpose::ExistingPassword, rule.maxBytes);
+    if (unencrypted) dialog.setNotice(QString::fromLatin1(messages::FileWithoutEncryption));
+    // Cancel in the box ends a Kelvora 2 key derivation at once.
+    dialog.setCheck(
+        [file = nativePath(files.first())](const std::string& password) { return checkFirstFile(file, password); },
+        [] { progress().requestCancel(); }, checkDropped);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.password();
 }
 
 void TfrmMain::startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
                           locked::FileWorker worker) {
+    if (kind != BatchSession::Kind::Lock && kind != BatchSession::Kind::SelfUnlock) batchUnencrypted_ = false;
     process_ = new TfrmProcess(progress(), this);
     process_->setFiles(files);
+    if (kind == BatchSession::Kind::Crush) process_->showPasses(crusher::CrushPasses);
     setBusyLook(true);
     const bool started = kind == BatchSession::Kind::Crush ? batch_->startCrush(files)
                          : kind == BatchSession::Kind::CrushFolders
@@ -580,8 +679,12 @@ void TfrmMain::batchEnded() {
     progress().State.store(crypto::ProgressState::Idle);
     setBusyLook(false);
     browser_->refreshSelecting(outcome.outputs.isEmpty() ? browser_->selectedPaths() : outcome.outputs);
-    const QString summary = summaryOf(outcome);
+    QString summary = summaryOf(outcome);
+    if (batchUnencrypted_ && outcome.done > 0)
+        summary = QString::fromLatin1(messages::StoredWithoutEncryption).arg(summary);
+    batchUnencrypted_ = false;
     summary_->setText(summary);
+    summary_->setToolTip(summary);
     if (closeRequested_) {
         close();
         return;
@@ -590,6 +693,13 @@ void TfrmMain::batchEnded() {
         notifier(QString::fromLatin1(messages::ProgramName), summary);
     if (outcome.failure) showError(this, *outcome.failure);
     if (!outcome.notes.isEmpty()) showInfo(this, leftOutText(outcome.notes));
+    // The file in work was deleted although Cancel was pressed: say so
+    // where it cannot be missed.
+    if (outcome.kind == BatchSession::Kind::Crush && crushWasCutShort(outcome)) {
+        QString report = crushReport(outcome);
+        report[0] = report[0].toUpper();  // a sentence of its own here
+        showInfo(this, report);
+    }
 }
 
 QString TfrmMain::lastSummary() const {
@@ -607,7 +717,7 @@ void TfrmMain::btnFileMullerClick() {
 void TfrmMain::crushFiles(const QStringList& paths) {
     QStringList files;
     for (const QString& path : paths) {
-        if (QFileInfo(path).isFile()) files << path;
+        if (isRegularFile(path)) files << path;
     }
     if (files.isEmpty()) {
         showInfo(this, selectFirst);
@@ -618,11 +728,10 @@ void TfrmMain::crushFiles(const QStringList& paths) {
     // noise. Such a file is crushed only with the user's word.
     QStringList confirmed;
     for (const QString& file : files) {
-        const std::size_t others = crusher::otherLinkCount(file.toStdString());
-        if (others > 0 && !askOkCancel(this, QStringLiteral("\"%1\" has %2 other name(s) (hard links) that share its "
-                                                            "content and would lose it too. Crush it anyway?")
-                                                 .arg(file)
-                                                 .arg(others))) {
+        const std::size_t others = crusher::otherLinkCount(nativePath(file));
+        if (others > 0 &&
+            !askCrushLinked(this,
+                            QString::fromLatin1(messages::CrushLinkedQuestion).arg(displayPath(file)).arg(others))) {
             continue;
         }
         confirmed << file;
@@ -671,8 +780,12 @@ void TfrmMain::btnRefreshClick() {
 
 void TfrmMain::lv1Click() {
     panel1_->clear();
+    panel1_->setToolTip(QString());
     const QString first = browser_->firstSelectedPath();
-    if (!first.isEmpty() && QFileInfo(first).isFile()) panel1_->setText(first);
+    if (first.isEmpty() || !isRegularFile(first)) return;
+    const QString shown = displayPath(first);
+    panel1_->setText(shown);
+    panel1_->setToolTip(shown);
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -699,22 +812,63 @@ void TfrmMain::FormActivate() {
     if (!argumentPending_) return;
     if (!startLock_.isEmpty()) {
         argumentPending_ = false;
-        QStringList files;
-        for (const QString& argument : std::as_const(startLock_)) {
-            const QFileInfo file(QDir::current(), argument);
-            if (file.isFile()) files << file.absoluteFilePath();
-        }
-        if (!files.isEmpty()) browser_->showFile(files.first());
-        lockFiles(files);
+        QStringList paths;
+        for (const QString& argument : std::as_const(startLock_))
+            paths << absolutePath(argument);
+        lockNamed(paths);
         return;
     }
     if (startArgument_.isEmpty()) return;
-    const QFileInfo argument(QDir::current(), startArgument_);
-    if (!argument.isFile()) return;
+    const QString file = absolutePath(startArgument_);
+    if (!isRegularFile(file)) return;
     argumentPending_ = false;
-    const QString file = argument.absoluteFilePath();
     browser_->showFile(file);
     if (isLockedFileName(file)) UnlockFileByPath(file);
+}
+
+// The file manager's "Lock with Kelvora": the files and folders it names,
+// each folder into one file (naming a folder there is the user's choice).
+void TfrmMain::lockNamed(const QStringList& paths) {
+    const SelectionParts parts = partSelection(paths);
+    if (!parts.all.isEmpty()) browser_->showFile(parts.all.first());
+    lockFiles(parts.all, parts.folders);
+}
+
+void TfrmMain::handleRequest(const QString& file, const QStringList& lockFiles) {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+    requests_.push_back({file, lockFiles});
+    serveRequests();
+}
+
+// One request at a time, and only while the window is free: a password box
+// or a batch finishes first.
+void TfrmMain::serveRequests() {
+    if (requests_.empty()) {
+        requestTimer_->stop();
+        return;
+    }
+    if (isBusy() || QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) {
+        requestTimer_->start();
+        return;
+    }
+    const Request request = requests_.front();
+    requests_.pop_front();
+    if (!requests_.empty()) requestTimer_->start();
+    if (!request.lockFiles.isEmpty()) {
+        lockNamed(request.lockFiles);
+        return;
+    }
+    if (request.file.isEmpty()) return;
+    if (isDirectory(request.file)) {
+        browser_->showFolder(request.file);
+        return;
+    }
+    if (!isRegularFile(request.file)) return;
+    browser_->showFile(request.file);
+    if (isLockedFileName(request.file)) UnlockFileByPath(request.file);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -736,13 +890,17 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-// Dropped files and folders: a folder dropped on the window is meant to be
-// locked, so it is taken without a question.
+// The bytes of each dropped item's name, from its URL's percent-encoded
+// path: QUrl::toLocalFile would turn a name that is not UTF-8 into U+FFFD.
+// Folders come too: a folder dropped on the window is meant to be locked, so
+// it is taken without a question.
 SelectionParts droppedFiles(const QMimeData* data) {
     QStringList paths;
     if (!data || !data->hasUrls()) return {};
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
+        if (!url.isLocalFile()) continue;
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        paths << pathFromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
     return partSelection(paths);
 }

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
+#include <optional>
 
 #include "app/main/BatchSession.h"
 #include "app/main/FolderCommands.h"
@@ -14,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -38,6 +41,14 @@ public:
     // On the first activation, lock these files (the desktop entry's "Lock
     // with Kelvora" action) instead of handling a start argument.
     void lockOnStart(const QStringList& files);
+
+    // A request that another start of Kelvora handed over (one window per
+    // session): the window comes to the front, then, as soon as no dialog
+    // is open and no batch runs, shows `file`'s folder and unlocks a locked
+    // file, or locks `lockFiles`. Paths are absolute.
+    void handleRequest(const QString& file, const QStringList& lockFiles);
+    // Requests waiting for the window to be free.
+    int pendingRequests() const { return static_cast<int>(requests_.size()); }
 
     // A batch (or a crush run) is going exactly while the progress window exists.
     bool isBusy() const;
@@ -108,9 +119,14 @@ private:
     // `items` in order; those of them that are folders also in `folders`.
     void lockFiles(const QStringList& items, const QStringList& folders = {});
     void selfUnlockFiles(const QStringList& items, const QStringList& folders = {});
+    std::optional<bool> lookAtFirst(const QString& file);
+    QString askUnlockPassword(const QStringList& files, bool strong, bool unencrypted);
+    void tellCrushOutcome(const BatchSession::Outcome& outcome, const QString& summary);
+    void serveRequests();
     void unlockFiles(const QStringList& files);
     void crushFiles(const QStringList& paths);
     void crushFolders(const QStringList& folders);
+    void lockNamed(const QStringList& paths);
     SelectionParts filesAndAskedFolders();
     void startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker);
     void startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
@@ -130,6 +146,13 @@ private:
     QPointer<TfrmProcess> process_;
     QString startArgument_;
     QStringList startLock_;
+    struct Request {
+        QString file;
+        QStringList lockFiles;
+    };
+    std::deque<Request> requests_;
+    QTimer* requestTimer_ = nullptr;
+    bool batchUnencrypted_ = false;
     bool argumentPending_ = true;
     bool closeRequested_ = false;
     bool fitted_ = false;

@@ -1,5 +1,6 @@
 #include "app/main/WindowMemory.h"
 
+#include "app/common/FilePaths.h"
 #include "core/config/IniFile.h"
 #include "core/config/SysConfig.h"
 #include "core/io/FileOutput.h"
@@ -31,7 +32,7 @@ WindowMemory WindowMemory::load() {
         memory.geometry = readBase64(ini, "Geometry");
         memory.splitter = readBase64(ini, "Splitter");
         if (const std::optional<std::string> folder = ini.readString(section, "Folder"))
-            memory.folder = QString::fromStdString(*folder);
+            memory.folder = pathFromBytes(*folder);
     } catch (const std::exception&) {
         // No Kelvora home to read from: start with the defaults.
     }
@@ -46,7 +47,7 @@ bool WindowMemory::save() const {
         ini.writeString(section, "Splitter", splitter.toBase64().toStdString());
         // A folder name with a line break cannot be stored in the file; the
         // next run then starts at home.
-        ini.writeString(section, "Folder", folder.contains(QLatin1Char('\n')) ? std::string() : folder.toStdString());
+        ini.writeString(section, "Folder", folder.contains(QLatin1Char('\n')) ? std::string() : bytesOfPath(folder));
         const std::string text = ini.text();
         saveToFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         return true;

@@ -1,7 +1,6 @@
 #include "app/process/TfrmProcess.h"
 
 #include <QEvent>
-#include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/common/AppMessages.h"
+#include "app/common/FilePaths.h"
 #include "core/crypto/ProgressState.h"
 
 namespace kelvora::app {
@@ -49,6 +50,7 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     gStep1->setGeometry(32, 32, 241, 25);
     gStep1->setRange(0, 1);
     gStep1->setValue(0);
+    gStep1->setAccessibleName(QString::fromLatin1(messages::StepBarName));
 
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
@@ -60,6 +62,7 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     gAll->setRange(0, 1000);
     gAll->setValue(0);
     gAll->setTextVisible(false);
+    gAll->setAccessibleName(QString::fromLatin1(messages::BatchBarName));
 
     lblSpeed = new QLabel(this);
     lblSpeed->setObjectName(QStringLiteral("lblSpeed"));
@@ -82,6 +85,8 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     lstFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lstFile->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFile->setUniformItemSizes(true);
+    lstFile->setAccessibleName(QString::fromLatin1(messages::BatchFilesName));
+    lstFile->setAccessibleDescription(QString::fromLatin1(messages::BatchFilesDescription));
 
     tmr1 = new QTimer(this);
 
@@ -106,24 +111,25 @@ void TfrmProcess::setFiles(const QStringList& paths) {
     rowOfPath_.reserve(paths.size());
     for (const QString& path : paths) {
         rowOfPath_.insert(path, static_cast<int>(bytesBefore_.size()) - 1);
-        bytesBefore_.push_back(bytesBefore_.back() + std::max<qint64>(QFileInfo(path).size(), 1));
+        bytesBefore_.push_back(bytesBefore_.back() + std::max<qint64>(fileSize(path), 1));
     }
-    lstFile->addItems(paths);
+    for (const QString& path : paths)
+        addItem(path);
     lblCount->setText(QStringLiteral("File 0 of %1").arg(lstFile->count()));
 }
 
 void TfrmProcess::addFile(const QString& path) {
     if (bytesBefore_.empty()) bytesBefore_.push_back(0);
     rowOfPath_.insert(path, lstFile->count());
-    lstFile->addItem(path);
-    bytesBefore_.push_back(bytesBefore_.back() + std::max<qint64>(QFileInfo(path).size(), 1));
+    addItem(path);
+    bytesBefore_.push_back(bytesBefore_.back() + std::max<qint64>(fileSize(path), 1));
     lblCount->setText(QStringLiteral("File 0 of %1").arg(lstFile->count()));
 }
 
 QStringList TfrmProcess::files() const {
     QStringList paths;
     for (int row = 0; row < lstFile->count(); ++row)
-        paths << lstFile->item(row)->text();
+        paths << lstFile->item(row)->data(Qt::UserRole).toString();
     return paths;
 }
 
@@ -131,6 +137,15 @@ void TfrmProcess::centreOnParent() {
     if (QWidget* parent = parentWidget()) {
         move((parent->width() - width()) / 2, (parent->height() - height()) / 2);
     }
+}
+
+void TfrmProcess::addItem(const QString& path) {
+    auto* item = new QListWidgetItem(displayPath(path), lstFile);
+    item->setData(Qt::UserRole, path);
+}
+
+void TfrmProcess::showPasses(int passes) {
+    passes_ = passes;
 }
 
 void TfrmProcess::btnCancelClick() {
@@ -141,6 +156,7 @@ void TfrmProcess::tmr1Timer() {
     const std::int32_t state = progress_.State.load();
     if (state == crypto::ProgressState::Idle) return;
     lblTip->setText(QString::fromStdString(progress_.StepText()));
+    if (passes_ > 0 && state == crypto::ProgressState::ByteStage) showPass();
     double fraction = 0.0;
     const auto stage = [&fraction, this](std::int32_t done, std::int32_t total) {
         showBar(done, total);
@@ -185,6 +201,14 @@ bool TfrmProcess::eventFilter(QObject* watched, QEvent* event) {
     return QFrame::eventFilter(watched, event);
 }
 
+void TfrmProcess::showPass() {
+    const std::int64_t total = progress_.BytesTotal.load();
+    if (total <= 0) return;
+    const std::int64_t done = progress_.BytesDone.load();
+    const int pass = static_cast<int>(std::clamp<std::int64_t>(done * passes_ / total + 1, 1, passes_));
+    lblTip->setText(QString::fromLatin1(messages::CrushPass).arg(pass).arg(passes_));
+}
+
 void TfrmProcess::showBar(std::int32_t done, std::int32_t total) {
     // QProgressBar ignores values outside its range and turns an empty range
     // into a busy indicator; the bar is to stand at 0 % for an empty stage and
@@ -196,7 +220,7 @@ void TfrmProcess::showBar(std::int32_t done, std::int32_t total) {
 
 // A lookup, not a scan: a batch may list thousands of files.
 void TfrmProcess::selectCurrentFile() {
-    const QString current = QString::fromStdString(progress_.CurrentFile());
+    const QString current = pathFromBytes(progress_.CurrentFile());
     if (current == shownFile_) return;
     shownFile_ = current;
     currentRow_ = rowOfPath_.value(current, -1);

@@ -38,6 +38,10 @@ public:
     // Keeps the window in the middle of its parent, also after the parent resized.
     void centreOnParent();
 
+    // A crush run: its stage has no step text; the caption tells the pass
+    // (of `passes`) from the bytes written so far.
+    void showPasses(int passes);
+
 public slots:
     void btnCancelClick();
     void tmr1Timer();
@@ -56,6 +60,8 @@ private:
     QListWidget* lstFile = nullptr;
     QTimer* tmr1 = nullptr;
 
+    void addItem(const QString& path);
+    void showPass();
     void showBar(std::int32_t done, std::int32_t total);
     void selectCurrentFile();
     void showOverall(int row, double stageFraction);
@@ -68,6 +74,7 @@ private:
     std::vector<qint64> bytesBefore_;  // per file: the bytes of every file before it; one more at the end
     QString shownFile_;
     int currentRow_ = -1;
+    int passes_ = 0;
     qint64 overallDone_ = 0;
     QElapsedTimer clock_;
     qint64 lastSpeedUpdate_ = -1000;

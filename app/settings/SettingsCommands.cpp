@@ -54,6 +54,7 @@ config::SettingsWarnings runHelpDialog(QWidget* parent) {
     {
         TfrmHelp box(parent);
         box.exec();
+        box.releaseManual(parent);
     }
     config::SettingsWarnings warnings;
     config::LoadSysConfig(&warnings);

@@ -200,7 +200,27 @@ QWidget* TfrmSeting::createCommonPage() {
     pageLayout->addWidget(grpFileOper);
     pageLayout->addWidget(grpSelfUnlock);
     pageLayout->addStretch(1);
+    describeFields();
     return page;
+}
+
+// What a screen reader says of the fields: the two "Browse..." buttons and
+// the read-only paths need more than their captions.
+void TfrmSeting::describeFields() {
+    const auto describe = [](QWidget* widget, const char* name, const char* description) {
+        if (name) widget->setAccessibleName(QString::fromLatin1(name));
+        widget->setAccessibleDescription(QString::fromLatin1(description));
+    };
+    describe(rbNotEncode, nullptr, messages::EncryptionNoneDescription);
+    describe(rbEncode, nullptr, messages::EncryptionClassicDescription);
+    describe(rbStrongEncode, nullptr, messages::EncryptionStrongDescription);
+    describe(edtTempPath, messages::TempFolderName, messages::TempFolderDescription);
+    describe(btnView, messages::BrowseTempFolderName, messages::BrowseTempFolderDescription);
+    describe(btnResetTempFold, messages::ResetTempFolderName, messages::ResetTempFolderDescription);
+    describe(edtKeyBoxFile, messages::KeyBoxFileName, messages::KeyBoxFileDescription);
+    describe(btnSelectFile, messages::BrowseKeyBoxName, messages::BrowseKeyBoxDescription);
+    describe(btnBackup, messages::BackupKeyBoxName, messages::BackupKeyBoxDescription);
+    describe(btnResetPwd, nullptr, messages::ResetKeyBoxPasswordDescription);
 }
 
 void TfrmSeting::layOut() {

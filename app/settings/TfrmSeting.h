@@ -83,6 +83,7 @@ private:
 
     void createControls();
     QWidget* createCommonPage();
+    void describeFields();
     void layOut();
     void FormCreate();
     void clearPasswordChange();

@@ -41,8 +41,14 @@ FileStream::~FileStream() {
 void FileStream::writeAt(const std::uint8_t* data, std::size_t length, std::int64_t offset) {
     while (length > 0) {
         const std::int64_t n = osfile::writeAt(fd_, data, length, offset);
-        // A write that takes nothing without an error has met a full disk.
-        if (n <= 0) throw EWriteError(n < 0 ? errno : ENOSPC);
+        if (n <= 0) {
+            // A write that takes nothing without an error has met a full disk.
+            const int error = n < 0 ? errno : ENOSPC;
+            // Part of it may have landed: the size on disk is what a later
+            // setSize() must cut back from, so it is asked for again.
+            fileSize_ = std::max(fileSize_, osfile::size(fd_));
+            throw EWriteError(error);
+        }
         data += n;
         length -= static_cast<std::size_t>(n);
         offset += n;

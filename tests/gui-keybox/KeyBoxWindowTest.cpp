@@ -3,6 +3,7 @@
 // every modal question answered as it appears.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -85,6 +86,7 @@ struct SeenMessage {
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QString discardText;
 };
 
 ModalScript::Step answer(QMessageBox::StandardButton button, SeenMessage* seen) {
@@ -95,8 +97,15 @@ ModalScript::Step answer(QMessageBox::StandardButton button, SeenMessage* seen) 
         seen->title = box->windowTitle();
         seen->icon = box->icon();
         seen->buttons = box->standardButtons();
+        if (QAbstractButton* discard = box->button(QMessageBox::Discard)) seen->discardText = discard->text();
         box->button(button)->click();
     };
+}
+
+// Presses `button` once the step has returned: a question it asks is then
+// answered by the script's next step (a step's own modal loops are not).
+void clickLater(QPushButton* button) {
+    QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
 }
 
 // Types into the password dialog's boxes and presses ok.
@@ -110,7 +119,7 @@ ModalScript::Step typePasswords(const QString& first, const QString& again = QSt
         if (againShown) *againShown = child<QLineEdit>(dialog, "edt2")->isVisible();
         QTest::keyClicks(child<QLineEdit>(dialog, "edt1"), first);
         if (child<QLineEdit>(dialog, "edt2")->isVisible()) QTest::keyClicks(child<QLineEdit>(dialog, "edt2"), again);
-        QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton);
+        clickLater(child<QPushButton>(dialog, "btnOk"));
     };
 }
 
@@ -144,8 +153,13 @@ private slots:
     void memoTakesAtMostOneHundredBytes();
     void deleteFlows();
     void closingAfterDiscardingReleasesTheFile();
+    void addAsksAboutTheUnsavedText_data();
+    void addAsksAboutTheUnsavedText();
+    void noteTextCanBeHidden();
 
     void firstOpeningAsksThreeTimesAndLeavesOneRecord();
+    void firstPasswordCanBeBackedOut_data();
+    void firstPasswordCanBeBackedOut();
     void openingChecksThePassword_data();
     void openingChecksThePassword();
     void openingAfterAPasswordChange();
@@ -302,7 +316,9 @@ void KeyBoxWindowTest::passwordDialogChecks() {
 void KeyBoxWindowTest::passwordDialogLimitsAndKeys() {
     TfrmPwd dialog;
     dialog.Mode = QStringLiteral("INIT");
-    QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);  // a way out, also for the first password
+    QCOMPARE(child<QPushButton>(dialog, "btnOk")->text(), QStringLiteral("OK"));
+    QCOMPARE(child<QPushButton>(dialog, "btnCacel")->text(), QStringLiteral("Cancel"));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(!child<QLineEdit>(dialog, "edtOldPwd")->isVisible());
@@ -314,13 +330,15 @@ void KeyBoxWindowTest::passwordDialogLimitsAndKeys() {
     QCOMPARE(child<QLineEdit>(dialog, "edt2")->text(), QString(8, QChar(0xE9)));
     QCOMPARE(child<QLineEdit>(dialog, "edt1")->echoMode(), QLineEdit::Password);
 
+    // The show toggle, as in the lock dialog, shows every box in clear.
+    child<QCheckBox>(dialog, "chkShow")->click();
+    for (const char* edit : {"edtOldPwd", "edt1", "edt2"})
+        QCOMPARE(child<QLineEdit>(dialog, edit)->echoMode(), QLineEdit::Normal);
+    child<QCheckBox>(dialog, "chkShow")->click();
+    QCOMPARE(child<QLineEdit>(dialog, "edt1")->echoMode(), QLineEdit::Password);
+
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(dialog.isVisible());
-    child<QPushButton>(dialog, "btnCacel")->setEnabled(false);  // as for the first password
-    dialog.close();
-    QVERIFY(dialog.isVisible());
-
-    child<QPushButton>(dialog, "btnCacel")->setEnabled(true);
     QTest::mouseClick(child<QPushButton>(dialog, "btnCacel"), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -374,7 +392,7 @@ void KeyBoxWindowTest::unsavedChangesQuestion_data() {
     // Escape and the close box used to drop typed text without a word.
     for (const char* leaving : {"other item", "Escape", "close box"}) {
         QTest::addRow("%s, Cancel stays", leaving) << leaving << int(QMessageBox::Cancel);
-        QTest::addRow("%s, OK discards", leaving) << leaving << int(QMessageBox::Ok);
+        QTest::addRow("%s, Discard drops", leaving) << leaving << int(QMessageBox::Discard);
         QTest::addRow("%s, Save stores", leaving) << leaving << int(QMessageBox::Save);
     }
 }
@@ -401,7 +419,8 @@ void KeyBoxWindowTest::unsavedChangesQuestion() {
     QCOMPARE(seen.text, QStringLiteral("Content is changed,not save?"));
     QCOMPARE(seen.title, QString());
     QCOMPARE(seen.icon, QMessageBox::Information);
-    QCOMPARE(seen.buttons, QMessageBox::Save | QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(seen.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(seen.discardText, QStringLiteral("&Discard"));
 
     const bool stays = answer == QMessageBox::Cancel;
     QCOMPARE(window->isVisible(), stays || leaving == "other item");
@@ -632,15 +651,15 @@ void KeyBoxWindowTest::deleteFlows() {
     auto window = showWindow();
     QVERIFY(window);
 
-    SeenMessage nothingSelected;
-    ModalScript script;
-    script.then(answer(QMessageBox::Ok, &nothingSelected));
-    QTest::mouseClick(child<QPushButton>(window, "btnDel"), Qt::LeftButton);
-    QTRY_VERIFY(script.finished());
-    QCOMPARE(nothingSelected.text, QStringLiteral("select a item before!"));
+    // With nothing selected, Delete and Copy have nothing to work on.
+    QVERIFY(!child<QPushButton>(window, "btnDel")->isEnabled());
+    QVERIFY(!child<QPushButton>(window, "btnCopy")->isEnabled());
 
     clickRow(*window, 0);
     QTRY_VERIFY(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
+    QVERIFY(child<QPushButton>(window, "btnDel")->isEnabled());
+    QVERIFY(child<QPushButton>(window, "btnCopy")->isEnabled());
+    ModalScript script;
     SeenMessage question;
     script.then(answer(QMessageBox::Cancel, &question));
     QTest::mouseClick(child<QPushButton>(window, "btnDel"), Qt::LeftButton);
@@ -657,6 +676,8 @@ void KeyBoxWindowTest::deleteFlows() {
     QCOMPARE(listed(*window), (QStringList{"b", "c"}));
     QVERIFY(!child<kelvora::app::LimitedMemo>(window, "mmoPwd")->isVisible());
     QCOMPARE(window->ShownItemIndex, -1);
+    QVERIFY(!child<QPushButton>(window, "btnDel")->isEnabled());
+    QVERIFY(!child<QPushButton>(window, "btnCopy")->isEnabled());
     QCOMPARE(std::filesystem::file_size(boxPath()), 3u * 329u);
 
     clickRow(*window, 1);
@@ -682,13 +703,76 @@ void KeyBoxWindowTest::closingAfterDiscardingReleasesTheFile() {
     QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
     ModalScript discard;
     SeenMessage seen;
-    discard.then(answer(QMessageBox::Ok, &seen));
+    discard.then(answer(QMessageBox::Discard, &seen));
     window->close();
     QVERIFY(discard.finished());
     QVERIFY(!window->isVisible());
     QCOMPARE(fileBytes(boxPath()), before);
     kb::KeyBoxFile reopened = kb::KeyBoxFile::open(boxPath());
     QCOMPARE(reopened.count(), 2);
+}
+
+void KeyBoxWindowTest::addAsksAboutTheUnsavedText_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("stored");  // the first item's text afterwards
+    QTest::newRow("Cancel: no new item, the text stays") << int(QMessageBox::Cancel) << "first";
+    QTest::newRow("Save, then add") << int(QMessageBox::Save) << "first typed";
+    QTest::newRow("Discard, then add") << int(QMessageBox::Discard) << "first";
+}
+
+// Typed text is asked about before Add shows another item, as before
+// choosing another one.
+void KeyBoxWindowTest::addAsksAboutTheUnsavedText() {
+    QFETCH(int, answer);
+    QFETCH(QString, stored);
+    auto window = showItem({{"one", "first"}}, 0);
+    QVERIFY(window);
+    QTest::keyClick(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(child<kelvora::app::LimitedMemo>(window, "mmoPwd"), QStringLiteral(" typed"));
+
+    SeenMessage seen;
+    ModalScript script;
+    script.then(::answer(QMessageBox::StandardButton(answer), &seen));
+    const bool adds = answer != QMessageBox::Cancel;
+    if (adds) script.then(typeName(QStringLiteral("two")));
+    QTest::mouseClick(child<QPushButton>(window, "btnAdd"), Qt::LeftButton);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(seen.text, QStringLiteral("Content is changed,not save?"));
+    QCOMPARE(listed(*window), adds ? QStringList({"one", "two"}) : QStringList({"one"}));
+    if (!adds) {
+        QCOMPARE(child<kelvora::app::LimitedMemo>(window, "mmoPwd")->toPlainText(), QStringLiteral("first typed"));
+        QVERIFY(child<QPushButton>(window, "btnSave")->isEnabled());
+    }
+    window.reset();
+    kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
+    box.setPassword("pw");
+    QCOMPARE(QString::fromStdString(box.text("one").value_or("?")), stored);
+}
+
+// Shown by default; hidden, the text stays off a shared screen while the
+// items can still be chosen and copied.
+void KeyBoxWindowTest::noteTextCanBeHidden() {
+    auto window = showItem({{"one", "first"}, {"two", "second"}}, 0);
+    QVERIFY(window);
+    window->clipboardClearMs = 100000;
+    auto* show = child<QCheckBox>(window, "chkShowText");
+    auto* memo = child<kelvora::app::LimitedMemo>(window, "mmoPwd");
+    QVERIFY(show->isChecked());
+    QVERIFY(memo->isVisible());
+    show->click();
+    QVERIFY(!memo->isVisible());
+    QVERIFY(child<QLabel>(window, "lblTextHidden")->isVisible());
+    QVERIFY(!window->grab().toImage().isNull());
+    clickRow(*window, 1);
+    QTRY_COMPARE(window->ShownItemIndex, 1);
+    QVERIFY(!memo->isVisible());
+    QTest::mouseClick(child<QPushButton>(window, "btnCopy"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("second"));
+    QGuiApplication::clipboard()->clear();
+    show->click();
+    QVERIFY(memo->isVisible());
+    QVERIFY(!child<QLabel>(window, "lblTextHidden")->isVisible());
+    QCOMPARE(memo->toPlainText(), QStringLiteral("second"));
 }
 
 // --- opening the key box ---------------------------------------------------
@@ -714,7 +798,7 @@ void KeyBoxWindowTest::firstOpeningAsksThreeTimesAndLeavesOneRecord() {
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
     QVERIFY(script.finished());
     QCOMPARE(initCaption, QStringLiteral("Initialize Password"));
-    QVERIFY(!cancelEnabled);
+    QVERIFY(cancelEnabled);
     QVERIFY(initAgainShown);
     QCOMPARE(openCaption, QStringLiteral("Input Password"));
     QVERIFY(!againShown);
@@ -724,17 +808,64 @@ void KeyBoxWindowTest::firstOpeningAsksThreeTimesAndLeavesOneRecord() {
     QVERIFY(kb::passwordMatches(file, "secret"));
 }
 
-void KeyBoxWindowTest::openingChecksThePassword_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("right") << "pw" << true;
-    QTest::newRow("blanks around it") << "  pw  " << true;
-    QTest::newRow("wrong") << "pW" << false;
-    QTest::newRow("empty") << "" << false;
+void KeyBoxWindowTest::firstPasswordCanBeBackedOut_data() {
+    QTest::addColumn<bool>("fileBefore");  // the empty file made at start-up, or none
+    QTest::addColumn<bool>("closeBox");    // else Cancel
+    QTest::newRow("no file, Cancel") << false << false;
+    QTest::newRow("no file, close box") << false << true;
+    QTest::newRow("empty file, Cancel") << true << false;
 }
 
+// Backing out of the first password changes nothing; the next opening asks
+// for it again.
+void KeyBoxWindowTest::firstPasswordCanBeBackedOut() {
+    QFETCH(bool, fileBefore);
+    QFETCH(bool, closeBox);
+    if (fileBefore) kb::KeyBoxFile::create(boxPath()).close();
+    QWidget owner;
+    for (int opening = 0; opening < 2; ++opening) {
+        QString caption;
+        int unexpected = 0;
+        ModalScript script;
+        script
+            .then([&](QWidget* modal) {
+                auto* dialog = qobject_cast<TfrmPwd*>(modal);
+                KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+                caption = dialog->windowTitle();
+                QTest::keyClicks(child<QLineEdit>(dialog, "edt1"), QStringLiteral("half typed"));
+                if (closeBox)
+                    dialog->close();
+                else
+                    QTest::mouseClick(child<QPushButton>(dialog, "btnCacel"), Qt::LeftButton);
+            })
+            .dismissUnexpected(&unexpected);
+        kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+        QCOMPARE(caption, QStringLiteral("Initialize Password"));
+        QCOMPARE(unexpected, 0);
+        QCOMPARE(std::filesystem::exists(boxPath()), fileBefore);
+        if (fileBefore) QCOMPARE(std::filesystem::file_size(boxPath()), 0u);
+    }
+}
+
+void KeyBoxWindowTest::openingChecksThePassword_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("retyped");  // after "Try Again"; null: Cancel
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("right") << "pw" << QString() << true;
+    QTest::newRow("blanks around it") << "  pw  " << QString() << true;
+    QTest::newRow("wrong, then Cancel") << "pW" << QString() << false;
+    QTest::newRow("wrong, then the right one") << "pW"
+                                               << "pw" << true;
+    QTest::newRow("wrong twice, then Cancel") << "pW"
+                                              << "Pw" << false;
+    QTest::newRow("empty") << "" << QString() << false;
+}
+
+// A wrong password is told with the plain box ("password Error !"), which
+// offers to type it again in the same dialog.
 void KeyBoxWindowTest::openingChecksThePassword() {
     QFETCH(QString, typed);
+    QFETCH(QString, retyped);
     QFETCH(bool, opens);
     makeKeyBox(boxPath(), "pw", {{"item", "text"}});
     const std::string before = fileBytes(boxPath());
@@ -744,18 +875,32 @@ void KeyBoxWindowTest::openingChecksThePassword() {
     bool windowShown = false;
     ModalScript script;
     script.then(typePasswords(typed));
+    const bool wrong = !typed.isEmpty() && typed.trimmed() != QStringLiteral("pw");
+    if (wrong) script.then(answer(retyped.isNull() ? QMessageBox::Cancel : QMessageBox::Retry, &seen));
+    if (!retyped.isNull()) {
+        script.then([retyped](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmPwd*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            QTest::keyClicks(child<QLineEdit>(dialog, "edt1"), retyped);  // over the selected wrong one
+            clickLater(child<QPushButton>(dialog, "btnOk"));
+        });
+        if (!opens) script.then(answer(QMessageBox::Cancel, &seen));
+    }
     if (opens) {
         script.then([&windowShown](QWidget* modal) {
             windowShown = qobject_cast<TfrmBox*>(modal) != nullptr;
             modal->close();
         });
-    } else if (!typed.isEmpty()) {
-        script.then(answer(QMessageBox::Ok, &seen));
     }
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
     QVERIFY(script.finished());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
     QCOMPARE(windowShown, opens);
-    QCOMPARE(seen.text, (opens || typed.isEmpty()) ? QString() : QStringLiteral("password Error !"));
+    QCOMPARE(seen.text, wrong ? QStringLiteral("password Error !") : QString());
+    if (wrong) {
+        QCOMPARE(seen.title, QStringLiteral("Kelvora"));  // the plain box
+        QCOMPARE(seen.buttons, QMessageBox::Retry | QMessageBox::Cancel);
+    }
     QCOMPARE(fileBytes(boxPath()), before);
 }
 
@@ -768,7 +913,7 @@ void KeyBoxWindowTest::openingAfterAPasswordChange() {
     QWidget owner;
     SeenMessage refused;
     ModalScript script;
-    script.then(typePasswords("old")).then(answer(QMessageBox::Ok, &refused));
+    script.then(typePasswords("old")).then(answer(QMessageBox::Cancel, &refused));
     kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
     QVERIFY(script.finished());
     QCOMPARE(refused.text, QStringLiteral("password Error !"));

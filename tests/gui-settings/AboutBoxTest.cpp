@@ -4,13 +4,16 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QUrl>
 #include <memory>
+#include <optional>
 #include "tests/support/Widgets.h"
 
 #include "SettingsTestSupport.h"
@@ -27,6 +30,37 @@ using kelvora::testing::child;
 namespace {
 
 const QString sourceManual = QStringLiteral(KELVORA_SOURCE_DIR "/docs/manual");
+
+// Puts a stand-in for xdg-open first on PATH for as long as it lives: it
+// records the address it was given and ends with `exitCode` (a browser that
+// answers, or none). Without `exitCode`, PATH holds no xdg-open at all.
+class FakeOpener {
+public:
+    explicit FakeOpener(std::optional<int> exitCode) : path_(qgetenv("PATH")) {
+        const QString script = dir_.filePath(QStringLiteral("xdg-open"));
+        if (exitCode) {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                           .arg(recordFile())
+                           .arg(*exitCode)
+                           .toUtf8());
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        qputenv("PATH", QFile::encodeName(dir_.path()));
+    }
+    ~FakeOpener() { qputenv("PATH", path_); }
+    FakeOpener(const FakeOpener&) = delete;
+    FakeOpener& operator=(const FakeOpener&) = delete;
+
+    QString recordFile() const { return dir_.filePath(QStringLiteral("opened")); }
+    QString opened() const { return QString::fromUtf8(readBytes(recordFile())); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray path_;
+};
 
 // Points Help at `folder` for as long as it lives.
 class ManualFolder {
@@ -60,8 +94,10 @@ private slots:
     void showsLogoAndAddress();
     void enterClosesTheBox();
     void helpWithoutTheManualSaysSo();
-    void clickOpensItsAddressAndKeepsTheBoxOpen_data();
-    void clickOpensItsAddressAndKeepsTheBoxOpen();
+    void addressOpensInTheBrowserAndKeepsTheBoxOpen();
+    void helpOpensTheManualInTheBrowser();
+    void helpShowsTheManualItselfWhenNoBrowserAnswers_data();
+    void helpShowsTheManualItselfWhenNoBrowserAnswers();
     void helpCommandReloadsTheSettings();
 
     void buildTreeHoldsTheManual();
@@ -141,25 +177,70 @@ void AboutBoxTest::helpWithoutTheManualSaysSo() {
     QVERIFY(box.isVisible());
 }
 
-void AboutBoxTest::clickOpensItsAddressAndKeepsTheBoxOpen_data() {
-    QTest::addColumn<QString>("clicked");
-    QTest::addColumn<bool>("manual");  // else the home page address
-    QTest::newRow("Help: the manual") << "btnHelp" << true;
-    QTest::newRow("the address") << "lblUrl" << false;
-}
-
-void AboutBoxTest::clickOpensItsAddressAndKeepsTheBoxOpen() {
-    QFETCH(QString, clicked);
-    QFETCH(bool, manual);
+void AboutBoxTest::addressOpensInTheBrowserAndKeepsTheBoxOpen() {
     ManualFolder folder(sourceManual);
     TfrmHelp box;
     box.show();
-
-    QTest::mouseClick(child<QWidget>(box, qPrintable(clicked)), Qt::LeftButton);
-    const QUrl expected = manual ? QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html"))
-                                 : QUrl(kelvora::app::homePageAddress());
-    QCOMPARE(opened_.urls, QList<QUrl>{expected});
+    QTest::mouseClick(child<QWidget>(box, "lblUrl"), Qt::LeftButton);
+    QCOMPARE(opened_.urls, QList<QUrl>{QUrl(kelvora::app::homePageAddress())});
     QVERIFY(box.isVisible());
+}
+
+void AboutBoxTest::helpOpensTheManualInTheBrowser() {
+    ManualFolder folder(sourceManual);
+    FakeOpener browser(0);
+    TfrmHelp box;
+    box.show();
+    QTest::mouseClick(child<QPushButton>(box, "btnHelp"), Qt::LeftButton);
+    QTRY_COMPARE(browser.opened(), QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html")).toString());
+    QTest::qWait(100);  // a refusal would come now
+    QVERIFY(box.manualWindow() == nullptr);
+    QVERIFY(box.isVisible());
+}
+
+void AboutBoxTest::helpShowsTheManualItselfWhenNoBrowserAnswers_data() {
+    QTest::addColumn<int>("exitCode");  // -1: no xdg-open at all
+    QTest::newRow("xdg-open finds no browser") << 3;
+    QTest::newRow("the browser fails") << 4;
+    QTest::newRow("no xdg-open") << -1;
+}
+
+// The manual then shows in a window of Kelvora's own, which takes input
+// beside the modal about box and stays open after it.
+void AboutBoxTest::helpShowsTheManualItselfWhenNoBrowserAnswers() {
+    QFETCH(int, exitCode);
+    ManualFolder folder(sourceManual);
+    FakeOpener opener(exitCode < 0 ? std::nullopt : std::optional<int>(exitCode));
+    QWidget mainWindow;
+    QPointer<QWidget> manual;
+    ModalScript script;
+    script.then([&](QWidget* modal) {
+        auto* box = qobject_cast<TfrmHelp*>(modal);
+        KELVORA_REQUIRE_MODAL(box != nullptr, modal);
+        QTest::mouseClick(child<QPushButton>(box, "btnHelp"), Qt::LeftButton);
+        KELVORA_REQUIRE_MODAL(QTest::qWaitFor([box] { return box->manualWindow() != nullptr; }), modal);
+        manual = box->manualWindow();
+        // A window of the modal box's own: the box does not block it.
+        KELVORA_REQUIRE_MODAL(manual->isVisible() && manual->parentWidget() == box, modal);
+        box->accept();
+    });
+    kelvora::app::runHelpDialog(&mainWindow);
+    QVERIFY(script.finished());
+    QVERIFY(manual);
+    QVERIFY(manual->isVisible());  // after the about box has gone
+    QCOMPARE(manual->parentWidget(), &mainWindow);
+    auto* text = child<QTextBrowser>(manual, "txtManual");
+    QCOMPARE(text->source(), QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html")));
+    QCOMPARE(manual->windowTitle(), text->documentTitle());
+    // Quoted messages read as quotes, though Qt's rich text knows no <q>.
+    QVERIFY(text->toPlainText().contains(QString::fromUtf8("\u201CSelect a file first, Please\u201D")));
+    // Its links lead on, and back.
+    text->setSource(QUrl(QStringLiteral("key-box.html")));
+    QVERIFY(child<QPushButton>(manual, "btnBack")->isEnabled());
+    QTest::mouseClick(child<QPushButton>(manual, "btnBack"), Qt::LeftButton);
+    QCOMPARE(text->source(), QUrl::fromLocalFile(QDir(sourceManual).absoluteFilePath("index.html")));
+    QVERIFY(opened_.urls.isEmpty());
+    delete manual.data();
 }
 
 void AboutBoxTest::helpCommandReloadsTheSettings() {

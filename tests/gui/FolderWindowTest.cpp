@@ -1,8 +1,9 @@
 // Folders in the desktop program, driven through the real windows: Lock File
 // asks before it takes folders (No keeps to files), the list's menu locks and
-// crushes folders, a folder dropped on the window is locked, unlocking keeps
-// an existing folder (a second one "Docs (2)" is the default), items left
-// out are told, and the progress window counts a folder's files.
+// crushes folders, a folder dropped on the window or named by the file
+// manager's action is locked, unlocking keeps an existing folder (a second
+// one "Docs (2)" is the default), items left out are told, and the progress
+// window counts a folder's files.
 
 #include <QAction>
 #include <QApplication>
@@ -209,6 +210,13 @@ void FolderWindowTest::menuLocksAndCrushesFoldersAndADroppedFolderIsLocked() {
                    QApplication::sendEvent(window_.get(), &dropped);
                    QTRY_VERIFY(window_->isBusy() || QFileInfo::exists(pathIn("Docs.kvr")));
                });
+    QVERIFY(QFileInfo::exists(pathIn("Docs.kvr")));
+    QVERIFY(QFile::remove(pathIn("Docs.kvr")));
+
+    // The file manager's "Lock with Kelvora" on a folder, handed to the
+    // running window, locks it without a question too.
+    runAndWait([&](ModalScript& script) { script.typeText(Password); },
+               [this] { window_->handleRequest(QString(), {pathIn("Docs")}); });
     QVERIFY(QFileInfo::exists(pathIn("Docs.kvr")));
 
     select({"Docs"});

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -85,6 +86,7 @@ void lockWithLibrary(const QStringList& files, const std::string& password) {
     job.BatchPassword = password;
     job.settings = kelvora::config::SysConfig;
     job.worker = kelvora::locked::LockWorker;
+    kelvora::crypto::ProgressState::global().reset();  // as every command does first
     const kelvora::locked::BatchResult result = kelvora::locked::BatchRunner::run(job);
     QCOMPARE(int(result.outcome), int(kelvora::locked::BatchResult::Outcome::Finished));
 }
@@ -123,7 +125,10 @@ private slots:
     void passwordBoxTakesOnlyWhatCanBeUsed();
     void lockingThreeFilesAndAFolderShowsTheLockedFiles();
     void unlockChecksThePasswordBeforeWritingAnything();
+    void unlockOfAFileThatIsNotLockedGivesTheFormatError_data();
     void unlockOfAFileThatIsNotLockedGivesTheFormatError();
+    void encryptionNoneSaysSoWhereThePasswordIsAskedAndInTheResult();
+    void strongPasswordCheckLeavesTheWindowFreeAndCanBeCancelled();
     void wrongPasswordForALaterFileEndsTheBatch();
     void existingOutputAsksOverwriteKeepBothOrSkip_data();
     void existingOutputAsksOverwriteKeepBothOrSkip();
@@ -335,10 +340,11 @@ void MainWindowTest::refreshKeepsTheSelection() {
         writeFile(pathOf(name), name);
     openWindowOn(work_->path());
     selectInList({"a.txt", "c.txt"});
-    const QAbstractItemModel* before = child<QTreeView>(window_, "lv1")->model();
+    window_->browser()->setWatching(false);  // only F5 can show the new file
+    writeFile(pathOf("b2.txt"), "new");
     QTest::keySequence(window_.get(), QKeySequence(Qt::Key_F5));
-    QVERIFY(child<QTreeView>(window_, "lv1")->model() != before);  // re-read, not merely kept
-    QTRY_COMPARE(window_->browser()->selectedPaths(), QStringList({pathOf("a.txt"), pathOf("c.txt")}));
+    QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("b2.txt")));  // re-read, not merely kept
+    QCOMPARE(window_->browser()->selectedPaths(), QStringList({pathOf("a.txt"), pathOf("c.txt")}));
 }
 
 void MainWindowTest::commandsWithoutAFileSelectedSaySo_data() {
@@ -524,27 +530,62 @@ void MainWindowTest::unlockChecksThePasswordBeforeWritingAnything() {
     openWindowOn(work_->path());
     selectInList({"x.kvr"});
 
+    // A wrong password, then Cancel: nothing is written.
     ModalScript wrong;
     QString text;
-    wrong.typeText(QStringLiteral("wrong")).answerMessage(QMessageBox::Ok, &text);
+    QString title = QStringLiteral("unset");
+    wrong.typeText(QStringLiteral("wrong")).answerMessage(QMessageBox::Cancel, &text, &title);
     QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
     QVERIFY(wrong.finished());
     QCOMPARE(text, QStringLiteral("Password Error!"));
+    QCOMPARE(title, QString());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(!window_->isBusy());
     QCOMPARE(entriesOf(work_->path()), QStringList({"x.kvr"}));
 
-    ModalScript right;
-    right.typeText(QStringLiteral("right"));
+    // A wrong password, then "Try Again": the same password box takes the
+    // right one, with the wrong one selected to be typed over.
+    ModalScript again;
+    QPointer<QWidget> firstBox;
+    QPointer<QWidget> secondBox;
+    QString tryAgain;
+    QString selected;
+    again.typeText(QStringLiteral("wrong"))
+        .then([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            KELVORA_REQUIRE_MODAL(box != nullptr, modal);
+            firstBox = box->parentWidget();
+            tryAgain = box->button(QMessageBox::Retry)->text();
+            QTest::keyClick(box, Qt::Key_Return);  // the default button
+        })
+        .then([&](QWidget* modal) {
+            secondBox = modal;
+            selected = child<QLineEdit>(modal, "edtPassword")->selectedText();
+            typeInto(child<QLineEdit>(modal, "edtPassword"), QStringLiteral("right"));
+            QTest::keyClick(child<QLineEdit>(modal, "edtPassword"), Qt::Key_Return);
+        });
     QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
-    QVERIFY(right.finished());
+    QVERIFY(again.finished());
+    QCOMPARE(tryAgain, QStringLiteral("&Try Again"));
+    QVERIFY(firstBox == secondBox);
+    QCOMPARE(selected, QStringLiteral("wrong"));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QTRY_VERIFY(window_->browser()->listedPaths().contains(pathOf("x.txt")));
     QCOMPARE(readFile(pathOf("x.txt")), content);
     QVERIFY(QFileInfo::exists(pathOf("x.kvr")));
 }
 
+void MainWindowTest::unlockOfAFileThatIsNotLockedGivesTheFormatError_data() {
+    QTest::addColumn<int>("size");
+    // Too short to hold a trailer is no locked file either, not a read error.
+    QTest::newRow("5 bytes") << 5;
+    QTest::newRow("400 bytes") << 400;
+    QTest::newRow("4 KiB") << 4096;
+}
+
 void MainWindowTest::unlockOfAFileThatIsNotLockedGivesTheFormatError() {
-    writeFile(pathOf("plain.kvr"), sampleContent(400, 'p'));
+    QFETCH(int, size);
+    writeFile(pathOf("plain.kvr"), sampleContent(size, 'p'));
     openWindowOn(work_->path());
     selectInList({"plain.kvr"});
     // Told before a password is typed for nothing.
@@ -555,6 +596,100 @@ void MainWindowTest::unlockOfAFileThatIsNotLockedGivesTheFormatError() {
     QVERIFY(script.finished());
     QCOMPARE(text, QStringLiteral("File format error, is not Kelvora V1.1 files!"));
     QVERIFY(!window_->isBusy());
+}
+
+// Encryption "None" still locks with a password and keeps the bytes as they
+// were; the password box and the result say so plainly.
+void MainWindowTest::encryptionNoneSaysSoWhereThePasswordIsAskedAndInTheResult() {
+    writeFile(home_->file("Kelvora.ini"), "[COMMON]\nTempFilePath=" + tempFolder_.toUtf8() + "\nEncryption=0\n");
+    kelvora::config::LoadSysConfig();
+    writeFile(pathOf("plain.txt"), "readable secret");
+    openWindowOn(work_->path());
+    selectInList({"plain.txt"});
+    const auto noticeThenType = [](QString* notice) {
+        return [notice](QWidget* modal) {
+            auto* label = modal->findChild<QLabel*>(QStringLiteral("lblNotice"));
+            KELVORA_REQUIRE_MODAL(label != nullptr, modal);
+            *notice = label->isVisible() ? label->text() : QString();
+            typeInto(child<QLineEdit>(modal, "edtPassword"), QStringLiteral("pw"));
+            if (child<QLineEdit>(modal, "edtConfirm")->isVisible())
+                typeInto(child<QLineEdit>(modal, "edtConfirm"), QStringLiteral("pw"));
+            QTest::keyClick(child<QLineEdit>(modal, "edtPassword"), Qt::Key_Return);
+        };
+    };
+    QString lockNotice;
+    ModalScript lock;
+    lock.then(noticeThenType(&lockNotice));
+    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
+    QVERIFY(lock.finished());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QVERIFY2(lockNotice.contains(QStringLiteral("WITHOUT encryption")), qPrintable(lockNotice));
+    QCOMPARE(window_->lastSummary(), QStringLiteral("1 file locked, stored without encryption (Encryption \"None\")"));
+    QVERIFY(readFile(pathOf("plain.kvr")).startsWith("readable secret"));  // as the setting asks
+
+    // Unlocking such a file tells the same where its password is asked.
+    QVERIFY(QFile::remove(pathOf("plain.txt")));
+    writeFile(home_->file("Kelvora.ini"), "[COMMON]\nTempFilePath=" + tempFolder_.toUtf8() + "\n");
+    kelvora::config::LoadSysConfig();
+    QTRY_VERIFY(!window_->browser()->listedPaths().contains(pathOf("plain.txt")));
+    selectInList({"plain.kvr"});
+    QString unlockNotice;
+    ModalScript unlock;
+    unlock.then(noticeThenType(&unlockNotice));
+    QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
+    QVERIFY(unlock.finished());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QVERIFY2(unlockNotice.contains(QStringLiteral("stored without encryption")), qPrintable(unlockNotice));
+    QCOMPARE(window_->lastSummary(), QStringLiteral("1 file unlocked"));
+    QCOMPARE(readFile(pathOf("plain.txt")), QByteArray("readable secret"));
+}
+
+// A Kelvora 2 file's password takes a key derivation of about a second to
+// check: the box shows it is busy, its Cancel answers at once, and nothing
+// is left behind; the right password then unlocks.
+void MainWindowTest::strongPasswordCheckLeavesTheWindowFreeAndCanBeCancelled() {
+    writeFile(pathOf("s.txt"), "strong content");
+    const std::string encryption = kelvora::config::SysConfig.Encryption;
+    kelvora::config::SysConfig.Encryption = "2";
+    lockWithLibrary({pathOf("s.txt")}, "right");
+    kelvora::config::SysConfig.Encryption = encryption;
+    QVERIFY(QFile::remove(pathOf("s.txt")));
+    openWindowOn(work_->path());
+    selectInList({"s.kvr"});
+
+    bool busyShown = false;
+    bool checkingWhenCancelled = false;
+    ModalScript script;
+    script.then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<PasswordDialog*>(modal);
+        KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+        typeInto(child<QLineEdit>(dialog, "edtPassword"), QStringLiteral("right"));
+        QTest::keyClick(child<QLineEdit>(dialog, "edtPassword"), Qt::Key_Return);
+        busyShown = child<QProgressBar>(dialog, "barChecking")->isVisible() &&
+                    !child<QPushButton>(dialog, "btnOk")->isEnabled() &&
+                    child<QLineEdit>(dialog, "edtPassword")->isReadOnly();
+        // Pressed while the derivation runs: served by the window at once.
+        QTimer::singleShot(50, dialog, [dialog, &checkingWhenCancelled] {
+            checkingWhenCancelled = dialog->checking();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+    });
+    QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
+    QVERIFY(script.finished());
+    QVERIFY(busyShown);
+    QVERIFY(checkingWhenCancelled);
+    QVERIFY(!window_->isBusy());
+    QCOMPARE(entriesOf(work_->path()), QStringList({"s.kvr"}));
+    // The cancelled check ends by itself and leaves no cancel behind.
+    QTRY_COMPARE_WITH_TIMEOUT(kelvora::crypto::ProgressState::global().CancelFlag.load(),
+                              kelvora::crypto::ProgressState::Go, BatchEndTimeoutMs);
+
+    ModalScript right;
+    right.typeText(QStringLiteral("right"));
+    QTest::mouseClick(child<QToolButton>(window_, "btnUnlock"), Qt::LeftButton);
+    QVERIFY(right.finished());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QCOMPARE(readFile(pathOf("s.txt")), QByteArray("strong content"));
 }
 
 void MainWindowTest::wrongPasswordForALaterFileEndsTheBatch() {
@@ -844,7 +979,7 @@ void MainWindowTest::dialogButtonsOpenTheirWindows() {
     ModalScript script;
     QString shown;
     // Hiding ends a modal window's loop even where it refuses Escape (the
-    // key box's first password cannot be cancelled).
+    // key box's password dialog).
     script.then([&](QWidget* modal) {
         shown = QString::fromLatin1(modal->metaObject()->className());
         modal->hide();
@@ -868,6 +1003,7 @@ void MainWindowTest::crushAsksFirstAndDeletesOnlyOnOk() {
     QString names;
     QString title = QStringLiteral("unset");
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
     enter.then([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         KELVORA_REQUIRE_MODAL(box != nullptr, modal);
@@ -875,6 +1011,7 @@ void MainWindowTest::crushAsksFirstAndDeletesOnlyOnOk() {
         names = box->informativeText();
         title = box->windowTitle();
         icon = box->icon();
+        buttons << box->button(QMessageBox::Ok)->text() << box->button(QMessageBox::Cancel)->text();
         QTest::keyClick(box, Qt::Key_Return);
     });
     QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
@@ -882,6 +1019,7 @@ void MainWindowTest::crushAsksFirstAndDeletesOnlyOnOk() {
     QCOMPARE(question, QStringLiteral("Delete file,are you sure? Can not be restored!"));
     QCOMPARE(title, QString());
     QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(buttons, QStringList({"&Crush", "Cancel"}));
     QVERIFY2(names.contains("a.txt") && names.contains("b.txt") && !names.contains("folder"), qPrintable(names));
     QVERIFY(!window_->isBusy());
     QCOMPARE(entriesOf(work_->path()), QStringList({"a.txt", "b.txt", "folder"}));
@@ -934,13 +1072,44 @@ void MainWindowTest::closingDuringACrushStopsTheRunFirst() {
 }
 
 // The desktop's Cancel cuts short only the file in work: the rest of the
-// confirmed selection is still crushed.
+// confirmed selection is still crushed, and the end says so, with how far
+// the overwriting of the deleted file got. The caption tells the pass.
 void MainWindowTest::crushCancelCutsShortTheFileInWork() {
     startLongCrush();
     QPointer<kelvora::app::TfrmProcess> process = window_->processWindow();
-    QTest::mouseClick(child<QPushButton>(process, "btnCancel"), Qt::LeftButton);
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("^Overwriting: pass [1-3] of 3$"))
+                    .match(child<QLabel>(process, "lblTip")->text())
+                    .hasMatch());
+    // Cancel once a fifth is written (past 2^31 / 100 bytes: no 32-bit
+    // arithmetic may spoil the figure); the report must say at least that.
+    kelvora::crypto::ProgressState& progress = kelvora::crypto::ProgressState::global();
+    const auto share = [&progress] {
+        const std::int64_t total = progress.BytesTotal.load();
+        return total > 0 ? std::int64_t{progress.BytesDone.load()} * 100 / total : 0;
+    };
+    std::int64_t cancelledAt = -1;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (cancelledAt >= 0 || share() < 20) return;
+        cancelledAt = share();
+        child<QPushButton>(process, "btnCancel")->click();
+    });
+    ModalScript report;
+    QString text;
+    report.answerMessage(QMessageBox::Ok, &text);
+    watch.start(1);
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
+    QTRY_VERIFY(report.finished());
     QCOMPARE(entriesOf(work_->path()), QStringList());
+    const QRegularExpression expected(QStringLiteral(
+        "^The overwriting of \"a\\.bin\" was cut short at ([1-9][0-9]?) % and the file deleted; 1 file after "
+        "it crushed in full\\.$"));
+    const QRegularExpressionMatch match = expected.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text));
+    QVERIFY2(match.captured(1).toInt() >= cancelledAt, qPrintable(text));
+    QCOMPARE(window_->lastSummary(), QStringLiteral("Cancelled: the") + text.mid(3));
+    QVERIFY(!window_->lastSummary().contains(QStringLiteral("2 files crushed")));
 }
 
 // --- what a batch shows while it runs and when it ends ----------------------
@@ -1019,10 +1188,20 @@ void MainWindowTest::placesPathBarAndNameColumn() {
     child<QLineEdit>(browser, "edtPath")->setText(pathOf("sub"));
     QTest::keyClick(child<QLineEdit>(browser, "edtPath"), Qt::Key_Return);
     QTRY_COMPARE(browser->currentFolder(), pathOf("sub"));
-    child<QLineEdit>(browser, "edtPath")->setText(pathOf("missing"));  // no such folder: the bar goes back
+    // No such folder: the typed path stays, selected, with the reason under
+    // it; Escape gives back the folder shown.
+    child<QLineEdit>(browser, "edtPath")->setText(pathOf("missing"));
     QTest::keyClick(child<QLineEdit>(browser, "edtPath"), Qt::Key_Return);
-    QCOMPARE(child<QLineEdit>(browser, "edtPath")->text(), pathOf("sub"));
+    QCOMPARE(child<QLineEdit>(browser, "edtPath")->text(), pathOf("missing"));
+    QCOMPARE(child<QLineEdit>(browser, "edtPath")->selectedText(), pathOf("missing"));
+    QVERIFY(child<QLabel>(browser, "lblPathError")->isVisible());
+    QCOMPARE(
+        child<QLabel>(browser, "lblPathError")->text(),
+        QStringLiteral("There is no folder \"%1\". Correct the path and press Enter, or Esc.").arg(pathOf("missing")));
     QCOMPARE(browser->currentFolder(), pathOf("sub"));
+    QTest::keyClick(child<QLineEdit>(browser, "edtPath"), Qt::Key_Escape);
+    QCOMPARE(child<QLineEdit>(browser, "edtPath")->text(), pathOf("sub"));
+    QVERIFY(!child<QLabel>(browser, "lblPathError")->isVisible());
     QTest::mouseClick(child<QListWidget>(browser, "lstPlaces")->viewport(), Qt::LeftButton, {},
                       child<QListWidget>(browser, "lstPlaces")
                           ->visualItemRect(child<QListWidget>(browser, "lstPlaces")->item(0))
@@ -1153,14 +1332,17 @@ void MainWindowTest::lockOnStartAsksAndLocks() {
     QTRY_COMPARE(window_->browser()->currentFolder(), QDir(work_->path()).absolutePath());
 }
 
-// File managers show the entry's action for every file.
+// File managers show the entry's action for every file; the entry opens
+// locked files only, not every unknown binary file (nor the programs it
+// makes, which Unlock takes from the list).
 void MainWindowTest::desktopEntryOffersLockWithKelvora() {
     const QString entry = QString::fromUtf8(
         readFile(QStringLiteral(KELVORA_SOURCE_DIR "/app/desktop/io.github.kelvora.Kelvora.desktop")));
     QVERIFY(entry.contains(QStringLiteral("\nActions=lock;\n")));
     QVERIFY(entry.contains(QStringLiteral("\n[Desktop Action lock]\nName=Lock with Kelvora\n")));
     QVERIFY(entry.contains(QStringLiteral("\nExec=kelvora --lock %F\n")));
-    QVERIFY(entry.contains(QStringLiteral("application/octet-stream;")));
+    QVERIFY(entry.contains(QStringLiteral("\nMimeType=application/x-kelvora-locked;\n")));
+    QVERIFY(!entry.contains(QStringLiteral("octet-stream")));
 }
 
 QTEST_MAIN(MainWindowTest)
