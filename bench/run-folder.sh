@@ -107,8 +107,11 @@ make_real_files() {
   local dir=$1 budget=$((real_mib << 20))
   echo "copying ${real_mib} MiB of files from $real_src ..." >&2
   mkdir -p "$dir"
-  (cd "$real_src" && find . -xdev -type f -readable -size -64M -printf '%s %p\n' 2>/dev/null) |
-    awk -v budget="$budget" '{ if (sum + $1 > budget) exit; sum += $1; sub(/^[0-9]+ \.\//, ""); print }' >"$root/list"
+  (
+    set +o pipefail # find is cut short once the budget is reached
+    (cd "$real_src" && find . -xdev -type f -readable -size -64M -printf '%s %p\n' 2>/dev/null) |
+      awk -v budget="$budget" '{ if (sum + $1 > budget) exit; sum += $1; sub(/^[0-9]+ \.\//, ""); print }' >"$root/list"
+  )
   (cd "$real_src" && tar -c --files-from="$root/list" 2>/dev/null) | tar -x -C "$dir"
   rm "$root/list"
   echo "  $(du -sm "$dir" | cut -f1) MiB in $(find "$dir" -type f | wc -l) files" >&2
