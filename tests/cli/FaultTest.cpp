@@ -114,6 +114,19 @@ TEST(Faults, FilesTooShortForATrailerAreNotLockedFiles) {
     }
 }
 
+// The runner of these tests feeds a child's input while the child runs; a
+// child that ends without reading it (here: far more than a pipe holds) must
+// leave the test binary alive, with the child's own result.
+TEST(Faults, AProgramThatDoesNotReadItsInputLeavesTheRunnerAlive) {
+    CliSandbox box;
+    const std::string lots(4 * 1024 * 1024, 'x');
+    for (int round = 0; round < 3; ++round) {
+        const CliRun run = box.run({"--version"}, CliInput{lots, lots.substr(0, 1024)});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("kelvora-cli"), std::string::npos) << run.out;
+    }
+}
+
 TEST(Faults, NothingWaitsForeverOnPipesOrEndlessInput) {
     CliSandbox box;
     box.write("a.txt", "content");

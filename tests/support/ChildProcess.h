@@ -2,11 +2,11 @@
 
 // Helpers for tests that run the real programs as child processes.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <cerrno>
 #include <string>
