@@ -17,6 +17,7 @@ packages=(
   libsodium-dev libgcrypt20-dev libzstd-dev zstd
   x11-apps
   libisal-dev pigz
+  libarchive-dev
   ccache bindfs
 )
 
