@@ -104,8 +104,14 @@ bool writesStrongFormat(const config::TSysConfigRec& settings) {
     return locked::lockFormatFrom(settings).encryption == strong::StrongEncryption;
 }
 
-std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments) {
+void addFoldersOption(CLI::App& command, bool& folders, const std::string& what) {
+    command.add_flag("--folders", folders, what);
+}
+
+std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments,
+                                   const FolderChoice& folders, std::vector<fs::path>* foldersTaken) {
     std::vector<fs::path> files;
+    bool hinted = false;
     // One look at the working folder for all of them (fs::absolute asks the
     // system again for every file).
     std::error_code noFolder;
@@ -119,16 +125,25 @@ std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::st
             std::string reason = error ? error.message() : "No such file or directory";
             throw CliError::usage(std::string(argument).append(": ").append(reason));
         }
-        if (fs::is_directory(status)) {
-            ctx.warning(argument + ": is a folder, skipped");
+        if (fs::is_directory(status) && folders.take) {
+            // "dir/." and "dir/" name the folder itself.
+            if (!path.has_filename()) path = path.parent_path();
+            if (foldersTaken) foldersTaken->push_back(path);
+            files.push_back(path);
+        } else if (fs::is_directory(status)) {
+            ctx.warning(argument + ": is a folder, skipped", hinted ? std::string() : folders.flagHint);
+            hinted = true;
         } else if (!fs::is_regular_file(status)) {
             ctx.warning(argument + ": is not a regular file, skipped");
         } else {
             files.push_back(path);
         }
     }
-    if (files.empty())
-        throw CliError::usage(locked::messages::SelectFileFirst, "name one or more files; folders are skipped");
+    if (files.empty()) {
+        throw CliError::usage(locked::messages::SelectFileFirst, folders.flagHint.empty()
+                                                                     ? "name one or more files; folders are skipped"
+                                                                     : "name one or more files; " + folders.flagHint);
+    }
     return files;
 }
 
@@ -162,6 +177,9 @@ int runBatch(const Context& ctx, std::vector<fs::path> files, const Secret& pass
         for (const fs::path& output : result.outputs)
             ctx.note("wrote " + output.string());
     }
+    // Items of folders that were left out or changed, one line each.
+    for (const std::string& note : result.notes)
+        ctx.warning(note);
     std::vector<std::string> refusals = conflictLog.refusals();
     for (std::size_t i = 0; i < refusals.size(); ++i) {
         bool last = i + 1 == refusals.size();

@@ -66,11 +66,24 @@ struct BatchCommandText {
 CLI::App* addBatchCommand(CLI::App& app, const BatchCommandText& text, BatchArguments& arguments,
                           FormatOptions* format = nullptr);
 
+// How a batch command treats the folders among its FILE arguments.
+struct FolderChoice {
+    bool take = false;     // --folders: each folder is one item of the batch
+    std::string flagHint;  // the hint of the skipped-folder warning: how to take them ("" for none)
+};
+
+// Adds --folders to a command; `what` says what it does with each folder.
+void addFoldersOption(CLI::App& command, bool& folders, const std::string& what);
+
 // The files of a batch from the FILE arguments, as full paths in the given
-// order. A path that does not exist is a usage error (exit 2); folders and
-// other non-regular files are left out with a warning, as the desktop
-// program skips selected folders; none left: "Select a file first, Please".
-std::vector<std::filesystem::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments);
+// order. A path that does not exist is a usage error (exit 2); other
+// non-regular files are left out with a warning, and so are folders unless
+// `folders.take`, as the desktop program skips selected folders unless
+// asked; none left: "Select a file first, Please".
+// The folders taken are also added to `foldersTaken` when given.
+std::vector<std::filesystem::path> collectFiles(const Context& ctx, const std::vector<std::string>& arguments,
+                                                const FolderChoice& folders = {},
+                                                std::vector<std::filesystem::path>* foldersTaken = nullptr);
 
 // Runs one batch to its end with the progress bar, Ctrl-C as Cancel and
 // conflicts answered from the options, then reports in the program's voice

@@ -27,8 +27,9 @@ void Context::error(const std::string& message, const std::string& hint) const {
     if (!hint.empty()) writeLine("hint: " + hint);
 }
 
-void Context::warning(const std::string& message) const {
+void Context::warning(const std::string& message, const std::string& hint) const {
     writeLine(std::string(ProgramName) + ": warning: " + message);
+    if (!hint.empty()) writeLine("hint: " + hint);
 }
 
 void Context::note(const std::string& message) const {

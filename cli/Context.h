@@ -46,7 +46,7 @@ public:
     // "kelvora-cli: error: message" and, when given, "hint: hint".
     void error(const std::string& message, const std::string& hint = {}) const;
     // "kelvora-cli: warning: message": something was left out, the run goes on.
-    void warning(const std::string& message) const;
+    void warning(const std::string& message, const std::string& hint = {}) const;
     // "kelvora-cli: message": a plain remark (what was written, and so on).
     void note(const std::string& message) const;
     // Whether stderr is a terminal: progress bars only then.

@@ -65,6 +65,10 @@ ProgressBar::~ProgressBar() {
 }
 
 void ProgressBar::trackStage(std::int32_t state, const std::string& step, const std::string& file) {
+    if (file != file_) {
+        treeStart_ = Clock::now();
+        treeFirst_ = progress_.TreeBytesDone.load();
+    }
     if (state == stageState_ && step == step_ && file == file_) return;
     if (step != step_ || file != file_) percent_ = 0;
     step_ = step;
@@ -104,6 +108,17 @@ std::string ProgressBar::render(int width) {
         percent_ = stagePercent(state, done, total);
         rate_ = bytesPerSecond(state, done);
     }
+    // A folder in work: its files k of n, and its bytes for the bar and the rate.
+    std::string count;
+    if (const std::int64_t files = progress_.TreeFilesTotal.load(); files > 0) {
+        const std::int64_t bytes = progress_.TreeBytesTotal.load();
+        const std::int64_t done = std::min(progress_.TreeBytesDone.load(), bytes);
+        percent_ = bytes > 0 ? static_cast<int>(done * 100 / bytes) : 0;
+        count = std::to_string(std::min(progress_.TreeFilesDone.load() + 1, files)) + "/" + std::to_string(files) +
+                " files ";
+        const double seconds = std::chrono::duration<double>(Clock::now() - treeStart_).count();
+        rate_ = seconds < 0.2 ? 0 : static_cast<double>(done - treeFirst_) / seconds;
+    }
 
     char head[64];
     std::snprintf(head, sizeof head, "%-18s %3d%% ", step.empty() ? crypto::steps::Going : step.c_str(), percent_);
@@ -111,7 +126,7 @@ std::string ProgressBar::render(int width) {
     int filled = percent_ * BarWidth / 100;
     std::string line = head;
     line += "[" + std::string(static_cast<std::size_t>(filled), '#') +
-            std::string(static_cast<std::size_t>(BarWidth - filled), '-') + "] ";
+            std::string(static_cast<std::size_t>(BarWidth - filled), '-') + "] " + count;
     std::string rate = formatRate(rate_);
     int room = width - 1 - static_cast<int>(line.size()) - static_cast<int>(rate.size()) - 2;
     std::string name = std::filesystem::path(file).filename().string();

@@ -17,7 +17,8 @@ class Context;
 int stagePercent(std::int32_t state, std::int32_t done, std::int32_t total) noexcept;
 
 // One line on stderr redrawn in place: step text, percent, a bar, the
-// current file's name and the stage's throughput. Draws nothing when
+// current file's name and the stage's throughput; for a folder, its files
+// k of n, and percent and throughput by its bytes. Draws nothing when
 // disabled (stderr is not a terminal).
 class ProgressBar {
 public:
@@ -54,6 +55,9 @@ private:
     std::int32_t firstDone_ = 0;
     Clock::time_point stageStart_{};
     double rate_ = 0;
+    // The folder in work, if any: when it started and its bytes done then.
+    Clock::time_point treeStart_{};
+    std::int64_t treeFirst_ = 0;
 };
 
 // Polls `progress` every 50 ms on the calling thread until `finished`

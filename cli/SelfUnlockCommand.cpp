@@ -4,6 +4,7 @@
 
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockWorker.h"
 #include "selfunlock/builder/SelfUnlockBuilder.h"
 
@@ -16,10 +17,14 @@ namespace {
 struct SelfUnlockOptions : BatchArguments {
     FormatOptions format;
     std::string target = "linux";  // --for
+    bool folders = false;
 };
 
 void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
-    auto files = collectFiles(ctx, options.files);
+    std::vector<std::filesystem::path> folders;
+    auto files = collectFiles(
+        ctx, options.files, {options.folders, "give --folders to make one program of each folder, restoring it whole"},
+        &folders);
     config::TSysConfigRec settings = settingsForRun(ctx, options.format);
     settings.SelfUnlockTarget = options.target;
     if (!selfunlock::stubProgram(selfunlock::stubTargetFrom(settings))) {
@@ -31,7 +36,10 @@ void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     const bool strong = writesStrongFormat(settings);
     Secret password =
         readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
-    ctx.exitCode = runBatch(ctx, std::move(files), password, settings, selfunlock::SelfUnlockWorker, options.conflicts);
+    ctx.exitCode = runBatch(
+        ctx, std::move(files), password, settings,
+        locked::withFolders(selfunlock::SelfUnlockWorker, selfunlock::SelfUnlockFolderWorker, folders),
+        options.conflicts);
 }
 
 }  // namespace
@@ -44,11 +52,13 @@ void registerSelfUnlockCommand(CLI::App& app, Context& ctx) {
          "Make self-unlocking programs: each FILE becomes FILE-without-extension.run (or .exe with --for windows) "
          "beside it, a program that restores FILE on any x86_64 Linux (or Windows) machine after asking for the "
          "password; the source stays unchanged",
-         "Files to pack, in this order (folders are skipped)", "program"},
+         "Files to pack, in this order (folders are skipped unless --folders)", "program"},
         *options, &options->format);
     command->add_option("--for", options->target, "The system the programs run on: linux (.run) or windows (.exe)")
         ->check(CLI::IsMember({"linux", "windows"}))
         ->default_str("linux");
+    addFoldersOption(*command, options->folders,
+                     "Make one program of each FOLDER named, FOLDER.run (or .exe), that restores the whole tree");
     command->callback([&ctx, options] { runSelfUnlock(ctx, *options); });
 }
 

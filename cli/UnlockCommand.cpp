@@ -3,22 +3,38 @@
 #include "cli/PasswordInput.h"
 
 #include "core/config/SysConfig.h"
+#include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
+#include "core/io/PipeStreams.h"
 #include "core/locked/LockedErrors.h"
+#include "core/locked/PathRules.h"
 #include "core/locked/StrongLocked.h"
+#include "core/locked/TempFiles.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFile.h"
 
+#include <unistd.h>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace kelvora::cli {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr const char* StandardInput = "-";
+constexpr const char* StandardInputName = "standard input";
+
+struct UnlockOptions : BatchArguments {
+    bool toStdout = false;  // --stdout
+};
+
 // Whether the file is a Kelvora 2 file or program; a file that cannot be
 // read is left to the checks that follow, which name the problem.
-bool holdsStrongBody(const std::filesystem::path& file) {
+bool holdsStrongBody(const fs::path& file) {
     try {
         FileStream stream(file, FileStream::Mode::Read, FileStream::Share::Any);
         return locked::findStrongBody(stream).has_value();
@@ -27,43 +43,113 @@ bool holdsStrongBody(const std::filesystem::path& file) {
     }
 }
 
-using UnlockOptions = BatchArguments;
-
 // The first file is checked before anything is written, as the desktop
 // program checks the first selected file: format, then password.
-void checkFirstFile(const std::filesystem::path& file, const Secret& password) {
-    locked::LockedFileCheck check;
+void checkFirstFile(const std::function<locked::LockedFileCheck()>& check, const std::string& shown) {
+    locked::LockedFileCheck result;
     try {
-        check = locked::checkLockedFile(file, password.str());
+        result = check();
     } catch (const EReadError&) {
         // Shorter than a trailer: it cannot be a locked file.
-        check = locked::LockedFileCheck::FormatError;
+        result = locked::LockedFileCheck::FormatError;
     } catch (const EAESExitError&) {
         throw;  // Ctrl-C during the key derivation: exit 130
     } catch (const Exception& error) {
         throw CliError(ExitFailure, error.what());
     }
-    if (check == locked::LockedFileCheck::FormatError) {
-        throw CliError(ExitNotLocked, locked::messages::FormatError, file.string() + " is not a locked file");
+    if (result == locked::LockedFileCheck::FormatError) {
+        throw CliError(ExitNotLocked, locked::messages::FormatError, shown + " is not a locked file");
     }
-    if (check == locked::LockedFileCheck::PasswordError) {
+    if (result == locked::LockedFileCheck::PasswordError) {
         throw CliError(ExitWrongPassword, locked::messages::PasswordError);
     }
 }
 
+Secret unlockPassword(const UnlockOptions& options, bool strong) {
+    return readBatchPassword(options.password, strong ? StrongUnlockPasswordPrompt : UnlockPasswordPrompt, strong);
+}
+
+// A locked file read from standard input has no name of its own: its
+// content is restored in the current folder under the name stored in it
+// (its last part only), a folder without the archive's ".tar".
+locked::NameBase storedNameHere() {
+    const fs::path here = fs::current_path();
+    return [here](std::string_view stored) {
+        std::string name = locked::namePart(stored.substr(0, stored.find('\0')));
+        if (name.empty() || name == "." || name == "..") name = "stdin";
+        return here / (locked::withoutExtension(name) + ".kvr");
+    };
+}
+
+// unlock -: V1.1 keeps its trailer at the end, so the locked file is first
+// read whole into a private file that has no name (in $TMPDIR, gone with
+// the process); only locked bytes ever go there. Kelvora 2 files take the
+// same way, so that one reader serves both.
+void runUnlockStandardInput(Context& ctx, const UnlockOptions& options) {
+    if (options.files.size() != 1) {
+        throw CliError::usage("'-' (standard input) must be the only FILE", "unlock other files in a run of their own");
+    }
+    if (options.password.fd == STDIN_FILENO) {
+        throw CliError::usage("standard input carries the locked file, not the password",
+                              "give --password-file FILE or another --password-fd, or type it on the terminal");
+    }
+    std::unique_ptr<FileStream> spool = locked::MakeTempFile(config::TSysConfigRec{});
+    FdReader input(STDIN_FILENO, StandardInputName);
+    // Ctrl-C reaches the copy through the process's progress state.
+    crypto::copyWithProgress(input, *spool, Stream::UnknownSize, crypto::ProgressState::global());
+    spool->seek(0);
+    bool strong = false;
+    try {
+        strong = locked::findStrongBody(*spool).has_value();
+    } catch (const Exception&) {
+        // Damage: the check below names it.
+    }
+    spool->seek(0);
+    Secret password = unlockPassword(options, strong);
+    checkFirstFile([&] { return locked::checkLockedStream(*spool, StandardInputName, password.str()); },
+                   StandardInputName);
+    FdWriter out(STDOUT_FILENO, "standard output");
+    const locked::NameBase base = storedNameHere();
+    const bool toStdout = options.toStdout;
+    ctx.exitCode = runBatch(
+        ctx, {StandardInput}, password, config::TSysConfigRec{},
+        [&](const fs::path&, locked::BatchContext& context) {
+            spool->seek(0);
+            if (toStdout) return locked::unlockToStream(*spool, StandardInputName, out, context);
+            locked::restoreLocked(*spool, StandardInputName, base, context);
+        },
+        options.conflicts);
+}
+
 void runUnlock(Context& ctx, const UnlockOptions& options) {
+    if (std::find(options.files.begin(), options.files.end(), StandardInput) != options.files.end()) {
+        return runUnlockStandardInput(ctx, options);
+    }
     auto files = collectFiles(ctx, options.files);
+    if (options.toStdout && files.size() != 1) {
+        throw CliError::usage("--stdout writes the content of one locked file", "name exactly one FILE");
+    }
     // The first file, which is checked below, sets the password's limit:
     // 16 bytes for V1.1, 1024 for Kelvora 2.
-    const bool strong = holdsStrongBody(files.front());
-    Secret password =
-        readBatchPassword(options.password, strong ? StrongUnlockPasswordPrompt : UnlockPasswordPrompt, strong);
-    checkFirstFile(files.front(), password);
+    const fs::path first = files.front();
+    Secret password = unlockPassword(options, holdsStrongBody(first));
+    checkFirstFile([&] { return locked::checkLockedFile(first, password.str()); }, first.string());
     // Unlocking takes nothing from the settings: each file's own trailer (or
     // Kelvora 2 header) says how it is decoded, and its body streams straight
     // into the output, with no intermediate file in the temporary folder.
-    ctx.exitCode =
-        runBatch(ctx, std::move(files), password, config::TSysConfigRec{}, locked::UnlockWorker, options.conflicts);
+    if (!options.toStdout) {
+        ctx.exitCode =
+            runBatch(ctx, std::move(files), password, config::TSysConfigRec{}, locked::UnlockWorker, options.conflicts);
+        return;
+    }
+    FdWriter out(STDOUT_FILENO, "standard output");
+    ctx.exitCode = runBatch(
+        ctx, std::move(files), password, config::TSysConfigRec{},
+        [&out](const fs::path& file, locked::BatchContext& context) {
+            FileStream locked(file, FileStream::Mode::Read);
+            locked::unlockToStream(locked, file, out, context);
+        },
+        options.conflicts);
 }
 
 }  // namespace
@@ -74,9 +160,13 @@ void registerUnlockCommand(CLI::App& app, Context& ctx) {
         app,
         {"unlock",
          "Unlock locked files and self-unlocking programs: each NAME.kvr, NAME.run or NAME.exe is restored beside it "
-         "as NAME plus the stored file's extension",
-         "Locked files to restore, in this order (folders are skipped)", "file"},
+         "as NAME plus the stored file's extension (a locked folder as the folder NAME). '-' reads a locked file "
+         "from standard input and restores it here under its stored name",
+         "Locked files to restore, in this order (folders are skipped); '-' for standard input", "file"},
         *options);
+    command->add_flag("--stdout", options->toStdout,
+                      "Write the content of the one locked FILE to standard output instead (a locked folder as its "
+                      "pax archive); nothing else goes there");
     command->callback([&ctx, options] { runUnlock(ctx, *options); });
 }
 

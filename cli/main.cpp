@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <exception>
 #include <string>
 
@@ -46,6 +47,9 @@ int reportParseError(const CLI::App& app, const CLI::ParseError& error, const Co
 
 int main(int argc, char** argv) {
     kelvora::disableCoreDumps();
+    // A reader of standard output that stops early (`| head`) must end a
+    // run with its own message, not kill it halfway.
+    std::signal(SIGPIPE, SIG_IGN);
     Context ctx;
     CancelSignal::install(kelvora::crypto::ProgressState::global());
 

@@ -29,7 +29,8 @@ _kelvora_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --encryption | --compression | --password-file | --password-fd | --file | --new-password-file | --for)
+            --encryption | --compression | --password-file | --password-fd | --file | --new-password-file | --for | \
+                -o | --output | --name)
                 ((i++))
                 ;;
             -*) ;;
@@ -60,7 +61,11 @@ _kelvora_cli() {
             _kelvora_cli_files
             return
             ;;
-        --password-fd)
+        -o | --output)
+            _kelvora_cli_files '*.kvr'
+            return
+            ;;
+        --password-fd | --name)
             return
             ;;
     esac
@@ -68,11 +73,11 @@ _kelvora_cli() {
     local options
     case $command in
         '') options='-h --help --version' ;;
-        lock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename' ;;
-        self-unlock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename --for' ;;
-        unlock) options='-h --help --password-file --password-fd --overwrite --rename' ;;
+        lock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename --folders -o --output --name' ;;
+        self-unlock) options='-h --help --encryption --compression --password-file --password-fd --overwrite --rename --for --folders' ;;
+        unlock) options='-h --help --password-file --password-fd --overwrite --rename --stdout' ;;
         info) options='-h --help' ;;
-        crush) options='-h --help -y --yes --all-links' ;;
+        crush) options='-h --help -y --yes --all-links --folders' ;;
         keybox)
             options='-h --help --file --password-file --password-fd'
             case $keybox in

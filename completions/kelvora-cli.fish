@@ -40,6 +40,10 @@ complete -c kelvora-cli -n "__fish_seen_subcommand_from lock self-unlock unlock"
 complete -c kelvora-cli -n "__fish_seen_subcommand_from crush delete" -s y -l yes -d 'Do not ask for confirmation'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from crush" -l all-links -d 'Crush files with other names (hard links) too'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from self-unlock" -l for -x -a 'linux windows' -d 'The system the programs run on'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from lock self-unlock crush" -l folders -d 'Take each folder named, whole'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from lock" -s o -l output -r -F -d 'The locked file of standard input (-)'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from lock" -l name -x -d 'The name standard input is stored under'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from unlock" -l stdout -d 'Write the content to standard output'
 
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -l file -r -F -d 'The key box file'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -a "$keybox_commands"

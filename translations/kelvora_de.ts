@@ -91,6 +91,21 @@
     </message>
 </context>
 <context>
+    <name>FolderCommands</name>
+    <message>
+        <source>... and %1 more</source>
+        <translation>... und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Some items of the folders were left out or changed on their way:
+
+</source>
+        <translation>Einige Einträge der Ordner wurden ausgelassen oder unterwegs verändert:
+
+</translation>
+    </message>
+</context>
+<context>
     <name>KeyBoxOpening</name>
     <message>
         <source>The key box file &quot;%1&quot; is damaged: some of its records cannot be read whole, and what they hold may be missing.</source>
@@ -630,6 +645,22 @@
     <message>
         <source>cannot create &quot;%1&quot;</source>
         <translation>„%1“ kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>lock the N folders too, each into one file?</source>
+        <translation>die N Ordner auch sperren, jeden in eine Datei?</translation>
+    </message>
+    <message>
+        <source>Lock Folder</source>
+        <translation>Ordner sperren</translation>
+    </message>
+    <message>
+        <source>Crush Folder</source>
+        <translation>Ordner zerstören</translation>
+    </message>
+    <message>
+        <source>Some files in it have other names (hard links) that share their content and would lose it too, among them &quot;%1&quot;. Crush them anyway?</source>
+        <translation>Einige Dateien darin haben weitere Namen (harte Verknüpfungen), die ihren Inhalt teilen und ihn ebenfalls verlieren würden, darunter „%1“. Trotzdem zerstören?</translation>
     </message>
 </context>
 <context>

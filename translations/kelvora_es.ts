@@ -91,6 +91,21 @@
     </message>
 </context>
 <context>
+    <name>FolderCommands</name>
+    <message>
+        <source>... and %1 more</source>
+        <translation>... y %1 más</translation>
+    </message>
+    <message>
+        <source>Some items of the folders were left out or changed on their way:
+
+</source>
+        <translation>Algunos elementos de las carpetas se omitieron o cambiaron por el camino:
+
+</translation>
+    </message>
+</context>
+<context>
     <name>KeyBoxOpening</name>
     <message>
         <source>The key box file &quot;%1&quot; is damaged: some of its records cannot be read whole, and what they hold may be missing.</source>
@@ -630,6 +645,22 @@
     <message>
         <source>cannot create &quot;%1&quot;</source>
         <translation>no se puede crear «%1»</translation>
+    </message>
+    <message>
+        <source>lock the N folders too, each into one file?</source>
+        <translation>¿bloquear también las N carpetas, cada una en un archivo?</translation>
+    </message>
+    <message>
+        <source>Lock Folder</source>
+        <translation>Bloquear carpeta</translation>
+    </message>
+    <message>
+        <source>Crush Folder</source>
+        <translation>Destruir carpeta</translation>
+    </message>
+    <message>
+        <source>Some files in it have other names (hard links) that share their content and would lose it too, among them &quot;%1&quot;. Crush them anyway?</source>
+        <translation>Algunos archivos que contiene tienen otros nombres (enlaces duros) que comparten su contenido y también lo perderían, entre ellos «%1». ¿Destruirlos de todos modos?</translation>
     </message>
 </context>
 <context>

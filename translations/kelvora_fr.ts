@@ -91,6 +91,21 @@
     </message>
 </context>
 <context>
+    <name>FolderCommands</name>
+    <message>
+        <source>... and %1 more</source>
+        <translation>... et %1 de plus</translation>
+    </message>
+    <message>
+        <source>Some items of the folders were left out or changed on their way:
+
+</source>
+        <translation>Certains éléments des dossiers ont été laissés de côté ou modifiés en cours de route :
+
+</translation>
+    </message>
+</context>
+<context>
     <name>KeyBoxOpening</name>
     <message>
         <source>The key box file &quot;%1&quot; is damaged: some of its records cannot be read whole, and what they hold may be missing.</source>
@@ -630,6 +645,22 @@
     <message>
         <source>cannot create &quot;%1&quot;</source>
         <translation>impossible de créer « %1 »</translation>
+    </message>
+    <message>
+        <source>lock the N folders too, each into one file?</source>
+        <translation>verrouiller aussi les N dossiers, chacun dans un fichier ?</translation>
+    </message>
+    <message>
+        <source>Lock Folder</source>
+        <translation>Verrouiller le dossier</translation>
+    </message>
+    <message>
+        <source>Crush Folder</source>
+        <translation>Broyer le dossier</translation>
+    </message>
+    <message>
+        <source>Some files in it have other names (hard links) that share their content and would lose it too, among them &quot;%1&quot;. Crush them anyway?</source>
+        <translation>Certains fichiers qu’il contient ont d’autres noms (liens physiques) qui partagent leur contenu et le perdraient aussi, dont « %1 ». Les broyer quand même ?</translation>
     </message>
 </context>
 <context>

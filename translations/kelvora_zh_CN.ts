@@ -91,6 +91,21 @@
     </message>
 </context>
 <context>
+    <name>FolderCommands</name>
+    <message>
+        <source>... and %1 more</source>
+        <translation>……以及另外 %1 个</translation>
+    </message>
+    <message>
+        <source>Some items of the folders were left out or changed on their way:
+
+</source>
+        <translation>文件夹中的部分条目被略过，或在处理途中发生了变化：
+
+</translation>
+    </message>
+</context>
+<context>
     <name>KeyBoxOpening</name>
     <message>
         <source>The key box file &quot;%1&quot; is damaged: some of its records cannot be read whole, and what they hold may be missing.</source>
@@ -630,6 +645,22 @@
     <message>
         <source>cannot create &quot;%1&quot;</source>
         <translation>无法创建“%1”</translation>
+    </message>
+    <message>
+        <source>lock the N folders too, each into one file?</source>
+        <translation>也将这 N 个文件夹各自加锁为一个文件吗？</translation>
+    </message>
+    <message>
+        <source>Lock Folder</source>
+        <translation>加锁文件夹</translation>
+    </message>
+    <message>
+        <source>Crush Folder</source>
+        <translation>粉碎文件夹</translation>
+    </message>
+    <message>
+        <source>Some files in it have other names (hard links) that share their content and would lose it too, among them &quot;%1&quot;. Crush them anyway?</source>
+        <translation>其中部分文件还有其他名称（硬链接）共享其内容，它们也会失去内容，其中包括“%1”。仍要粉碎吗？</translation>
     </message>
 </context>
 <context>

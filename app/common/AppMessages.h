@@ -30,6 +30,18 @@ inline constexpr const char* TempFolderMissing =
     QT_TRANSLATE_NOOP("Messages", "Path Error,Temporary directory does not exist!");
 inline constexpr const char* BackupDone = QT_TRANSLATE_NOOP("Messages", "Backup to the file: ");
 inline constexpr const char* SelectTargetFolder = QT_TRANSLATE_NOOP("Messages", "Select a target directory");
+// Lock File and Self Unlock with folders among the selected items; N is
+// their count.
+inline constexpr const char* LockFoldersToo =
+    QT_TRANSLATE_NOOP("Messages", "lock the N folders too, each into one file?");
+// The list's menu entries that take the selected folders.
+inline constexpr const char* LockFolder = QT_TRANSLATE_NOOP("Messages", "Lock Folder");
+inline constexpr const char* CrushFolder = QT_TRANSLATE_NOOP("Messages", "Crush Folder");
+// Crush Folder, when files in the folders have other names; %1 is one of them.
+inline constexpr const char* CrushFolderLinkedQuestion = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Some files in it have other names (hard links) that share their content and would lose it too, among them "
+    "\"%1\". Crush them anyway?");
 
 // The file list: its columns, the kind of a folder, what it says over the
 // list, under the path bar and when a name cannot be changed in place.

@@ -9,6 +9,8 @@
 
 #include "app/common/FilePaths.h"
 #include "core/crypto/ProgressState.h"
+#include "core/io/Errors.h"
+#include "crusher/CrushFolder.h"
 #include "crusher/CrushRun.h"
 
 #include <algorithm>
@@ -39,6 +41,7 @@ QString failureText(BatchSession::Kind kind, const locked::BatchResult& result) 
             return QCoreApplication::translate("BatchSession", "Could not make a self-unlocking program of \"%1\":\n%2")
                 .arg(file, reason);
         case BatchSession::Kind::Crush:
+        case BatchSession::Kind::CrushFolders:
             break;  // the stream layer's message names the file already
     }
     return reason;
@@ -98,6 +101,19 @@ locked::FileWorker crushWorker(std::shared_ptr<std::atomic<bool>> stopRun,
     };
 }
 
+// One folder of a crush run, crushed whole; a cancel ends the run.
+locked::FileWorker crushFolderWorker(std::shared_ptr<std::atomic<int>> crushed) {
+    return [crushed = std::move(crushed)](const std::filesystem::path& folder, locked::BatchContext& context) {
+        crypto::ProgressState& progress = context.progress();
+        const crusher::FolderContents contents = crusher::contentsOf(folder);
+        const crusher::CrushOutcome outcome =
+            crusher::CrushFolder(folder, contents, progress, {}, crusher::OtherLinks::Crush);
+        crushed->fetch_add(static_cast<int>(outcome.crushed));
+        if (outcome.failure) std::rethrow_exception(outcome.failure->error);
+        if (outcome.cancelled) throw EAESExitError();
+    };
+}
+
 }  // namespace
 
 BatchSession::BatchSession(QWidget* owner) : QObject(owner), owner_(owner) {}
@@ -128,6 +144,15 @@ bool BatchSession::startCrush(const QStringList& files) {
         job.WorkList.push_back(nativePath(file));
     job.worker = crushWorker(stopRun_, crushLog_);
     return startJob(Kind::Crush, std::move(job));
+}
+
+bool BatchSession::startCrushFolders(const QStringList& folders) {
+    foldersCrushed_->store(0);
+    locked::BatchJob job;
+    for (const QString& folder : folders)
+        job.WorkList.push_back(nativePath(folder));
+    job.worker = crushFolderWorker(foldersCrushed_);
+    return startJob(Kind::CrushFolders, std::move(job));
 }
 
 bool BatchSession::startJob(Kind kind, locked::BatchJob job) {
@@ -165,8 +190,15 @@ BatchSession::Outcome BatchSession::collect() {
         outcome.notReached = batchSize_ - static_cast<int>(outcome.crushed.size());
         if (result.outcome == locked::BatchResult::Outcome::Failed) --outcome.notReached;  // the file it failed at
     }
-    outcome.done =
-        kind_ == Kind::Crush ? static_cast<int>(outcome.crushed.size()) : static_cast<int>(outcome.outputs.size());
+    if (kind_ == Kind::Crush) {
+        outcome.done = static_cast<int>(outcome.crushed.size());
+    } else if (kind_ == Kind::CrushFolders) {
+        outcome.done = foldersCrushed_->load();
+    } else {
+        outcome.done = static_cast<int>(outcome.outputs.size());
+    }
+    for (const std::string& note : result.notes)
+        outcome.notes << displayPath(pathFromBytes(note));
     if (result.outcome == locked::BatchResult::Outcome::Failed) outcome.failure = failureText(kind_, result);
     return outcome;
 }

@@ -28,7 +28,7 @@ class BatchSession : public QObject {
     Q_OBJECT
 
 public:
-    enum class Kind { Lock, Unlock, SelfUnlock, Crush };
+    enum class Kind { Lock, Unlock, SelfUnlock, Crush, CrushFolders };
 
     // One file of a crush run: how much of its overwriting was done before
     // it was deleted (100 unless a cancel cut it short).
@@ -48,6 +48,7 @@ public:
         QStringList outputs;             // the files written, in order
         std::optional<QString> failure;  // what the user must be told
         qint64 elapsedMs = 0;
+        QStringList notes;  // items of folders left out or changed, one line each
         // A crush run: the files crushed, in order, and how many of the
         // batch were never reached (the run was stopped or failed).
         QList<CrushedFile> crushed;
@@ -67,6 +68,9 @@ public:
     // Starts a crush run over `files`. Cancel cuts short only the file in
     // work; stopRun() ends the run after it.
     bool startCrush(const QStringList& files);
+    // Crushes each folder with everything in it (other hard links agreed
+    // to). Cancel ends the run after the file in work.
+    bool startCrushFolders(const QStringList& folders);
 
     // Makes the runner idle and returns the outcome. Call it once finished()
     // has been emitted.
@@ -104,6 +108,8 @@ private:
     std::optional<ConflictChoice> choiceForAll_;
     std::shared_ptr<std::atomic<bool>> stopRun_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<CrushLog> crushLog_;
+    // Files a folder crush run has crushed so far.
+    std::shared_ptr<std::atomic<int>> foldersCrushed_ = std::make_shared<std::atomic<int>>(0);
     int batchSize_ = 0;
     QElapsedTimer clock_;
     // The worker's question and its answer pass under this lock of ours, not

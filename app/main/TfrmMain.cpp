@@ -32,12 +32,14 @@
 #include "app/common/PasswordDialog.h"
 #include "app/keybox/KeyBoxOpening.h"
 #include "app/main/FileBrowser.h"
+#include "app/main/FolderCommands.h"
 #include "app/main/WindowMemory.h"
 #include "app/process/TfrmProcess.h"
 #include "app/settings/SettingsCommands.h"
 #include "core/config/SysConfig.h"
 #include "core/crypto/ProgressState.h"
 #include "core/io/FileStream.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
@@ -205,6 +207,7 @@ QString summaryOf(const BatchSession::Outcome& outcome) {
                           : QCoreApplication::translate("TfrmMain", "%1 self-unlocking programs made").arg(n);
             break;
         case BatchSession::Kind::Crush:
+        case BatchSession::Kind::CrushFolders:
             text = files + QCoreApplication::translate("TfrmMain", " crushed");
             break;
     }
@@ -479,23 +482,80 @@ void TfrmMain::showSettingsWarnings(const config::SettingsWarnings& warnings) {
 }
 
 void TfrmMain::btnLockFileClick() {
-    lockFiles(browser_->selectedFiles());
+    if (isBusy()) return;
+    const SelectionParts parts = filesAndAskedFolders();
+    lockFiles(parts.all, parts.folders);
 }
 
 void TfrmMain::btnSelfUnlockClick() {
-    selfUnlockFiles(browser_->selectedFiles());
+    if (isBusy()) return;
+    const SelectionParts parts = filesAndAskedFolders();
+    selfUnlockFiles(parts.all, parts.folders);
 }
 
-void TfrmMain::lockFiles(const QStringList& files) {
-    startWritingBatch(BatchSession::Kind::Lock, files, locked::LockWorker);
+// The selected files; the selected folders too (each locked into one file)
+// when the user says so, No being the answer that keeps to files.
+SelectionParts TfrmMain::filesAndAskedFolders() {
+    SelectionParts parts = partSelection(browser_->selectedPaths());
+    if (!parts.folders.isEmpty() && askFoldersToo(this, parts.folders.size())) return parts;
+    parts.all = parts.files;
+    parts.folders.clear();
+    return parts;
 }
 
-void TfrmMain::selfUnlockFiles(const QStringList& files) {
-    startWritingBatch(BatchSession::Kind::SelfUnlock, files, selfunlock::SelfUnlockWorker);
+void TfrmMain::lockFolderClick() {
+    if (isBusy()) return;
+    const QStringList folders = partSelection(browser_->selectedPaths()).folders;
+    lockFiles(folders, folders);
+}
+
+void TfrmMain::crushFolderClick() {
+    if (isBusy()) return;
+    progress().reset();
+    crushFolders(partSelection(browser_->selectedPaths()).folders);
+}
+
+// One question says what goes; files with other names (hard links) are
+// asked about as single files are.
+void TfrmMain::crushFolders(const QStringList& folders) {
+    if (folders.isEmpty()) {
+        showInfo(this, selectFirst());
+        return;
+    }
+    QStringList shared;
+    if (!askCrushFolders(this, folders, &shared)) return;
+    if (!shared.isEmpty() &&
+        !askOkCancel(this, ui(messages::CrushFolderLinkedQuestion).arg(displayPath(shared.first())))) {
+        return;
+    }
+    startBatch(BatchSession::Kind::CrushFolders, folders, QString(), {});
+}
+
+namespace {
+
+std::vector<std::filesystem::path> pathsOf(const QStringList& paths) {
+    std::vector<std::filesystem::path> result;
+    for (const QString& path : paths)
+        result.push_back(nativePath(path));
+    return result;
+}
+
+}  // namespace
+
+void TfrmMain::lockFiles(const QStringList& items, const QStringList& folders) {
+    startWritingBatch(BatchSession::Kind::Lock, items,
+                      locked::withFolders(locked::LockWorker, locked::lockFolder, pathsOf(folders)));
+}
+
+void TfrmMain::selfUnlockFiles(const QStringList& items, const QStringList& folders) {
+    startWritingBatch(
+        BatchSession::Kind::SelfUnlock, items,
+        locked::withFolders(selfunlock::SelfUnlockWorker, selfunlock::SelfUnlockFolderWorker, pathsOf(folders)));
 }
 
 // Lock and Self Unlock ask the same questions in the same order: the files
-// first (folders are skipped), then one new password, typed twice.
+// first (folders only when the user asked for them), then one new password,
+// typed twice.
 void TfrmMain::startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker) {
     if (isBusy()) return;
     progress().reset();
@@ -600,7 +660,9 @@ void TfrmMain::startBatch(BatchSession::Kind kind, const QStringList& files, con
     if (kind == BatchSession::Kind::Crush) process_->showPasses(crusher::CrushPasses);
     setBusyLook(true);
     const bool started = kind == BatchSession::Kind::Crush ? batch_->startCrush(files)
-                                                           : batch_->start(kind, files, password, std::move(worker));
+                         : kind == BatchSession::Kind::CrushFolders
+                             ? batch_->startCrushFolders(files)
+                             : batch_->start(kind, files, password, std::move(worker));
     if (!started) {
         endProcessWindow();
         setBusyLook(false);
@@ -637,6 +699,7 @@ void TfrmMain::batchEnded() {
     if (outcome.elapsedMs > notifyAfterMs && !isActiveWindow() && notifier)
         notifier(ui(messages::ProgramName), summary);
     if (outcome.failure) showError(this, *outcome.failure);
+    if (!outcome.notes.isEmpty()) showInfo(this, leftOutText(outcome.notes));
     // The file in work was deleted although Cancel was pressed: say so
     // where it cannot be missed.
     if (outcome.kind == BatchSession::Kind::Crush && crushWasCutShort(outcome)) {
@@ -704,6 +767,12 @@ QMenu* TfrmMain::buildListMenu() {
     add(QStringLiteral("menuSelfUnlock"), QCoreApplication::translate("TfrmMain", "Self Unlock"),
         &TfrmMain::btnSelfUnlockClick);
     add(QStringLiteral("menuCrush"), QCoreApplication::translate("TfrmMain", "Crush"), &TfrmMain::btnFileMullerClick);
+    // The selected folders, each into one file; and crushed with all they hold.
+    const bool folders = !partSelection(browser_->selectedPaths()).folders.isEmpty();
+    add(QStringLiteral("menuLockFolder"), ui(messages::LockFolder), &TfrmMain::lockFolderClick)
+        ->setEnabled(folders && !isBusy());
+    add(QStringLiteral("menuCrushFolder"), ui(messages::CrushFolder), &TfrmMain::crushFolderClick)
+        ->setEnabled(folders && !isBusy());
     menu->addSeparator();
     QAction* open = menu->addAction(QCoreApplication::translate("TfrmMain", "Open containing folder"), this,
                                     [this] { folderOpener(browser_->currentFolder()); });
@@ -763,6 +832,14 @@ void TfrmMain::FormActivate() {
     if (isLockedFileName(file)) UnlockFileByPath(file);
 }
 
+// The file manager's "Lock with Kelvora": the files and folders it names,
+// each folder into one file (naming a folder there is the user's choice).
+void TfrmMain::lockNamed(const QStringList& paths) {
+    const SelectionParts parts = partSelection(paths);
+    if (!parts.all.isEmpty()) browser_->showFile(parts.all.first());
+    lockFiles(parts.all, parts.folders);
+}
+
 void TfrmMain::handleRequest(const StartRequest& request) {
     if (isMinimized()) showNormal();
     show();
@@ -806,11 +883,10 @@ void TfrmMain::serve(const StartRequest& request) {
 
 namespace {
 
-// The regular files a file manager's selection stands for: a folder stands
-// for the files in it and in its subfolders (links are not followed, so
-// nothing outside the folder is reached); anything else that is no regular
-// file is left out, as the window's commands leave folders out.
-QStringList filesOfSelection(const QStringList& paths, bool lockedOnly) {
+// The locked files a file manager's selection stands for: a folder stands
+// for those in it and in its subfolders (links are not followed, so nothing
+// outside the folder is reached).
+QStringList lockedFilesOf(const QStringList& paths) {
     QStringList files;
     for (const QString& path : paths) {
         if (isRegularFile(path)) {
@@ -824,8 +900,7 @@ QStringList filesOfSelection(const QStringList& paths, bool lockedOnly) {
         QStringList inFolder;
         for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
             const QString file = pathFromNative(walk->path());
-            if (walk->is_regular_file(error) && !walk->is_symlink(error) && (!lockedOnly || isLockedFileName(file)))
-                inFolder << file;
+            if (walk->is_regular_file(error) && !walk->is_symlink(error) && isLockedFileName(file)) inFolder << file;
         }
         inFolder.sort();
         files << inFolder;
@@ -835,25 +910,34 @@ QStringList filesOfSelection(const QStringList& paths, bool lockedOnly) {
 
 }  // namespace
 
-// The first file is shown in the list, then the command asks its questions
-// as its button does.
+// The file manager's items: each command asks its questions as its button
+// does. Naming a folder there is the user's choice: Lock and Self Unlock
+// take it into one file, Crush takes folders with all they hold (after their
+// own question) when no single files are named.
 void TfrmMain::act(FileAction action, const QStringList& paths) {
-    const QStringList files = filesOfSelection(paths, action == FileAction::Unlock);
-    if (!files.isEmpty()) browser_->showFile(files.first());
+    if (isBusy()) return;
+    const SelectionParts parts = partSelection(paths);
     switch (action) {
         case FileAction::Lock:
-            lockFiles(files);
+            lockNamed(paths);
             break;
-        case FileAction::Unlock:
+        case FileAction::Unlock: {
+            const QStringList files = lockedFilesOf(paths);
+            if (!files.isEmpty()) browser_->showFile(files.first());
             unlockFiles(files);
             break;
+        }
         case FileAction::SelfUnlock:
-            selfUnlockFiles(files);
+            if (!parts.all.isEmpty()) browser_->showFile(parts.all.first());
+            selfUnlockFiles(parts.all, parts.folders);
             break;
         case FileAction::Crush:
-            if (isBusy()) return;
+            if (!parts.all.isEmpty()) browser_->showFile(parts.all.first());
             progress().reset();
-            crushFiles(files);
+            if (parts.files.isEmpty() && !parts.folders.isEmpty())
+                crushFolders(parts.folders);
+            else
+                crushFiles(parts.files);
             break;
     }
 }
@@ -877,35 +961,39 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-// The bytes of each dropped file's name, from its URL's percent-encoded
+// The bytes of each dropped item's name, from its URL's percent-encoded
 // path: QUrl::toLocalFile would turn a name that is not UTF-8 into U+FFFD.
-QStringList droppedFiles(const QMimeData* data) {
-    QStringList files;
-    if (!data || !data->hasUrls()) return files;
+// Folders come too: a folder dropped on the window is meant to be locked, so
+// it is taken without a question.
+SelectionParts droppedFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return {};
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) continue;
         const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        const QString file = pathFromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        if (isRegularFile(file)) files << file;
+        paths << pathFromBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
-    return files;
+    return partSelection(paths);
 }
 
 }  // namespace
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (!isBusy() && !droppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!isBusy() && !droppedFiles(event->mimeData()).all.isEmpty()) event->acceptProposedAction();
 }
 
-// Dropped locked files are unlocked; anything else is locked.
+// Dropped locked files are unlocked; anything else (folders too) is locked.
 void TfrmMain::dropEvent(QDropEvent* event) {
-    const QStringList files = droppedFiles(event->mimeData());
+    const SelectionParts dropped = droppedFiles(event->mimeData());
+    const QStringList& files = dropped.all;
     if (isBusy() || files.isEmpty()) return;
     event->acceptProposedAction();
     browser_->showFile(files.first());
-    const bool allLocked = std::all_of(files.begin(), files.end(), isLockedFileName);
+    const bool allLocked = dropped.folders.isEmpty() && std::all_of(files.begin(), files.end(), isLockedFileName);
     // After the drop has been answered: the password box is modal.
-    QTimer::singleShot(0, this, [this, files, allLocked] { allLocked ? unlockFiles(files) : lockFiles(files); });
+    QTimer::singleShot(0, this, [this, dropped, allLocked] {
+        allLocked ? unlockFiles(dropped.all) : lockFiles(dropped.all, dropped.folders);
+    });
 }
 
 }  // namespace kelvora::app

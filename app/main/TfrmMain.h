@@ -10,6 +10,7 @@
 
 #include "app/common/StartRequest.h"
 #include "app/main/BatchSession.h"
+#include "app/main/FolderCommands.h"
 #include "core/config/SysConfig.h"
 
 class QAction;
@@ -79,6 +80,9 @@ public slots:
     void btnSetClick();
     void btnHelpClick();
     void lv1Click();
+    // The list menu's "Lock Folder" and "Crush Folder": the selected folders.
+    void lockFolderClick();
+    void crushFolderClick();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -115,8 +119,9 @@ private:
     bool askCancelBatch();
     bool unlockableFirst(const QString& file);
     bool passesUnlockCheck(const QString& file, const QString& password);
-    void lockFiles(const QStringList& files);
-    void selfUnlockFiles(const QStringList& files);
+    // `items` in order; those of them that are folders also in `folders`.
+    void lockFiles(const QStringList& items, const QStringList& folders = {});
+    void selfUnlockFiles(const QStringList& items, const QStringList& folders = {});
     std::optional<bool> lookAtFirst(const QString& file);
     QString askUnlockPassword(const QStringList& files, bool strong, bool unencrypted);
     void tellCrushOutcome(const BatchSession::Outcome& outcome, const QString& summary);
@@ -125,6 +130,9 @@ private:
     void act(FileAction action, const QStringList& paths);
     void unlockFiles(const QStringList& files);
     void crushFiles(const QStringList& paths);
+    void crushFolders(const QStringList& folders);
+    void lockNamed(const QStringList& paths);
+    SelectionParts filesAndAskedFolders();
     void startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker);
     void startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
                     locked::FileWorker worker);

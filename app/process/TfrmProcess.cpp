@@ -170,7 +170,31 @@ void TfrmProcess::tmr1Timer() {
         if (state == crypto::ProgressState::FileDone) fraction = 1.0;
     }
     selectCurrentFile();
+    // A folder in work counts its own files and bytes.
+    if (progress_.TreeFilesTotal.load() > 0 && state != crypto::ProgressState::FileDone) fraction = showTree();
     showOverall(currentRow_, fraction);
+}
+
+double TfrmProcess::showTree() {
+    const std::int64_t files = progress_.TreeFilesTotal.load();
+    const std::int64_t bytes = progress_.TreeBytesTotal.load();
+    const std::int64_t bytesDone = std::min(progress_.TreeBytesDone.load(), bytes);
+    lblCount->setText(QStringLiteral("File %1 of %2 in the folder")
+                          .arg(qint64(std::min(progress_.TreeFilesDone.load() + 1, files)))
+                          .arg(qint64(files)));
+    // The stages of a folder's archive cannot know its length: its bytes stand in.
+    const crypto::ProgressScale scale(bytes);
+    showBar(scale(bytesDone), scale(bytes));
+    const qint64 elapsed = clock_.elapsed();
+    if (elapsed >= 500 && elapsed - lastSpeedUpdate_ >= 250 && bytesDone > 0) {
+        lastSpeedUpdate_ = elapsed;
+        const double perSecond = static_cast<double>(bytesDone) * 1000.0 / static_cast<double>(elapsed);
+        lblSpeed->setText(
+            QStringLiteral("%1/s, %2 left")
+                .arg(QLocale().formattedDataSize(static_cast<qint64>(perSecond), 1, QLocale::DataSizeTraditionalFormat),
+                     timeText(std::llround(static_cast<double>(bytes - bytesDone) / perSecond))));
+    }
+    return bytes > 0 ? static_cast<double>(bytesDone) / static_cast<double>(bytes) : 0.0;
 }
 
 bool TfrmProcess::eventFilter(QObject* watched, QEvent* event) {
@@ -222,6 +246,7 @@ void TfrmProcess::showOverall(int row, double stageFraction) {
     gAll->setValue(static_cast<int>(overallDone_ * 1000 / std::max<qint64>(total, 1)));
 
     const qint64 elapsed = clock_.elapsed();
+    if (progress_.TreeFilesTotal.load() > 0) return;  // showTree() tells the folder's speed
     if (elapsed - lastSpeedUpdate_ < 250 || elapsed < 500) return;
     lastSpeedUpdate_ = elapsed;
     const double perSecond = static_cast<double>(overallDone_) * 1000.0 / static_cast<double>(elapsed);

@@ -65,6 +65,9 @@ private:
     void showBar(std::int32_t done, std::int32_t total);
     void selectCurrentFile();
     void showOverall(int row, double stageFraction);
+    // The files k of n of a folder in work, its speed and time left; returns
+    // the share of its bytes done.
+    double showTree();
 
     crypto::ProgressState& progress_;
     QHash<QString, int> rowOfPath_;

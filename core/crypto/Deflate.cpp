@@ -472,7 +472,37 @@ std::int32_t scaledCount(const ProgressScale& scale, std::int64_t count) noexcep
     return static_cast<std::int32_t>(std::min<std::int64_t>(count >> scale.shift(), INT32_MAX));
 }
 
+// Fills `piece` from source as far as it goes; fewer bytes only at its end.
+std::size_t readPiece(Stream& source, std::span<std::uint8_t> piece) {
+    std::size_t filled = 0;
+    while (filled < piece.size()) {
+        const std::size_t n = source.read(piece.subspan(filled));
+        if (n == 0) break;
+        filled += n;
+    }
+    return filled;
+}
+
+// A source whose length is not known (a pipe, a folder's archive) is read
+// until it ends; the chunks done are counted with no total.
+void pumpUntilEnd(Stream& source, ParallelDeflater& compressor, ProgressState& progress) {
+    progress.ChunksDone.store(0);
+    progress.ChunksTotal.store(0);
+    progress.State.store(ProgressState::ChunkStage);
+    std::vector<std::uint8_t> piece(CompressChunkSize);
+    std::int64_t pieces = 0;
+    for (;;) {
+        const std::size_t n = readPiece(source, piece);
+        if (n > 0) compressor.write(std::span<const std::uint8_t>(piece.data(), n));
+        if (n < piece.size()) break;
+        ++pieces;
+        progress.ChunksDone.store(static_cast<std::int32_t>(std::min<std::int64_t>(pieces, INT32_MAX)));
+        if (progress.cancelRequested()) throw EAESExitError();
+    }
+}
+
 void pumpIntoCompressor(Stream& source, ParallelDeflater& compressor, ProgressState& progress) {
+    if (source.size() < 0) return pumpUntilEnd(source, compressor, progress);
     const std::int64_t length = source.size() - source.position();
     const std::int64_t wholePieces = length / static_cast<std::int64_t>(CompressChunkSize);
     const auto rest = static_cast<std::size_t>(length % static_cast<std::int64_t>(CompressChunkSize));

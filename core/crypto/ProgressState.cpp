@@ -19,7 +19,15 @@ void ProgressState::reset() {
     CancelFlag.store(0);
     ChunksDone.store(0);
     ChunksTotal.store(0);
+    resetTree();
     setStepText(std::string());
+}
+
+void ProgressState::resetTree() {
+    TreeFilesDone.store(0);
+    TreeFilesTotal.store(0);
+    TreeBytesDone.store(0);
+    TreeBytesTotal.store(0);
 }
 
 // Only the pointer is taken under the lock; the copy of the text is made
@@ -61,7 +69,28 @@ bool ProgressState::foldFinishedState(std::int32_t seen) noexcept {
     return State.compare_exchange_strong(seen, Idle);
 }
 
+namespace {
+
+void copyToEnd(Stream& source, Stream& dest, ProgressState& progress) {
+    progress.BytesTotal.store(0);
+    progress.BytesDone.store(0);
+    progress.State.store(ProgressState::ByteStage);
+    std::vector<std::uint8_t> buffer(256 * 1024);
+    std::int64_t done = 0;
+    for (;;) {
+        const std::size_t n = source.read(buffer);
+        if (n == 0) break;
+        dest.writeExact(std::span<const std::uint8_t>(buffer.data(), n));
+        done += static_cast<std::int64_t>(n);
+        progress.BytesDone.store(static_cast<std::int32_t>(std::min<std::int64_t>(done, INT32_MAX)));
+        if (progress.cancelRequested()) throw EAESExitError();
+    }
+}
+
+}  // namespace
+
 void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, ProgressState& progress) {
+    if (count < 0) return copyToEnd(source, dest, progress);
     const ProgressScale scale(count);
     progress.BytesTotal.store(scale(count));
     progress.BytesDone.store(0);

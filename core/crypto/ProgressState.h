@@ -43,12 +43,21 @@ public:
     std::atomic<std::int32_t> CancelFlag{0};
     std::atomic<std::int32_t> ChunksDone{0};
     std::atomic<std::int32_t> ChunksTotal{0};
+    // A folder's work: its files done and in all, and their bytes (all 0
+    // for a single file). Set by the folder's archive writer and restorer;
+    // the stage counters above still count the stages' own bytes.
+    std::atomic<std::int64_t> TreeFilesDone{0};
+    std::atomic<std::int64_t> TreeFilesTotal{0};
+    std::atomic<std::int64_t> TreeBytesDone{0};
+    std::atomic<std::int64_t> TreeBytesTotal{0};
 
     // The process's one instance (the stub has its own process and so its own).
     static ProgressState& global();
 
     // Sets every number to 0 and StepText to empty; CurrentFile keeps its value.
     void reset();
+    // Sets the Tree counters to 0: the next item is no folder until said so.
+    void resetTree();
 
     std::string StepText() const;
     void setStepText(std::string text);
@@ -89,6 +98,8 @@ private:
 
 // Copies count bytes from source's position to dest's, as a byte stage of
 // `progress` (State 2), honouring Cancel after every piece (EAESExitError).
+// A negative count (a source of Stream::UnknownSize) copies until source
+// ends, with BytesTotal 0.
 void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, ProgressState& progress);
 
 }  // namespace kelvora::crypto

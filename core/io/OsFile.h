@@ -33,6 +33,8 @@ std::int64_t writeAt(int fd, const void* data, std::size_t length, std::int64_t 
 bool truncate(int fd, std::int64_t size) noexcept;
 bool sync(int fd) noexcept;
 void close(int fd) noexcept;
+// True when the path names a folder itself, not a link to one.
+bool isFolder(const std::filesystem::path& path) noexcept;
 // True when both paths name the same existing file (through links, too).
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) noexcept;
 

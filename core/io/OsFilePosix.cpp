@@ -111,6 +111,11 @@ void close(int fd) noexcept {
     ::close(fd);
 }
 
+bool isFolder(const std::filesystem::path& path) noexcept {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) noexcept {
     struct stat first {};
     struct stat second {};

@@ -129,6 +129,12 @@ void close(int fd) noexcept {
     _close(fd);
 }
 
+bool isFolder(const std::filesystem::path& path) noexcept {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) noexcept {
     BY_HANDLE_FILE_INFORMATION info[2] = {};
     const std::filesystem::path* paths[2] = {&a, &b};

@@ -1,6 +1,7 @@
 #include "core/locked/Batch.h"
 
 #include "core/crypto/StreamCipher.h"
+#include "core/folder/TreeBuilder.h"
 #include "core/io/Errors.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
@@ -54,15 +55,16 @@ bool BatchContext::takenByThisBatch(const std::filesystem::path& path) const {
     return produced_.count(normalised(path).string()) != 0;
 }
 
-std::filesystem::path BatchContext::firstFreeNumberedName(const std::filesystem::path& path) const {
+std::filesystem::path BatchContext::firstFreeNumberedName(const std::filesystem::path& path, OutputKind kind) const {
     for (int number = 2;; ++number) {
-        std::filesystem::path candidate = numberedName(path, number);
+        std::filesystem::path candidate =
+            kind == OutputKind::Folder ? folder::numberedFolderName(path, number) : numberedName(path, number);
         if (!nameTaken(candidate) && !takenByThisBatch(candidate)) return candidate;
     }
 }
 
 std::optional<OutputPlan> BatchContext::planOutput(const std::filesystem::path& source,
-                                                   const std::filesystem::path& desired) {
+                                                   const std::filesystem::path& desired, OutputKind kind) {
     // One lstat settles the common case of a free name; only a taken one can
     // be the source itself.
     const bool exists = nameTaken(desired);
@@ -82,7 +84,7 @@ std::optional<OutputPlan> BatchContext::planOutput(const std::filesystem::path& 
         case ConflictDecision::Overwrite:
             return OutputPlan{desired, FileOutput::Replace::Yes, false};
         case ConflictDecision::KeepBoth:
-            return OutputPlan{firstFreeNumberedName(desired), FileOutput::Replace::No, true};
+            return OutputPlan{firstFreeNumberedName(desired, kind), FileOutput::Replace::No, true};
         case ConflictDecision::Skip:
             break;
     }
@@ -112,7 +114,7 @@ std::filesystem::path BatchContext::linkIntoPlace(FileOutput& output, const Outp
         } catch (const ETargetExists&) {
             // Someone took the name between the plan and now: never replace it.
             if (!plan.keepBoth) throw;
-            target = firstFreeNumberedName(target);
+            target = firstFreeNumberedName(target, OutputKind::File);
         }
     }
     produced_.insert(normalised(target).string());
@@ -131,6 +133,20 @@ std::filesystem::path BatchContext::commitOutput(FileOutput& output, const Outpu
     pendingBytes_ += output.stream().size();
     if (pending_.size() >= GroupFiles || pendingBytes_ >= GroupBytes) commitPending();
     return plan.target;
+}
+
+void BatchContext::recordOutput(const std::filesystem::path& output) {
+    produced_.insert(normalised(output).string());
+    result_.outputs.push_back(output);
+}
+
+void BatchContext::note(std::string line) {
+    std::lock_guard lock(notesMutex_);
+    if (result_.notes.size() < BatchResult::MaxNotes) {
+        result_.notes.push_back(std::move(line));
+    } else {
+        ++notesLeftOut_;
+    }
 }
 
 void BatchContext::dropUnfinished() noexcept {
@@ -220,10 +236,14 @@ BatchResult BatchRunner::run(const BatchJob& job) {
         runOne(file, [&] {
             // A cancel pressed between two files stops before the next begins.
             if (progress.cancelRequested()) throw EAESExitError();
+            progress.resetTree();
             job.worker(file, context);
             progress.State.store(crypto::ProgressState::FileDone);
         });
         if (result.outcome != BatchResult::Outcome::Finished) break;
+    }
+    if (context.notesLeftOut_ > 0) {
+        result.notes.push_back("... and " + std::to_string(context.notesLeftOut_) + " more such items");
     }
     // Files finished before a failure or a cancel stay, as they always have.
     if (result.outcome == BatchResult::Outcome::Finished) {

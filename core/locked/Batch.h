@@ -66,6 +66,10 @@ enum class ConflictDecision {
     Skip        // leave this file out; the batch goes on
 };
 
+// What an output is, for the "name (2)" form a kept-both output takes: a
+// file's number goes before its extension, a folder's after its whole name.
+enum class OutputKind { File, Folder };
+
 struct BatchCallbacks {
     // Not set: Skip. Never replaces a file silently.
     std::function<ConflictDecision(const OutputConflict&)> onConflict;
@@ -83,6 +87,10 @@ struct BatchResult {
     std::string message;                         // Failed: the error's message; WrongPassword: the message shown
     std::vector<std::filesystem::path> outputs;  // the files written, in order
     std::vector<std::filesystem::path> skipped;  // sources left out by a Skip decision
+    // Items of a folder left out or changed on their way, one line each
+    // ("path: why"); the first MaxNotes, then how many more there were.
+    std::vector<std::string> notes;
+    static constexpr std::size_t MaxNotes = 1000;
 };
 
 class BatchContext;
@@ -125,7 +133,8 @@ public:
     // (the file being read is never written over). Asks onConflict when
     // desired exists or an earlier file of this batch produced it. Returns
     // nullopt for Skip (recorded in the result's skipped list).
-    std::optional<OutputPlan> planOutput(const std::filesystem::path& source, const std::filesystem::path& desired);
+    std::optional<OutputPlan> planOutput(const std::filesystem::path& source, const std::filesystem::path& desired,
+                                         OutputKind kind = OutputKind::File);
     // A new output for a plan, owned by the batch: its commitOutput() joins
     // a group whose files are made durable together (one sync for the
     // group, then each linked into place, then each folder synced once), so
@@ -141,6 +150,14 @@ public:
     // the path returned is the planned one (a "name (n)" retry at commit
     // time shows in the result's outputs).
     std::filesystem::path commitOutput(FileOutput& output, const OutputPlan& plan);
+    // Records an output that was given its name outside FileOutput (a
+    // restored folder), so that later files of the batch do not take it.
+    void recordOutput(const std::filesystem::path& output);
+    // The next "name (n)" of `path` that is free on disk and in this batch.
+    std::filesystem::path firstFreeNumberedName(const std::filesystem::path& path, OutputKind kind) const;
+    // A line for the result's notes.
+    void note(std::string line);
+
     // Commits the queued group now. Called by the runner after every
     // worker's run; a front end never needs it.
     void commitPending();
@@ -163,7 +180,6 @@ private:
     };
 
     bool takenByThisBatch(const std::filesystem::path& path) const;
-    std::filesystem::path firstFreeNumberedName(const std::filesystem::path& path) const;
     std::filesystem::path linkIntoPlace(FileOutput& output, const OutputPlan& plan);
     void dropUnfinished() noexcept;
 
@@ -176,6 +192,8 @@ private:
     std::int64_t pendingBytes_ = 0;
     std::filesystem::path currentSource_;  // set by the runner for each file
     std::unique_ptr<strong::BatchKey> strongKey_;
+    std::size_t notesLeftOut_ = 0;
+    std::mutex notesMutex_;  // notes may come from a folder's archive writer thread
 };
 
 class BatchRunner {

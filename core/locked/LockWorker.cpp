@@ -4,10 +4,13 @@
 #include "core/crypto/Md5.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/StrongLocked.h"
 #include "core/locked/TempFiles.h"
+#include "core/strong/KeyDerivation.h"
+#include "core/strong/StrongFile.h"
 #include "core/strong/StrongFormat.h"
 
 #include <charconv>
@@ -85,30 +88,42 @@ void LockedBodyWriter::prepare() {
     progress_.setStepText(format_.compression != 0 ? crypto::steps::Compressing : crypto::steps::Encrypting);
 }
 
-// Compression and encryption run as one pass: the zlib stream goes straight
-// into the cipher, whose 8-byte count is filled in once the stream's length
-// is known, so no intermediate file is written.
 std::int64_t LockedBodyWriter::writeBody(Stream& out) {
     FileStream input(source_, FileStream::Mode::Read);
     return writeBody(input, out);
 }
 
 std::int64_t LockedBodyWriter::writeBody(FileStream& input, Stream& out) {
+    return writeLockedBody(input, out, format_, password_, progress_);
+}
+
+// Compression and encryption run as one pass: the zlib stream goes straight
+// into the cipher, whose 8-byte count is filled in once the stream's length
+// is known, so no intermediate file is written.
+std::int64_t writeLockedBody(Stream& input, Stream& out, const LockFormat& format, std::string_view password,
+                             crypto::ProgressState& progress) {
     const std::int64_t start = out.position();
-    if (format_.compression != 0) {
-        const auto level = static_cast<crypto::CompressionLevel>(format_.compression);
-        if (format_.encryption == 1) {
-            crypto::EncryptingWriter cipher(out, password_);
-            crypto::CompressFileStream(input, cipher, level, progress_);
+    const bool knownSize = input.size() >= 0;
+    if (format.compression != 0) {
+        const auto level = static_cast<crypto::CompressionLevel>(format.compression);
+        if (format.encryption == 1) {
+            crypto::EncryptingWriter cipher(out, password);
+            crypto::CompressFileStream(input, cipher, level, progress);
             cipher.finish();
         } else {
-            crypto::CompressFileStream(input, out, level, progress_);
+            crypto::CompressFileStream(input, out, level, progress);
         }
-        progress_.setStepText(crypto::steps::Encrypting);
-    } else if (format_.encryption == 1) {
-        crypto::EncryptStreamAES(input, out, password_, crypto::AESKeySize::Bits128, progress_);
+        progress.setStepText(crypto::steps::Encrypting);
+    } else if (format.encryption == 1 && knownSize) {
+        crypto::EncryptStreamAES(input, out, password, crypto::AESKeySize::Bits128, progress);
+    } else if (format.encryption == 1) {
+        // The count goes first in the payload: written once the end is known.
+        crypto::EncryptingWriter cipher(out, password);
+        crypto::copyWithProgress(input, cipher, Stream::UnknownSize, progress);
+        cipher.finish();
     } else {
-        crypto::copyWithProgress(input, out, input.size(), progress_);
+        crypto::copyWithProgress(input, out, knownSize ? input.size() - input.position() : Stream::UnknownSize,
+                                 progress);
     }
     return out.size() - start;
 }
@@ -134,6 +149,30 @@ void LockWorker(const std::filesystem::path& file, BatchContext& context) {
     appendTrailer(output.stream(), trailer, bodySize);
     context.commitOutput(output, *plan);
     body.removeTemporary();
+}
+
+void lockStream(Stream& input, const std::filesystem::path& output, const std::string& storedName,
+                BatchContext& context) {
+    const LockFormat format = lockFormatFrom(context.settings());
+    const std::optional<OutputPlan> plan = context.planOutput("-", output);
+    if (!plan) return;
+    // A plain body can be read without the password: owner only.
+    FileOutput& out = context.createOutput(*plan, 0, format.encryption != 0 ? 0666 : 0600);
+    const std::string name = cutUtf8(namePart(storedName), TrailerLayout::FileNameCapacity);
+    if (format.encryption == strong::StrongEncryption) {
+        strong::LockRequest request;
+        request.compression = format.compression;
+        request.storedName = name;
+        strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, context.progress());
+        strong::writeStrongBody(input, out.stream(), request, key, context.progress());
+    } else {
+        context.progress().setStepText(format.compression != 0 ? crypto::steps::Compressing
+                                                               : crypto::steps::Encrypting);
+        const std::int64_t bodySize =
+            writeLockedBody(input, out.stream(), format, context.BatchPassword(), context.progress());
+        appendTrailer(out.stream(), makeTrailer(KindLockedFile, format, context.BatchPassword(), name), bodySize);
+    }
+    context.commitOutput(out, *plan);
 }
 
 }  // namespace kelvora::locked

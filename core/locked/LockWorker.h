@@ -83,8 +83,22 @@ private:
     crypto::ProgressState& progress_;
 };
 
+// The V1.1 body of `input` (from its position to its end) at out's position:
+// compressed and/or encrypted (128-bit key) as `format` says, or copied.
+// An input of Stream::UnknownSize (a pipe, a folder's archive) is read to
+// its end. Returns the body's size; out must be seekable.
+std::int64_t writeLockedBody(Stream& input, Stream& out, const LockFormat& format, std::string_view password,
+                             crypto::ProgressState& progress);
+
 // The per-file worker of a lock batch: P becomes "P without extension.kvr"
-// beside it, written whole or not at all.
+// beside it, written whole or not at all. Folders take lockWorkerFor
+// (FolderLocked.h).
 void LockWorker(const std::filesystem::path& file, BatchContext& context);
+
+// Locks the content of `input`, read to its end (standard input), into the
+// locked file `output` as the settings say, stored under `storedName`. The
+// batch's current file stands for the input in messages.
+void lockStream(Stream& input, const std::filesystem::path& output, const std::string& storedName,
+                BatchContext& context);
 
 }  // namespace kelvora::locked

@@ -21,7 +21,9 @@ void restoreLockedBody(Stream& body, const LockedFileTrailer& trailer, Stream& o
     if (encrypted && compressed) {
         decryptInflate(body, out, password, progress, scratchFolder);
     } else if (encrypted) {
-        crypto::DecryptStreamAES(body, out, password, bodySize, crypto::AESKeySize::Bits128, progress);
+        // Exactly the plain bytes, written in order: `out` may be a pipe or
+        // a folder's restorer.
+        crypto::DecryptStreamTo(body, out, password, bodySize, progress);
         progress.setStepText(crypto::steps::Decompressing);
     } else {
         progress.setStepText(crypto::steps::Decompressing);

@@ -51,6 +51,21 @@ std::filesystem::path unlockedOutputPath(const std::filesystem::path& lockedFile
     return withoutExtension(lockedFile.string()) + extension;
 }
 
+std::filesystem::path folderLockedPath(const std::filesystem::path& folder) {
+    std::string path = folder.string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path + ".kvr";
+}
+
+std::filesystem::path restoredFolderPath(const std::filesystem::path& lockedFile, std::string_view storedName) {
+    const std::filesystem::path stem = withoutExtension(lockedFile.string());
+    if (!stem.filename().empty()) return stem;
+    std::string name = withoutExtension(namePart(storedName.substr(0, storedName.find('\0'))));
+    if (name.empty() || name == "." || name == "..") name = "folder";
+    return stem.parent_path() / name;
+}
+
 std::filesystem::path numberedName(const std::filesystem::path& path, int number) {
     const std::string text = path.string();
     const std::string stem = withoutExtension(text);

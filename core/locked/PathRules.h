@@ -30,6 +30,13 @@ std::filesystem::path lockedOutputPath(const std::filesystem::path& source);
 // extension of the name stored in its trailer. An extension holding a NUL byte
 // is cut there (a path cannot hold one).
 std::filesystem::path unlockedOutputPath(const std::filesystem::path& lockedFile, std::string_view storedName);
+// The locked file of a folder: the folder's whole name + ".kvr", dots and
+// all ("/d/my.photos" gives "/d/my.photos.kvr").
+std::filesystem::path folderLockedPath(const std::filesystem::path& folder);
+// The folder a locked file restores: its path without its extension
+// ("/d/Docs.kvr" gives "/d/Docs"), or, for a locked file whose name is all
+// extension (".kvr"), the stored name without its ".tar".
+std::filesystem::path restoredFolderPath(const std::filesystem::path& lockedFile, std::string_view storedName);
 // "name (n).ext" beside path: numberedName("/d/report.txt", 2) == "/d/report (2).txt".
 std::filesystem::path numberedName(const std::filesystem::path& path, int number);
 

@@ -1,6 +1,7 @@
 #include "core/locked/StrongLocked.h"
 
 #include "core/io/FileOutput.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
@@ -60,21 +61,41 @@ void lockStrongFile(const std::filesystem::path& file, const LockFormat& format,
     context.commitOutput(output, *plan);
 }
 
-void unlockStrongFile(FileStream& locked, const StrongBody& body, const std::filesystem::path& file,
-                      BatchContext& context) {
-    strong::StrongReader reader(locked, body.extent);
+namespace {
+
+// An unlocked reader of the body, or the end of the batch.
+void unlockReader(strong::StrongReader& reader, const StrongBody& body, FileStream& locked,
+                  const std::filesystem::path& file, BatchContext& context) {
     checkKind(reader, body);
     if (!reader.unlock(context.BatchPassword(), context.progress())) {
         locked.close();
         context.passwordError(file);
     }
-    const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, reader.metadata().name));
-    if (!plan) return;
+}
+
+}  // namespace
+
+void unlockStrongFile(FileStream& locked, const StrongBody& body, const std::filesystem::path& file,
+                      const NameBase& base, BatchContext& context) {
+    strong::StrongReader reader(locked, body.extent);
+    unlockReader(reader, body, locked, file, context);
+    const std::string stored = reader.metadata().name;
     // Never more readable than the locked file it comes from, as for V1.1.
-    FileOutput& output = context.createOutput(*plan, locked.size(), locked.permissions() & 0666);
-    reader.restore(output.stream(), context.progress());
+    RestoredContent content(base(stored), stored, context, locked.size(), locked.permissions() & 0666);
+    try {
+        reader.restore(content.sink(), context.progress());
+    } catch (const RestoredContent::Skipped&) {
+        return;
+    }
     locked.close();
-    context.commitOutput(output, *plan);
+    content.commit();
+}
+
+void unlockStrongToStream(FileStream& locked, const StrongBody& body, const std::filesystem::path& file, Stream& out,
+                          BatchContext& context) {
+    strong::StrongReader reader(locked, body.extent);
+    unlockReader(reader, body, locked, file, context);
+    reader.restore(out, context.progress());
 }
 
 }  // namespace kelvora::locked

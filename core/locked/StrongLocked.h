@@ -44,7 +44,11 @@ void lockStrongFile(const std::filesystem::path& file, const LockFormat& format,
 // Restores a Kelvora 2 locked file or program, whole or not at all: a wrong password
 // ends the batch through BatchContext::passwordError before any output
 // exists; damage raises strong::EDamaged and leaves nothing behind.
+// Its outputs are named after base(stored name).
 void unlockStrongFile(FileStream& locked, const StrongBody& body, const std::filesystem::path& file,
-                      BatchContext& context);
+                      const NameBase& base, BatchContext& context);
+// Writes its content to `out` as it is stored, each chunk checked first.
+void unlockStrongToStream(FileStream& locked, const StrongBody& body, const std::filesystem::path& file, Stream& out,
+                          BatchContext& context);
 
 }  // namespace kelvora::locked

@@ -6,6 +6,7 @@
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
 #include "core/io/StreamWindow.h"
+#include "core/locked/FolderLocked.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/PathRules.h"
@@ -40,6 +41,10 @@ std::optional<BodyPlace> bodyPlace(const LockedFileTrailer& trailer, std::int64_
 
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password) {
     FileStream stream(file, FileStream::Mode::Read);
+    return checkLockedStream(stream, file, password);
+}
+
+LockedFileCheck checkLockedStream(FileStream& stream, const std::filesystem::path& file, std::string_view password) {
     std::optional<StrongBody> body;
     try {
         body = findStrongBody(stream);
@@ -82,38 +87,71 @@ void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view passwor
     decryptAndInflate(body, body.size(), out, password, progress);
 }
 
-void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
-    FileStream locked(file, FileStream::Mode::Read);
-    if (const auto body = findStrongBody(locked)) return unlockStrongFile(locked, *body, file, context);
+namespace {
+
+// The V1.1 trailer of an open file whose body is to be restored, checked as
+// every file of a batch is: a wrong password ends the batch.
+struct CheckedBody {
     LockedFileTrailer trailer;
+    BodyPlace place;
+};
+
+CheckedBody checkedBody(FileStream& locked, const std::filesystem::path& file, BatchContext& context) {
+    CheckedBody checked;
     try {
-        trailer = readTrailer(locked);
+        checked.trailer = readTrailer(locked);
     } catch (const EReadError&) {
         // Too short to hold a trailer: no locked file, rather than a read error.
         throw Exception(messages::FormatError);
     }
     // Checked for every file, not only the first: the body of anything else
     // would restore garbage.
-    const std::optional<BodyPlace> place = bodyPlace(trailer, locked.size());
+    const std::optional<BodyPlace> place = bodyPlace(checked.trailer, locked.size());
     if (!place) throw Exception(messages::FormatError);
-    if (!trailer.passwordMatches(context.BatchPassword())) {
+    if (!checked.trailer.passwordMatches(context.BatchPassword())) {
         locked.close();
         context.passwordError(file);
     }
-    const std::optional<OutputPlan> plan = context.planOutput(file, unlockedOutputPath(file, trailer.FileName));
-    if (!plan) return;
+    checked.place = *place;
+    return checked;
+}
 
-    // Never more readable than the locked file it comes from.
-    FileOutput& output = context.createOutput(*plan, place->length, locked.permissions() & 0666);
-    StreamWindow body(locked, place->offset, place->length);
+void restoreBody(FileStream& locked, const CheckedBody& checked, Stream& out, BatchContext& context) {
+    StreamWindow body(locked, checked.place.offset, checked.place.length);
     try {
-        restoreLockedBody(body, trailer, output.stream(), context.BatchPassword(), context.progress(),
+        restoreLockedBody(body, checked.trailer, out, context.BatchPassword(), context.progress(),
                           twoThreadDecryptInflate);
     } catch (const EDecompressionError&) {
         throw EDamagedFile();
     }
+}
+
+}  // namespace
+
+void restoreLocked(FileStream& locked, const std::filesystem::path& file, const NameBase& base,
+                   BatchContext& context) {
+    if (const auto body = findStrongBody(locked)) return unlockStrongFile(locked, *body, file, base, context);
+    const CheckedBody checked = checkedBody(locked, file, context);
+    // Never more readable than the locked file it comes from.
+    RestoredContent content(base(checked.trailer.FileName), checked.trailer.FileName, context, checked.place.length,
+                            locked.permissions() & 0666);
+    try {
+        restoreBody(locked, checked, content.sink(), context);
+    } catch (const RestoredContent::Skipped&) {
+        return;
+    }
     locked.close();
-    context.commitOutput(output, *plan);
+    content.commit();
+}
+
+void unlockToStream(FileStream& locked, const std::filesystem::path& file, Stream& out, BatchContext& context) {
+    if (const auto body = findStrongBody(locked)) return unlockStrongToStream(locked, *body, file, out, context);
+    restoreBody(locked, checkedBody(locked, file, context), out, context);
+}
+
+void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
+    FileStream locked(file, FileStream::Mode::Read);
+    restoreLocked(locked, file, [&file](std::string_view) { return file; }, context);
 }
 
 }  // namespace kelvora::locked

@@ -3,9 +3,12 @@
 // Unlocking: the check of one file before a batch starts, and the per-file
 // worker of an unlock batch.
 
+#include "core/io/FileStream.h"
 #include "core/locked/Batch.h"
 #include "core/locked/LockedBody.h"
 #include "core/locked/LockedErrors.h"
+
+#include <functional>
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +25,22 @@ enum class LockedFileCheck { Ok, FormatError, PasswordError };
 // Raises the stream error when the file cannot be opened (EFOpenError) or is
 // shorter than 325 bytes (EReadError).
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password);
+// The same check of a locked file open as `stream`; `file` names it.
+LockedFileCheck checkLockedStream(FileStream& stream, const std::filesystem::path& file, std::string_view password);
+
+// The path a locked file's outputs are named after, given the name stored
+// in it: the locked file's own path for a file on disk; for standard input,
+// a name made from the stored one in the folder to restore into.
+using NameBase = std::function<std::filesystem::path(std::string_view storedName)>;
+
+// Restores the content of the open locked file (V1.1 or Kelvora 2) beside
+// base(stored name), as UnlockWorker does; `file` names it in messages.
+void restoreLocked(FileStream& locked, const std::filesystem::path& file, const NameBase& base, BatchContext& context);
+// Writes the content of the open locked file to `out` as it is stored (a
+// folder's archive stays an archive), in order: `out` may be a pipe. The
+// password is checked as UnlockWorker checks it. A Kelvora 2 file's bytes
+// reach `out` only once their chunk has passed its check; V1.1 has no check.
+void unlockToStream(FileStream& locked, const std::filesystem::path& file, Stream& out, BatchContext& context);
 
 // The per-file worker of an unlock batch: the locked file P is restored to
 // "P without extension" + the extension of the stored name, written whole or

@@ -33,9 +33,11 @@ std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& req
 
     Metadata metadata{request.compression, request.compression != 0 ? Codec::Zstd : Codec::Stored, request.storedName};
     const std::vector<std::uint8_t> record = metadata.serialize(header.version);
-    const std::int64_t sourceBytes = source.size() - source.position();
+    // A source of Stream::UnknownSize (a pipe, a folder's archive) is read
+    // to its end, and the chunks' slots are not sized to it.
+    const std::int64_t sourceBytes = source.size() < 0 ? Stream::UnknownSize : source.size() - source.position();
     SealingStream sealed(out, fileKey, headerBytes, header.chunkSize,
-                         static_cast<std::int64_t>(record.size()) + sourceBytes, backend);
+                         sourceBytes < 0 ? -1 : static_cast<std::int64_t>(record.size()) + sourceBytes, backend);
     crypto::wipeMemory(fileKey.data(), fileKey.size());
     sealed.writeExact(record);
     if (request.compression != 0) {

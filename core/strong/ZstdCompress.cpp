@@ -76,9 +76,44 @@ void pump(ZSTD_CCtx* context, std::span<const std::uint8_t> input, bool end, std
     }
 }
 
+// Fills `piece` from source as far as it goes; fewer bytes only at its end.
+std::size_t readPiece(Stream& source, std::span<std::uint8_t> piece) {
+    std::size_t filled = 0;
+    while (filled < piece.size()) {
+        const std::size_t n = source.read(piece.subspan(filled));
+        if (n == 0) break;
+        filled += n;
+    }
+    return filled;
+}
+
+// A source of Stream::UnknownSize (a pipe, a folder's archive) is read until
+// it ends; the chunks done are counted with no total.
+void compressUntilEnd(Stream& source, Stream& dest, int compression, ProgressState& progress) {
+    progress.ChunksDone.store(0);
+    progress.ChunksTotal.store(0);
+    progress.State.store(ProgressState::ChunkStage);
+    const auto context = compressor(compression, true);
+    std::vector<std::uint8_t> input(InputPieceBytes);
+    std::vector<std::uint8_t> output(ZSTD_CStreamOutSize());
+    std::int64_t done = 0;
+    for (;;) {
+        const std::size_t piece = readPiece(source, input);
+        if (piece == 0) break;
+        pump(context.get(), std::span<const std::uint8_t>(input.data(), piece), false, output, dest);
+        done += static_cast<std::int64_t>(piece);
+        progress.ChunksDone.store(
+            static_cast<std::int32_t>(std::min<std::int64_t>(done / CompressChunkSize, INT32_MAX)));
+        if (progress.cancelRequested()) throw EAESExitError();
+        if (piece < input.size()) break;
+    }
+    pump(context.get(), {}, true, output, dest);
+}
+
 }  // namespace
 
 void zstdCompress(Stream& source, Stream& dest, int compression, ProgressState& progress) {
+    if (source.size() < 0) return compressUntilEnd(source, dest, compression, progress);
     const std::int64_t length = source.size() - source.position();
     const std::int64_t wholePieces = length / static_cast<std::int64_t>(CompressChunkSize);
     const ProgressScale scale(wholePieces);

@@ -35,6 +35,9 @@ namespace kelvora::selfunlock {
 // or ".exe" (Windows), for example /d/plan.doc -> /d/plan.run,
 // /d/backup.tar.gz -> /d/backup.tar.run, /d/README -> /d/README.run.
 std::filesystem::path selfUnlockOutputPath(const std::filesystem::path& source, StubTarget target = StubTarget::Linux);
+// The program of a folder: the folder's whole name + ".run" or ".exe"
+// (/d/my.photos -> /d/my.photos.run).
+std::filesystem::path folderProgramPath(const std::filesystem::path& folder, StubTarget target = StubTarget::Linux);
 // The target named by the "SelfUnlockTarget" setting ("windows" or else Linux).
 StubTarget stubTargetFrom(const config::TSysConfigRec& settings);
 
@@ -44,5 +47,8 @@ StubTarget stubTargetFrom(const config::TSysConfigRec& settings);
 // EAESExitError on cancel; the partial program and the temporary file are
 // then removed.
 void SelfUnlockWorker(const std::filesystem::path& file, locked::BatchContext& context);
+// The worker for a folder in a self-unlock batch (see locked::withFolders):
+// one program that restores the whole tree, named folderProgramPath().
+void SelfUnlockFolderWorker(const std::filesystem::path& folder, locked::BatchContext& context);
 
 }  // namespace kelvora::selfunlock

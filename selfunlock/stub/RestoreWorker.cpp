@@ -1,5 +1,8 @@
 #include "selfunlock/stub/RestoreWorker.h"
 
+#include "core/folder/FolderErrors.h"
+#include "core/folder/FolderRestorer.h"
+#include "core/folder/RestoreSink.h"
 #include "core/io/Errors.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
@@ -12,6 +15,9 @@
 #include "selfunlock/stub/CarriedFile.h"
 
 #include <sys/stat.h>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace kelvora::selfunlock {
 namespace {
@@ -56,25 +62,56 @@ fs::path commitOutput(FileOutput& output, const fs::path& target, ExistingFile e
     }
 }
 
+folder::ExistingName folderExisting(ExistingFile existing) {
+    switch (existing) {
+        case ExistingFile::Replace:
+            return folder::ExistingName::Replace;
+        case ExistingFile::KeepBoth:
+            return folder::ExistingName::KeepBoth;
+        case ExistingFile::Refuse:
+            break;
+    }
+    return folder::ExistingName::Refuse;
+}
+
 // Restores into a new output named by the program's name and the carried
-// file's extension: `write` fills it, then it takes its name as
-// job.existing says. Returns that name.
+// file's extension, or, when the content is a folder's archive, into a
+// folder named by the program's name alone: `write` fills it, then it takes
+// its name as job.existing says. Returns that name.
 template <class Write>
-fs::path restoreInto(const RestoreJob& job, const std::string& carriedName, ProgressState& progress, Write&& write) {
+fs::path restoreInto(const RestoreJob& job, const std::string& carriedName, ProgressState& progress,
+                     std::vector<std::string>& notes, Write&& write) {
     const fs::path output = restoredPath(job.program, job.folder, carriedName);
     if (!output.has_filename()) throw RestoreError("the program's name leaves no name for the restored file");
-    refuseOwnFile(output, job.program);
-    // Never more readable than the program that carries it.
-    FileOutput restored(output,
-                        {.permissions = static_cast<mode_t>(permissionsOf(job.program).value_or(0666) & job.fileMode)});
-    write(restored.stream());
+    std::optional<FileOutput> restored;
+    std::unique_ptr<folder::FolderRestorer> tree;
+    folder::RestoreSink sink(
+        [&]() -> Stream& {
+            refuseOwnFile(output, job.program);
+            // Never more readable than the program that carries it.
+            restored.emplace(output,
+                             FileOutput::Options{.permissions = static_cast<mode_t>(
+                                                     permissionsOf(job.program).value_or(0666) & job.fileMode)});
+            return restored->stream();
+        },
+        [&]() -> Stream& {
+            const fs::path target = restoredFolderOf(job.program, job.folder, carriedName);
+            refuseOwnFile(target, job.program);
+            tree =
+                std::make_unique<folder::FolderRestorer>(target, folderExisting(job.existing), progress,
+                                                         [&notes](const std::string& line) { notes.push_back(line); });
+            return *tree;
+        });
+    write(sink);
+    sink.finish();
     // A cancel after the last check of the last stage still means "no":
     // nothing appears.
     if (progress.cancelRequested()) throw EAESExitError();
-    return commitOutput(restored, output, job.existing);
+    if (tree) return tree->finish();
+    return commitOutput(*restored, output, job.existing);
 }
 
-fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
+fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress, std::vector<std::string>& notes) {
     FileStream program(job.program, FileStream::Mode::Read, FileStream::Share::Any);
     const std::optional<CarriedFile> carried = readCarriedFile(program);
     if (!carried) throw RestoreError("this program carries no file (it ends without a valid trailer)");
@@ -90,11 +127,12 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
             throw strong::EDamaged("its program carries a locked file's header");
         }
         if (!reader.unlock(job.password, progress)) throw RestoreError(locked::messages::PasswordError);
-        return restoreInto(job, reader.metadata().name, progress, [&](Stream& out) { reader.restore(out, progress); });
+        return restoreInto(job, reader.metadata().name, progress, notes,
+                           [&](Stream& out) { reader.restore(out, progress); });
     }
 #endif
     // A V1.1 body: the same pipeline as the unlock batches'.
-    return restoreInto(job, carried->trailer.FileName, progress, [&](Stream& out) {
+    return restoreInto(job, carried->trailer.FileName, progress, notes, [&](Stream& out) {
         StreamWindow body(program, carried->bodyOffset, carried->trailer.BodySize);
         locked::restoreLockedBody(body, carried->trailer, out, job.password, progress, locked::decryptThenInflate,
                                   job.folder);
@@ -102,6 +140,9 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress) {
 }
 
 std::string describeFailure(const std::exception& error) {
+    if (dynamic_cast<const folder::EUnsafeEntry*>(&error) || dynamic_cast<const folder::EFolderArchive*>(&error)) {
+        return error.what();
+    }
 #ifndef KELVORA_WITHOUT_STRONG
     if (const auto* damaged = dynamic_cast<const strong::EDamaged*>(&error)) {
         return "the carried file is damaged (" + damaged->detail() + ")";
@@ -137,13 +178,23 @@ fs::path restoredPath(const fs::path& program, const fs::path& folder, const std
     return output;
 }
 
+fs::path restoredFolderOf(const fs::path& program, const fs::path& folder, const std::string& carriedName) {
+    return locked::restoredFolderPath(folder / program.filename(), carriedName);
+}
+
 std::optional<fs::path> plannedOutput(const fs::path& program, const fs::path& folder) {
     try {
         FileStream stream(program, FileStream::Mode::Read, FileStream::Share::Any);
         const std::optional<CarriedFile> carried = readCarriedFile(stream);
         // A Kelvora 2 body keeps its name encrypted: known only after the password.
         if (!carried || carried->strongBody) return std::nullopt;
-        return restoredPath(program, folder, carried->trailer.FileName);
+        const fs::path file = restoredPath(program, folder, carried->trailer.FileName);
+        // A ".tar" may be a folder's archive: then the folder's name is the one that counts.
+        if (locked::extensionOf(carried->trailer.FileName) == ".tar") {
+            const fs::path tree = restoredFolderOf(program, folder, carried->trailer.FileName);
+            if (osfile::isFolder(tree)) return tree;
+        }
+        return file;
     } catch (const Exception&) {
         return std::nullopt;
     }
@@ -152,7 +203,7 @@ std::optional<fs::path> plannedOutput(const fs::path& program, const fs::path& f
 RestoreResult RestoreWorker(const RestoreJob& job, ProgressState& progress) {
     RestoreResult result;
     try {
-        result.output = restoreCarriedFile(job, progress);
+        result.output = restoreCarriedFile(job, progress, result.notes);
         result.outcome = RestoreResult::Outcome::Restored;
         progress.State.store(ProgressState::FileDone);
     } catch (const EAESExitError&) {

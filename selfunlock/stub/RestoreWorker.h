@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvora::selfunlock {
 
@@ -34,6 +35,9 @@ struct RestoreResult {
     Outcome outcome = Outcome::Failed;
     std::filesystem::path output;  // the restored file, or where it would have gone
     std::string reason;            // why it failed
+    // Items of a restored folder left out on their way (a symbolic link
+    // on Windows), one line each.
+    std::vector<std::string> notes;
 };
 
 // The restored file's path: the target folder, the program's own name
@@ -42,6 +46,11 @@ struct RestoreResult {
 // notes.run it restores notes.doc.
 std::filesystem::path restoredPath(const std::filesystem::path& program, const std::filesystem::path& folder,
                                    const std::string& carriedName);
+
+// The folder restored when the carried content is a folder's archive: the
+// target folder and the program's own name without its extension.
+std::filesystem::path restoredFolderOf(const std::filesystem::path& program, const std::filesystem::path& folder,
+                                       const std::string& carriedName);
 
 // The path a restore of `program` into `folder` would write, read from the
 // program's trailer; nullopt when the program carries no file or cannot be

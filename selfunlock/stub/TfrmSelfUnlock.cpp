@@ -400,6 +400,8 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
         case RestoreResult::Outcome::Restored:
             // The extension comes from the carried name: shown escaped.
             writeText(STDOUT_FILENO, "Restored " + printable(result.output.string()) + "\n");
+            for (const std::string& note : result.notes)
+                complain(note);
             if (tool_) tool_->showInfo("Restored " + printable(result.output.string()));
             if (terminal_ && options_.inTerminal)
                 terminal_->write("Restored " + printable(result.output.string()) + "\n");

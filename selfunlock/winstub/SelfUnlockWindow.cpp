@@ -229,7 +229,9 @@ void Form::Timer1Timer() {
     switch (result_.outcome) {
         case RestoreResult::Outcome::Restored:
             exitCode_ = 0;
-            message(widen("Restored " + printable(utf8Of(result_.output), Backslash::Keep)), MB_ICONINFORMATION);
+            message(widen("Restored " + printable(utf8Of(result_.output), Backslash::Keep) +
+                          (result_.notes.empty() ? std::string() : "\n\n" + messages::notesText(result_.notes))),
+                    MB_ICONINFORMATION);
             break;
         case RestoreResult::Outcome::Cancelled:
             message(widen(messages::Cancelled), MB_ICONINFORMATION);

@@ -144,6 +144,8 @@ int runScripted(const StubOptions& options, const fs::path& program, const Carri
     switch (result.outcome) {
         case RestoreResult::Outcome::Restored:
             writeStd(STD_OUTPUT_HANDLE, "Restored " + printable(utf8Of(result.output), Backslash::Keep) + "\n");
+            for (const std::string& note : result.notes)
+                complain(note);
             return ExitRestored;
         case RestoreResult::Outcome::Cancelled:
             complain(messages::Cancelled);

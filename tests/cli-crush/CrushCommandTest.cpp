@@ -37,15 +37,18 @@ TEST(CliCrush, RunsAsTable) {
         {"folders are skipped",
          {"--yes", "folder", "b"},
          0,
-         "kelvora-cli: warning: skipping folder folder\n",
+         "kelvora-cli: warning: skipping folder folder\nhint: give --folders to crush folders with everything in "
+         "them\n",
          {"a", "folder", "link"}},
         {"only folders",
          {"--yes", "folder"},
          2,
          "kelvora-cli: warning: skipping folder folder\n"
+         "hint: give --folders to crush folders with everything in them\n"
          "kelvora-cli: error: Select a file first, Please\n"
-         "hint: give the files to crush; folders are never crushed\n",
+         "hint: give the files to crush; folders only with --folders\n",
          {"a", "b", "folder", "link"}},
+        {"a folder when asked", {"--yes", "--folders", "folder", "b"}, 0, "", {"a", "link"}},
         {"a missing name stops everything before it starts",
          {"--yes", "a", "missing", "b"},
          1,
@@ -143,6 +146,56 @@ TEST(CliCrush, CtrlCDeletesFileInWorkAndStopsRun) {
     EXPECT_EQ(run.err, "kelvora-cli: cancelled: 1 file(s) crushed, 1 left as they were\n");
     EXPECT_FALSE(fs::exists(big));
     EXPECT_EQ(box.read("later"), Original);
+}
+
+}  // namespace
+}  // namespace kelvora::testing
+
+namespace kelvora::testing {
+namespace {
+
+// A folder to crush: files at two depths, a link to a file outside it (kept),
+// a link to a folder outside it (not entered), and a read-only subfolder.
+struct CrushFolderBox : CliSandbox {
+    CrushFolderBox() {
+        fs::create_directories(work() / "Docs/sub/deeper");
+        write("Docs/a.txt", Original);
+        write("Docs/sub/b.txt", Original);
+        write("Docs/sub/deeper/c.txt", std::string(5000, 'c'));
+        write("Docs/sub/empty", "");
+        fs::create_directories(work() / "outside");
+        write("outside/kept.txt", Original);
+        fs::create_symlink("../outside/kept.txt", work() / "Docs/to-kept");
+        fs::create_symlink("../../outside", work() / "Docs/sub/to-outside");
+        fs::permissions(work() / "Docs/sub/deeper", static_cast<fs::perms>(0500));
+    }
+};
+
+TEST(CliCrushFolders, AsksOnceWithTheCountsThenRemovesTheTreeNotWhatItsLinksReach) {
+    CrushFolderBox box;
+    const TerminalRun declined = box.runOnTerminal({"crush", "--folders", "Docs"}, "Can not be restored!", "n\n");
+    EXPECT_NE(declined.exitCode, 0);
+    EXPECT_NE(declined.screen.find("Crush 1 folder with everything in it: 4 files (24.4 KiB)"), std::string::npos)
+        << declined.screen;
+    EXPECT_TRUE(fs::exists(box.work() / "Docs/sub/deeper/c.txt"));
+
+    const TerminalRun agreed = box.runOnTerminal({"crush", "--folders", "Docs"}, "Can not be restored!", "y\n");
+    EXPECT_EQ(agreed.exitCode, 0) << agreed.screen;
+    EXPECT_EQ(box.listing(), (std::vector<std::string>{"outside"}));
+    EXPECT_EQ(box.read("outside/kept.txt"), Original) << "a link was followed";
+}
+
+TEST(CliCrushFolders, RefusesFilesWithOtherNamesBeforeTouchingAnything) {
+    CrushFolderBox box;
+    fs::create_hard_link(box.work() / "outside/kept.txt", box.work() / "Docs/sub/shared.txt");
+    const CliRun refused = box.run({"crush", "--yes", "--folders", "Docs"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("Docs/sub/shared.txt: has 1 other name(s)"), std::string::npos) << refused.err;
+    EXPECT_EQ(box.read("Docs/a.txt"), Original);
+    const CliRun run = box.run({"crush", "--yes", "--folders", "--all-links", "Docs"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(box.listing(), (std::vector<std::string>{"outside"}));
+    EXPECT_NE(readBytes(box.work() / "outside/kept.txt"), Original) << "the shared content was crushed";
 }
 
 }  // namespace

@@ -123,7 +123,9 @@ TEST(LockBatch, LocksEveryFileInTheGivenOrderAndSkipsFolders) {
     std::string pw = box.passwordFile(Password);
     CliRun lock = box.run({"lock", "--password-file", pw, "one.txt", "folder.d", "two.doc", "three"});
     ASSERT_EQ(lock.exitCode, 0) << lock.err;
-    EXPECT_EQ(lock.err, "kelvora-cli: warning: folder.d: is a folder, skipped\n");
+    EXPECT_EQ(lock.err,
+              "kelvora-cli: warning: folder.d: is a folder, skipped\nhint: give --folders to lock each folder into "
+              "one file\n");
     EXPECT_EQ(box.listing(), (Names{"folder.d", "one.kvr", "one.txt", "three", "three.kvr", "two.doc", "two.kvr"}));
     // Each locked file restores under its own name with its source's extension.
     for (const char* name : {"one.txt", "two.doc", "three"})

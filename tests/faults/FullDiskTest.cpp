@@ -1,12 +1,13 @@
 // A full disk in the middle of the work: lock, unlock, making a
-// self-unlocking program, its restore, and key box changes on a small file
-// system. Each must fail with a non-zero exit, say "No space left on
-// device", leave no partial file, and keep its sources as they were.
+// self-unlocking program, its restore, a folder's lock and restore, locking
+// standard input, and key box changes on a small file system. Each must fail with a non-zero exit, say "No space left
+// on device", leave no partial file, and keep its sources as they were.
 //
 // The small file system is a tmpfs, or an ext2 image on a loop device where
 // tmpfs cannot be mounted; both need the right to mount (CI runs as root).
 
 #include "tests/faults/FaultSupport.h"
+#include "tests/support/Trees.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,7 @@ struct DiskCase {
     std::function<void(FaultSandbox&)> setUp;
     std::function<std::vector<std::string>(FaultSandbox&)> arguments;
     bool runsProgram = false;  // the command is work/data.run, not kelvora-cli
+    bool viaShell = false;     // the arguments are bash's: a pipeline
 };
 
 void PrintTo(const DiskCase& c, std::ostream* out) {
@@ -120,6 +122,26 @@ std::vector<std::string> lockArgs(FaultSandbox& box, const char* command, const 
     return {
         command,   "--encryption", "1", "--compression", compression, "--password-file", box.passwordLineFile(Password),
         "data.bin"};
+}
+
+// A folder of 3 MiB that does not compress.
+void putFolder(FaultSandbox& box) {
+    fs::create_directories(box.work() / "Docs/sub");
+    writeBytes(box.work() / "Docs/a.bin", data().substr(0, 1u << 20));
+    writeBytes(box.work() / "Docs/sub/b.bin", data().substr(1u << 20));
+}
+
+// The locked file of that folder, made on a roomy disk.
+const std::string& lockedFolder() {
+    static const std::string bytes = [] {
+        FaultSandbox box;
+        putFolder(box);
+        const auto run = box.runToEnd({"lock", "--folders", "--encryption", "1", "--compression", "2",
+                                       "--password-file", box.passwordLineFile(Password), "Docs"});
+        if (run.exitCode != 0) throw std::runtime_error("lock --folders failed: " + run.err);
+        return readBytes(box.work() / "Docs.kvr");
+    }();
+    return bytes;
 }
 
 // A key box of 11 notes: 12 records, 3948 bytes, so its 4 KiB block has no
@@ -158,6 +180,21 @@ const DiskCase Cases[] = {
                                          box.passwordLineFile(Password)};
      },
      true},
+    {"LockFolder", "work", 4u << 20, putFolder,
+     [](FaultSandbox& box) {
+         return std::vector<std::string>{
+             "lock", "--folders", "--compression", "2", "--password-file", box.passwordLineFile(Password), "Docs"};
+     }},
+    {"UnlockFolder", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work() / "Docs.kvr", lockedFolder()); },
+     [](FaultSandbox& box) {
+         return std::vector<std::string>{"unlock", "--password-file", box.passwordLineFile(Password), "Docs.kvr"};
+     }},
+    {"LockStandardInput", "work", 4u << 20, [](FaultSandbox& box) { writeBytes(box.work() / "data.bin", data()); },
+     [](FaultSandbox& box) {
+         return std::vector<std::string>{"-c", "exec \"$0\" lock -o data.kvr --password-file \"$1\" - < data.bin",
+                                         KELVORA_CLI_PATH, box.passwordLineFile(Password)};
+     },
+     false, true},
     {"KeyboxAdd", "work", 1u << 20, putKeyBox,
      [](FaultSandbox& box) {
          return keyboxArgs(box, {"add", "new note"});
@@ -175,13 +212,20 @@ const DiskCase Cases[] = {
 
 class FullDiskTest : public ::testing::TestWithParam<DiskCase> {};
 
-// Every file of every folder of the sandbox, with its content.
+// Every file of every folder of the sandbox, with its content; a folder's
+// whole tree as its description.
 std::map<std::string, std::string> snapshot(const FaultSandbox& box) {
     std::map<std::string, std::string> files;
     for (const fs::path& folder : {box.work(), box.target(), box.tmp(), box.settingTmp()}) {
         for (const std::string& name : listing(folder)) {
             const fs::path path = folder / name;
-            files[fs::relative(path, box.root()).string()] = readBytes(path);
+            std::string& content = files[fs::relative(path, box.root()).string()];
+            if (!fs::is_directory(fs::symlink_status(path))) {
+                content = readBytes(path);
+                continue;
+            }
+            for (const auto& [item, line] : describeTree(path))
+                content += item + ": " + line + "\n";
         }
     }
     return files;
@@ -195,7 +239,8 @@ TEST_P(FullDiskTest, FailsSayingWhyAndLeavesNothingPartial) {
     c.setUp(box);
     const auto before = snapshot(box);
 
-    const auto run = box.runToEnd(c.arguments(box), c.runsProgram ? box.work() / "data.run" : fs::path());
+    const fs::path program = c.runsProgram ? box.work() / "data.run" : c.viaShell ? fs::path("/bin/bash") : fs::path();
+    const auto run = box.runToEnd(c.arguments(box), program);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find(NoSpace), std::string::npos) << run.err;
 

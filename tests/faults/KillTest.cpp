@@ -1,9 +1,10 @@
 // kill -9 at random moments while the real programs work: lock (stored and
-// compressed), unlock, making a self-unlocking program, its restore, and
-// changing the key box password. After every kill the sources are as they
-// were, a file under a final name is complete, nothing else is left in the
-// work, target or temporary folders, and the key box opens with exactly one
-// of its two passwords, every note intact.
+// compressed), unlock, making a self-unlocking program, its restore,
+// changing the key box password, and locking and restoring a folder. After
+// every kill the sources are as they were, a file under a final name is
+// complete, nothing else is left in the work, target or temporary folders,
+// and the key box opens with exactly one of its two passwords, every note
+// intact.
 //
 // Two places more: an unlock into a folder whose file system cannot make
 // unnamed files (a FUSE mount: like vfat, exFAT, NFS or SMB it has no
@@ -13,6 +14,7 @@
 // The moments are random; the seed is printed, and KELVORA_KILL_SEED replays it.
 
 #include "tests/faults/FaultSupport.h"
+#include "tests/support/Trees.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +360,122 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, KillTest, ::testing::ValuesIn(Scenarios),
                          [](const auto& param) { return param.param.name; });
+
+// Folders: kill -9 while a folder is locked or restored. A lock leaves the
+// folder as it was and either no Docs.kvr or a complete one; a restore
+// leaves no tree under the name Docs unless it is complete, and its staging
+// folder (it has no name a user would take for the folder) is gone once the
+// next run has been there.
+class FolderKillTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FolderKillTest, LeavesNoPartialTreeAndNoPlaintextAfterTheNextRun) {
+    const bool unlocking = GetParam();
+    unsigned seed = std::random_device{}();
+    if (const char* fixed = std::getenv("KELVORA_KILL_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    SCOPED_TRACE("KELVORA_KILL_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    FaultSandbox box;
+    const fs::path docs = box.work() / "Docs";
+    const fs::path locked = box.work() / "Docs.kvr";
+    makeTree(docs, {.files = 400, .sparseSize = 8u << 20, .special = false});
+    const TreeDescription tree = describeTree(docs);
+    const std::string password = box.passwordLineFile(Password);
+    const std::vector<std::string> lock = {"lock", "--folders",       "--encryption", "1",   "--compression",
+                                           "2",    "--password-file", password,       "Docs"};
+    const std::vector<std::string> unlock = {"unlock", "--password-file", password, "Docs.kvr"};
+    ASSERT_EQ(box.runToEnd(lock).exitCode, 0);
+    const std::string lockedBytes = readBytes(locked);
+    if (unlocking) {
+        makeWritable(docs);
+        fs::remove_all(docs);
+    } else {
+        fs::remove(locked);
+    }
+
+    const auto stagingIn = [](const fs::path& folder) {
+        std::vector<std::string> found;
+        for (const std::string& name : listing(folder))
+            if (name.rfind(".kelvora-restore-", 0) == 0) found.push_back(name);
+        return found;
+    };
+    // What a kill may leave: complete outputs only, and a restore's staging.
+    const auto checkAfterKill = [&] {
+        EXPECT_EQ(listing(box.tmp()), std::vector<std::string>{}) << "left in TMPDIR";
+        EXPECT_EQ(listing(box.settingTmp()), std::vector<std::string>{}) << "left in the temporary folder";
+        if (fs::exists(docs)) {
+            EXPECT_TRUE(describeTree(docs) == tree) << "Docs exists but is not complete";
+        }
+        if (!unlocking && fs::exists(locked)) {
+            EXPECT_TRUE(readBytes(locked) == lockedBytes) << "Docs.kvr is partial";
+        }
+        for (const std::string& name : listing(box.work())) {
+            if (name == "Docs" || name == "Docs.kvr" || (unlocking && name.rfind(".kelvora-restore-", 0) == 0))
+                continue;
+            ADD_FAILURE() << "left behind: " << name;
+        }
+    };
+    // After the next run there: the outputs and nothing else.
+    const auto checkAfterNextRun = [&] {
+        // A complete output of the killed run (checked already) makes way.
+        if (unlocking && fs::exists(docs)) {
+            makeWritable(docs);
+            fs::remove_all(docs);
+        }
+        if (!unlocking) fs::remove(locked);
+        const auto next = box.runToEnd(unlocking ? unlock : lock);
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(stagingIn(box.work()), std::vector<std::string>{}) << "a killed run's staging is still there";
+        EXPECT_EQ(listing(box.work()), (std::vector<std::string>{"Docs", "Docs.kvr"}));
+        EXPECT_TRUE(describeTree(docs) == tree);
+        EXPECT_TRUE(readBytes(locked) == lockedBytes);
+        if (unlocking) {
+            makeWritable(docs);
+            fs::remove_all(docs);
+        } else {
+            fs::remove(locked);
+        }
+    };
+
+    auto length = Clock::duration::max();
+    for (int round = 0; round < 2; ++round) {
+        const auto started = Clock::now();
+        ASSERT_EQ(box.runToEnd(unlocking ? unlock : lock).exitCode, 0);
+        length = std::min(length, Clock::now() - started);
+        checkAfterKill();
+        if (unlocking) {
+            makeWritable(docs);
+            fs::remove_all(docs);
+        } else {
+            fs::remove(locked);
+        }
+    }
+    int landed = 0, finished = 0;
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
+    while (landed < KillsPerScenario / 2 && !HasFailure()) {
+        ASSERT_LT(finished, 2 * KillsPerScenario) << "the program finishes before the kills land";
+        const pid_t child = box.start(unlocking ? unlock : lock);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % std::max<std::int64_t>(micros, 1)));
+        ::kill(child, SIGKILL);
+        const auto result = box.finish(child);
+        if (result.exitCode == 128 + SIGKILL) {
+            ++landed;
+        } else {
+            ++finished;
+            micros = micros * 3 / 4;
+        }
+        SCOPED_TRACE("trial " + std::to_string(landed + finished));
+        checkAfterKill();
+        checkAfterNextRun();
+    }
+    std::cout << "[ kill     ] " << (unlocking ? "UnlockFolder" : "LockFolder") << ": " << landed
+              << " kills landed mid-work, " << finished << " runs ended first\n";
+    makeWritable(box.root());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FolderKillTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "UnlockFolder" : "LockFolder"; });
 
 }  // namespace
 }  // namespace kelvora::testing

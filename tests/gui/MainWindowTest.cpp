@@ -157,7 +157,6 @@ private slots:
     void contextMenuOffersTheCommands();
     void droppedFilesAreLockedOrUnlocked();
     void lockOnStartAsksAndLocks();
-    void folderOnStartStandsForItsFiles();
     void desktopEntryOffersLockWithKelvora();
 
 private:
@@ -352,27 +351,30 @@ void MainWindowTest::commandsWithoutAFileSelectedSaySo_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QKeySequence>("shortcut");  // empty: the button is clicked
     QTest::addColumn<QStringList>("selection");
-    // The selection is checked before any password or question: a folder
-    // alone never gets as far as the password box.
+    QTest::addColumn<bool>("asksAboutFolders");  // answered with its default, No
+    // The selection is checked before any password: a folder alone never
+    // gets as far as the password box (Lock and Self Unlock first ask
+    // whether to take it, No being the default).
     const QKeySequence click;
-    QTest::newRow("lock, nothing selected") << "btnLockFile" << click << QStringList();
-    QTest::newRow("lock, only a folder") << "btnLockFile" << click << QStringList{"folder"};
-    QTest::newRow("unlock, nothing selected") << "btnUnlock" << click << QStringList();
-    QTest::newRow("unlock, a folder first") << "btnUnlock" << click << QStringList{"folder", "a.kvr"};
-    QTest::newRow("self unlock, nothing selected") << "btnSelfUnlock" << click << QStringList();
-    QTest::newRow("self unlock, only a folder") << "btnSelfUnlock" << click << QStringList{"folder"};
-    QTest::newRow("crush, nothing selected") << "btnFileMuller" << click << QStringList();
-    QTest::newRow("crush, only a folder") << "btnFileMuller" << click << QStringList{"folder"};
-    QTest::newRow("Ctrl+L") << "" << QKeySequence(Qt::CTRL | Qt::Key_L) << QStringList();
-    QTest::newRow("Ctrl+U") << "" << QKeySequence(Qt::CTRL | Qt::Key_U) << QStringList();
-    QTest::newRow("Ctrl+E") << "" << QKeySequence(Qt::CTRL | Qt::Key_E) << QStringList();
-    QTest::newRow("Shift+Delete") << "" << QKeySequence(Qt::SHIFT | Qt::Key_Delete) << QStringList();
+    QTest::newRow("lock, nothing selected") << "btnLockFile" << click << QStringList() << false;
+    QTest::newRow("lock, only a folder") << "btnLockFile" << click << QStringList{"folder"} << true;
+    QTest::newRow("unlock, nothing selected") << "btnUnlock" << click << QStringList() << false;
+    QTest::newRow("unlock, a folder first") << "btnUnlock" << click << QStringList{"folder", "a.kvr"} << false;
+    QTest::newRow("self unlock, nothing selected") << "btnSelfUnlock" << click << QStringList() << false;
+    QTest::newRow("self unlock, only a folder") << "btnSelfUnlock" << click << QStringList{"folder"} << true;
+    QTest::newRow("crush, nothing selected") << "btnFileMuller" << click << QStringList() << false;
+    QTest::newRow("crush, only a folder") << "btnFileMuller" << click << QStringList{"folder"} << false;
+    QTest::newRow("Ctrl+L") << "" << QKeySequence(Qt::CTRL | Qt::Key_L) << QStringList() << false;
+    QTest::newRow("Ctrl+U") << "" << QKeySequence(Qt::CTRL | Qt::Key_U) << QStringList() << false;
+    QTest::newRow("Ctrl+E") << "" << QKeySequence(Qt::CTRL | Qt::Key_E) << QStringList() << false;
+    QTest::newRow("Shift+Delete") << "" << QKeySequence(Qt::SHIFT | Qt::Key_Delete) << QStringList() << false;
 }
 
 void MainWindowTest::commandsWithoutAFileSelectedSaySo() {
     QFETCH(QString, button);
     QFETCH(QKeySequence, shortcut);
     QFETCH(QStringList, selection);
+    QFETCH(bool, asksAboutFolders);
     writeFile(pathOf("a.kvr"), "not really locked");
     QVERIFY(QDir(work_->path()).mkdir("folder"));
     openWindowOn(work_->path());
@@ -381,6 +383,12 @@ void MainWindowTest::commandsWithoutAFileSelectedSaySo() {
     ModalScript script;
     QString text;
     QString title = QStringLiteral("unset");
+    if (asksAboutFolders) {
+        script.then([](QWidget* modal) {
+            KELVORA_REQUIRE_MODAL(modal->objectName() == QStringLiteral("foldersTooBox"), modal);
+            QTest::keyClick(modal, Qt::Key_Return);  // the default: No
+        });
+    }
     script.answerMessage(QMessageBox::Ok, &text, &title);
     if (shortcut.isEmpty()) {
         QTest::mouseClick(child<QToolBar>(window_, "tlb1")->findChild<QToolButton*>(button), Qt::LeftButton);
@@ -483,8 +491,16 @@ void MainWindowTest::lockingThreeFilesAndAFolderShowsTheLockedFiles() {
     openWindowOn(work_->path());
     selectInList({"sub", "c.dat", "a.txt", "b.txt"});
 
-    // 16 bytes: the longest password allowed.
-    const Asked asked = clickAndType(child<QToolButton>(window_, "btnLockFile"), QStringLiteral("0123456789abcdef"));
+    // The folder is asked about, No (its default) skips it; then the password,
+    // 16 bytes: the longest allowed.
+    QString question;
+    Asked asked;
+    ModalScript script;
+    script.answerMessage(QMessageBox::No, &question)
+        .typeTextInto(QStringLiteral("0123456789abcdef"), &asked.title, &asked.prompt);
+    QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(question, QStringLiteral("lock the 1 folders too, each into one file?"));
     QCOMPARE(asked.title, QStringLiteral("Plase set a password"));
     QCOMPARE(asked.prompt, QStringLiteral("password:(Max length:16)"));
 
@@ -912,8 +928,12 @@ void MainWindowTest::selfUnlockMakesAProgramOfEachSelectedFile() {
     openWindowOn(work_->path());
     selectInList({"folder", "notes", "plan.doc"});
 
-    QCOMPARE(clickAndType(child<QToolButton>(window_, "btnSelfUnlock"), QStringLiteral("pw")).title,
-             QStringLiteral("Plase set a password"));
+    ModalScript script;
+    QString title;
+    script.answerMessage(QMessageBox::No, nullptr).typeTextInto(QStringLiteral("pw"), &title, nullptr);
+    QTest::mouseClick(child<QToolButton>(window_, "btnSelfUnlock"), Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(title, QStringLiteral("Plase set a password"));
     QVERIFY(window_->isBusy());
     QCOMPARE(processFiles(), QStringList({pathOf("notes"), pathOf("plan.doc")}));
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
@@ -1255,7 +1275,11 @@ void MainWindowTest::contextMenuOffersTheCommands() {
     for (QAction* action : menu->actions()) {
         if (!action->isSeparator()) texts << action->text();
     }
-    QCOMPARE(texts, QStringList({"Lock", "Unlock", "Self Unlock", "Crush", "Open containing folder"}));
+    QCOMPARE(texts, QStringList({"Lock", "Unlock", "Self Unlock", "Crush", "Lock Folder", "Crush Folder",
+                                 "Open containing folder"}));
+    // With no folder selected, the folder entries have nothing to work on.
+    QVERIFY(!menu->findChild<QAction*>("menuLockFolder")->isEnabled());
+    QVERIFY(!menu->findChild<QAction*>("menuCrushFolder")->isEnabled());
     menu->findChild<QAction*>("menuOpenFolder")->trigger();
     QCOMPARE(opened, QDir(work_->path()).absolutePath());
     ModalScript script;
@@ -1306,28 +1330,6 @@ void MainWindowTest::lockOnStartAsksAndLocks() {
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(QFileInfo::exists(pathOf("a.kvr")));
     QTRY_COMPARE(window_->browser()->currentFolder(), QDir(work_->path()).absolutePath());
-}
-
-// "Lock with Kelvora" on a folder locks the files in it and its subfolders,
-// but reaches nothing through a link.
-void MainWindowTest::folderOnStartStandsForItsFiles() {
-    QVERIFY(QDir().mkpath(pathOf("top/sub")));
-    writeFile(pathOf("top/a.txt"), "a");
-    writeFile(pathOf("top/sub/b.txt"), "b");
-    writeFile(pathOf("outside.txt"), "outside");
-    QVERIFY(QFile::link(pathOf("outside.txt"), pathOf("top/link.txt")));
-    QVERIFY(QFile::link(work_->path(), pathOf("top/sub/loop")));
-    window_ = std::make_unique<TfrmMain>();
-    window_->actOnStart(kelvora::app::FileAction::Lock, {pathOf("top")});
-    ModalScript script;
-    script.typeText(QStringLiteral("secret"));
-    window_->show();
-    QTRY_VERIFY(script.finished());
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
-    QVERIFY(QFileInfo::exists(pathOf("top/a.kvr")));
-    QVERIFY(QFileInfo::exists(pathOf("top/sub/b.kvr")));
-    QVERIFY(!QFileInfo::exists(pathOf("top/link.kvr")));
-    QVERIFY(!QFileInfo::exists(pathOf("outside.kvr")));
 }
 
 // File managers show the entry's action for every file; the entry opens

@@ -90,6 +90,10 @@ expect "kelvora-cli keybox --file b" b.txt
 expect "kelvora-cli unlock --password-fd " ""
 expect "kelvora-cli keybox --file box.dat pa" passwd
 expect "kelvora-cli keybox list " ""
+# The locked file of standard input is a ".kvr" one; a stored name is typed.
+expect "kelvora-cli lock -o " a.kvr sub 'with space.kvr'
+expect "kelvora-cli lock --name " ""
+expect "kelvora-cli lock -o out.kvr --name x " a.kvr b.txt c.run sub 'with space.kvr'
 
 if ((failures > 0)); then
   echo "$failures completion checks failed" >&2

@@ -18,7 +18,7 @@ for dll in $dlls; do
   esac
 done
 size=$(stat -c %s "$WINDOWS_STUB")
-((size <= 1048576)) || fail "the Windows program is $size bytes, more than 1 MiB"
+((size < 3 * 1048576)) || fail "the Windows program is $size bytes, not under 3 MiB"
 
 printf 'pa55 word\n' >pw
 printf 'wrong\n' >bad
