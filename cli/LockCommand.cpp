@@ -32,7 +32,8 @@ const FolderChoice LockFolders{false, "give --folders to lock each folder into o
 // the batch starts, so that the other files are still locked; the library
 // refuses it as well, but by ending the batch.
 std::vector<std::filesystem::path> withoutSelfTargets(const Context& ctx, std::vector<std::filesystem::path> files,
-                                                      const std::vector<std::filesystem::path>& folders, bool& leftOut) {
+                                                      const std::vector<std::filesystem::path>& folders,
+                                                      bool& leftOut) {
     std::vector<std::filesystem::path> kept;
     for (auto& file : files) {
         const bool folder = std::find(folders.begin(), folders.end(), file) != folders.end();

@@ -36,10 +36,10 @@ void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     const bool strong = writesStrongFormat(settings);
     Secret password =
         readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
-    ctx.exitCode = runBatch(
-        ctx, std::move(files), password, settings,
-        locked::withFolders(selfunlock::SelfUnlockWorker, selfunlock::SelfUnlockFolderWorker, folders),
-        options.conflicts);
+    ctx.exitCode =
+        runBatch(ctx, std::move(files), password, settings,
+                 locked::withFolders(selfunlock::SelfUnlockWorker, selfunlock::SelfUnlockFolderWorker, folders),
+                 options.conflicts);
 }
 
 }  // namespace

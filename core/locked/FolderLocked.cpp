@@ -70,8 +70,8 @@ FileWorker withFolders(FileWorker fileWorker, FileWorker folderWorker, const std
     std::unordered_set<std::string> isFolder;
     for (const fs::path& folder : folders)
         isFolder.insert(folder.string());
-    return [fileWorker = std::move(fileWorker), folderWorker = std::move(folderWorker),
-            isFolder = std::move(isFolder)](const fs::path& item, BatchContext& context) {
+    return [fileWorker = std::move(fileWorker), folderWorker = std::move(folderWorker), isFolder = std::move(isFolder)](
+               const fs::path& item, BatchContext& context) {
         (isFolder.count(item.string()) != 0 ? folderWorker : fileWorker)(item, context);
     };
 }

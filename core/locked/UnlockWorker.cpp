@@ -128,8 +128,7 @@ void restoreBody(FileStream& locked, const CheckedBody& checked, Stream& out, Ba
 
 }  // namespace
 
-void restoreLocked(FileStream& locked, const std::filesystem::path& file, const NameBase& base,
-                   BatchContext& context) {
+void restoreLocked(FileStream& locked, const std::filesystem::path& file, const NameBase& base, BatchContext& context) {
     if (const auto body = findStrongBody(locked)) return unlockStrongFile(locked, *body, file, base, context);
     const CheckedBody checked = checkedBody(locked, file, context);
     // Never more readable than the locked file it comes from.
@@ -151,7 +150,8 @@ void unlockToStream(FileStream& locked, const std::filesystem::path& file, Strea
 
 void UnlockWorker(const std::filesystem::path& file, BatchContext& context) {
     FileStream locked(file, FileStream::Mode::Read);
-    restoreLocked(locked, file, [&file](std::string_view) { return file; }, context);
+    restoreLocked(
+        locked, file, [&file](std::string_view) { return file; }, context);
 }
 
 }  // namespace kelvora::locked
