@@ -216,7 +216,9 @@ void FolderWindowTest::menuLocksAndCrushesFoldersAndADroppedFolderIsLocked() {
     // The file manager's "Lock with Kelvora" on a folder, handed to the
     // running window, locks it without a question too.
     runAndWait([&](ModalScript& script) { script.typeText(Password); },
-               [this] { window_->handleRequest(QString(), {pathIn("Docs")}); });
+               [this] {
+                   window_->handleRequest({QString(), kelvora::app::FileAction::Lock, {pathIn("Docs")}});
+               });
     QVERIFY(QFileInfo::exists(pathIn("Docs.kvr")));
 
     select({"Docs"});
