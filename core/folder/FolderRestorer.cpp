@@ -260,7 +260,7 @@ private:
         // vendors' records) is not restored.
     }
 
-    Entry entryFrom(UstarHeader header) {
+    Entry entryFrom(const UstarHeader& header) {
         Pending pending = std::exchange(pending_, Pending{});
         Entry entry;
         entry.type = header.type;

@@ -229,7 +229,9 @@ fs::path numberedFolderName(const fs::path& path, int number) {
 }
 
 // Linux holds every name an archive can carry but "/" and NUL, which the
-// reader has refused already: nothing is ever renamed here.
+// reader has refused already: nothing is ever renamed here. (The listener is
+// taken by value because the Windows builder keeps it.)
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 TreeBuilder::TreeBuilder(const fs::path& parent, std::function<void(const std::string&, const std::string&)>)
     : impl_(std::make_unique<Impl>()) {
     impl_->parent = parent;
@@ -336,7 +338,7 @@ fs::path TreeBuilder::commit(const fs::path& target, ExistingName existing) {
     setTimes(root, rootAttributes);
     // One sync for the whole tree: the files' data and the folders' entries.
     if (::syncfs(root) != 0) throw EWriteError(errno);
-    const fs::path name = t.giveName(target, existing);
+    fs::path name = t.giveName(target, existing);
     t.committed = true;
     t.chain.clear();
     ::fsync(t.parentFd.get());

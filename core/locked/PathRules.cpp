@@ -59,7 +59,7 @@ std::filesystem::path folderLockedPath(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path restoredFolderPath(const std::filesystem::path& lockedFile, std::string_view storedName) {
-    const std::filesystem::path stem = withoutExtension(lockedFile.string());
+    std::filesystem::path stem = withoutExtension(lockedFile.string());
     if (!stem.filename().empty()) return stem;
     std::string name = withoutExtension(namePart(storedName.substr(0, storedName.find('\0'))));
     if (name.empty() || name == "." || name == "..") name = "folder";
