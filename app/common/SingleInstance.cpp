@@ -41,7 +41,7 @@ QString pathOf(const QByteArray& bytes) {
 
 // The runtime folder, when it is the user's alone.
 QString privateRuntimeFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) return {};
     struct stat info {};
     const std::string bytes = bytesOfPath(folder);

@@ -104,7 +104,7 @@ QUrl ManualWindow::shownPage() const {
     return txtManual->source();
 }
 
-void openInBrowser(const QUrl& page, std::function<void()> noBrowser) {
+void openInBrowser(const QUrl& page, const std::function<void()>& noBrowser) {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
         noBrowser();

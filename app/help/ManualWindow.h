@@ -38,6 +38,6 @@ private:
 // answers: xdg-open is missing, cannot start or ends with an error. The
 // answer may come a moment later. Where xdg-open runs as long as the browser
 // it started, it is left to run.
-void openInBrowser(const QUrl& page, std::function<void()> noBrowser);
+void openInBrowser(const QUrl& page, const std::function<void()>& noBrowser);
 
 }  // namespace kelvora::app

@@ -1,5 +1,7 @@
 #include "app/main/FolderModel.h"
 
+#include "core/io/Errors.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,10 +36,10 @@ using Entry = FolderModel::Entry;
 
 constexpr int ChangeSettleMs = 250;  // a burst of changes on the disk is read once
 constexpr int StaleCheckEvery = 256;
-const QString DirectoryMime = QStringLiteral("inode/directory");
+constexpr QLatin1StringView DirectoryMime("inode/directory");
 
 QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromLocal8Bit(kelvora::systemText(error));
 }
 
 // The MIME type of a file by its name alone (never by its content, which
