@@ -26,7 +26,7 @@ struct LockOptions : BatchArguments {
     std::string name = "stdin";  // --name: the name standard input's content is stored under
 };
 
-const FolderChoice LockFolders{false, "give --folders to lock each folder into one file"};
+constexpr const char* LockFoldersHint = "give --folders to lock each folder into one file";
 
 // A ".kvr" source would be locked onto its own name. It is left out before
 // the batch starts, so that the other files are still locked; the library
@@ -91,8 +91,7 @@ void runLock(Context& ctx, const LockOptions& options) {
                               "files and folders are locked beside themselves");
     }
     bool leftOut = false;
-    FolderChoice choice = LockFolders;
-    choice.take = options.folders;
+    const FolderChoice choice{options.folders, LockFoldersHint};
     std::vector<std::filesystem::path> folders;
     auto files = collectFiles(ctx, options.files, choice, &folders);
     files = withoutSelfTargets(ctx, std::move(files), folders, leftOut);

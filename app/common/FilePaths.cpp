@@ -131,11 +131,10 @@ QString displayPath(const QString& path) {
     QString shown = path;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const char16_t unit = shown.at(i).unicode();
-        if (isEscapedByte(unit) && (i == 0 || !QChar::isHighSurrogate(shown.at(i - 1).unicode()))) {
-            shown[i] = QChar(Replacement);
-        } else if (unit == u'\n') {
+        const bool escapedByte = isEscapedByte(unit) && (i == 0 || !QChar::isHighSurrogate(shown.at(i - 1).unicode()));
+        if (unit == u'\n') {
             shown[i] = QChar(LineBreakMark);
-        } else if (unit < 0x20 || unit == 0x7F) {
+        } else if (escapedByte || unit < 0x20 || unit == 0x7F) {
             shown[i] = QChar(Replacement);
         }
     }
