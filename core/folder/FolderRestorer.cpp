@@ -182,7 +182,7 @@ private:
             case 'K':
                 return startExtended(*header);
             default:
-                return onEntry(std::move(*header));
+                return onEntry(*header);
         }
     }
 
@@ -306,9 +306,9 @@ private:
         return parts;
     }
 
-    void onEntry(UstarHeader header) {
+    void onEntry(const UstarHeader& header) {
         if (progress_.cancelRequested()) throw EAESExitError();
-        Entry entry = entryFrom(std::move(header));
+        Entry entry = entryFrom(header);
         switch (entry.type) {
             case '0':
             case '\0':
