@@ -12,7 +12,11 @@ cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 # Qt and glib are not built with ThreadSanitizer: what their own threads do
 # inside them (thread pools, event queues) is not checked, only our code.
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/tests/tsan.supp"
+# die_after_fork=0: QProcess's child (Qt is not instrumented) is taken by
+# ThreadSanitizer for one that starts threads after a fork, and killed before
+# it can run the program it was made for; the desktop tests start a second
+# Kelvora that way.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp"
 
 # Left out here: tests that start no thread of ours, only run several times
 # slower under ThreadSanitizer, and are run by the dev build anyway:
