@@ -17,7 +17,8 @@ packages=(
   libsodium-dev libgcrypt20-dev libzstd-dev zstd
   x11-apps
   libisal-dev pigz
-  libarchive-dev
+  libarchive-dev libzxcvbn-dev
+  libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
   ccache bindfs
   pcmanfm libfm-modules
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n fonts-noto-cjk
