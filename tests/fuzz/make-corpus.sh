@@ -4,9 +4,14 @@
 # it to tests/fuzz/corpus/. Run it again when a format changes.
 #
 #   tests/fuzz/make-corpus.sh [path/to/kelvora-cli]   (default: build/dev/cli/kelvora-cli)
+#
+# The Kelvora 2 seeds (strong_file) need a fixed salt and the least cost, so
+# that the target can open them without running Argon2id for each input:
+# build/dev/tests/fuzz/fuzz_strong_seeds writes them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cli=$(realpath "${1:-build/dev/cli/kelvora-cli}")
+seeds=$(realpath "$(dirname "$cli")/../tests/fuzz/fuzz_strong_seeds")
 out=$PWD/tests/fuzz/corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,7 +29,8 @@ python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(256)) * 3)' >table.b
 
 # Inputs the fuzzers found ("found-*") stay: they replay past faults.
 find "$out" -type f ! -name 'found-*' -delete
-mkdir -p "$out"/{trailer,carried_file,keybox_records,ini,hex_text,unlock_decompress}
+mkdir -p "$out"/{trailer,carried_file,keybox_records,ini,hex_text,unlock_decompress,strong_file}
+"$seeds" "$out/strong_file"
 
 for file in notes.txt table.bin empty.dat; do
   base=${file%.*}
