@@ -70,12 +70,25 @@ std::string inflateAll(const std::string& stream) {
     return out;
 }
 
+// One whole frame. Its header may leave out the content's size (RFC 8878
+// section 3.1.1.1.2), as a frame of a folder's archive or a pipe does: then
+// it is expanded as a stream.
 std::string zstdExpand(const std::string& frame) {
-    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
-    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) throw std::runtime_error("zstd");
     if (ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size()) throw std::runtime_error("zstd");
-    std::string out(size, '\0');
-    if (ZSTD_decompress(out.data(), out.size(), frame.data(), frame.size()) != size) throw std::runtime_error("zstd");
+    ZSTD_DCtx* const context = ZSTD_createDCtx();
+    if (context == nullptr) throw std::runtime_error("zstd");
+    ZSTD_inBuffer in{frame.data(), frame.size(), 0};
+    std::string out;
+    std::string piece(ZSTD_DStreamOutSize(), '\0');
+    std::size_t left = 1;
+    while (left != 0) {
+        ZSTD_outBuffer buffer{piece.data(), piece.size(), 0};
+        left = ZSTD_decompressStream(context, &buffer, &in);
+        if (ZSTD_isError(left) || (buffer.pos == 0 && in.pos == in.size && left != 0)) break;
+        out.append(piece.data(), buffer.pos);
+    }
+    ZSTD_freeDCtx(context);
+    if (left != 0) throw std::runtime_error("zstd");
     return out;
 }
 
