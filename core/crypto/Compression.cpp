@@ -78,6 +78,9 @@ public:
         return filled;
     }
 
+    // Bytes of the source after the end of the zlib stream, read but not used.
+    bool heldAfterEnd() const noexcept { return ended_ && next_ != end_; }
+
 private:
     void refill() {
         next_ = 0;
@@ -107,7 +110,7 @@ std::unique_ptr<InflateBackend> makeZlibInflate() {
     return std::make_unique<ZlibInflate>();
 }
 
-void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress, InflateEngine engine) {
+bool DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress, InflateEngine engine) {
     // The total comes from the compressed size while the loop counts pieces
     // of expanded output, so ChunksDone passes ChunksTotal whenever the data
     // expands; the bar then rests at its end.
@@ -139,6 +142,7 @@ void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress,
         if (n < expanded.size()) break;
     }
     handOn({});
+    return expander.heldAfterEnd();
 }
 
 }  // namespace kelvora::crypto

@@ -35,7 +35,10 @@ enum class InflateEngine { Fast, Zlib };
 // expanded bytes, the final empty read included. Stops at the end of the zlib
 // stream. EDecompressionError on damage, and when source ends before the zlib
 // stream does (a cut-off file must never pass for a shorter one).
-void DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress = ProgressState::global(),
+// Returns true when bytes after the end of the zlib stream were read from
+// source (they are dropped; a format that allows nothing there refuses the
+// file, as may the source's next read).
+bool DecompressFileStream(Stream& source, Stream& dest, ProgressState& progress = ProgressState::global(),
                           InflateEngine engine = InflateEngine::Fast);
 
 }  // namespace kelvora::crypto

@@ -4,6 +4,8 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
+
 namespace kelvora::crypto {
 namespace {
 
@@ -32,9 +34,14 @@ public:
         state_->next_out = out.data();
         state_->avail_out = static_cast<std::uint32_t>(out.size());
         if (isal_inflate(state_.get()) < 0) throw EDecompressionError();
-        result.consumed = in.size() - state_->avail_in;
         result.produced = out.size() - state_->avail_out;
         result.ended = state_->block_state == ISAL_BLOCK_FINISH;
+        // isa-l reads ahead a word at a time: at the end of the stream the
+        // whole bytes still in its bit buffer lie after the stream and are
+        // not consumed, as zlib leaves them.
+        const std::size_t readAhead =
+            result.ended ? static_cast<std::size_t>(std::max(state_->read_in_length, 0) / 8) : 0;
+        result.consumed = in.size() - state_->avail_in - readAhead;
         return result;
     }
 

@@ -84,7 +84,11 @@ void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
         case Codec::Zlib:
             progress.setStepText(crypto::steps::Decompressing);
             try {
-                crypto::DecompressFileStream(*opened_, out, progress);
+                // Bytes after the stream that the decoder has already read
+                // are past its end as much as those the check below reads.
+                if (crypto::DecompressFileStream(*opened_, out, progress)) {
+                    throw EDamaged("it holds data after the end of its content");
+                }
             } catch (const EDecompressionError&) {
                 // Every chunk passed its check, so these bytes were sealed as
                 // they are: written so by a faulty or hostile writer.

@@ -6,6 +6,7 @@
 #include "core/io/Errors.h"
 #include "core/locked/Batch.h"
 #include "core/locked/UnlockWorker.h"
+#include "core/strong/ChunkStreams.h"
 #include "core/strong/StrongFormat.h"
 #include "tests/strong/IndependentStrong.h"
 #include "tests/strong/StrongTestSupport.h"
@@ -271,6 +272,65 @@ TEST(StrongDamage, CompressedContentThatDoesNotExpandIsDamage) {
               std::string::npos)
         << result.message;
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.kvr"});
+}
+
+// A plaintext stream (metadata record and content) sealed as Kelvora seals
+// one, whatever it holds.
+std::string sealedStream(const std::string& plain) {
+    strong::Header header;
+    header.kdfParams = {TestMemoryKiB, TestPasses};
+    header.chunkSize = TestChunkSize;
+    strong::PasswordKey passwordKey = strong::derivePasswordKey("right", strong::freshSalt(), header.kdfParams);
+    const strong::AeadKey fileKey = strong::sealFileKey(header, passwordKey);
+    const strong::HeaderBytes headerBytes = header.serialize();
+    MemoryStream out;
+    out.writeExact(headerBytes.view());
+    strong::SealingStream sealing(out, fileKey, headerBytes, header.chunkSize);
+    sealing.writeExact(bytesOf(plain));
+    sealing.finish();
+    return textOf(out.bytes());
+}
+
+std::string deflated(const std::string& content) {
+    uLongf size = compressBound(static_cast<uLong>(content.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
+              content.size(), 6);
+    out.resize(size);
+    return out;
+}
+
+// Every chunk passes its check, but bytes follow the zlib stream: a few
+// (read by the decoder along with the stream's end) or more than its input
+// buffer holds. Either is refused and nothing is written.
+TEST(StrongDamage, BytesAfterTheZlibStreamAreDamage) {
+    const std::string record = textOf(strong::Metadata{2, strong::Codec::Zlib, "plan.doc"}.serialize());
+    const std::string stream = deflated(sampleContent(4000));
+    for (const std::size_t extra : {std::size_t{1}, std::size_t{3}, std::size_t{9}, std::size_t{300 * 1024}}) {
+        SCOPED_TRACE(extra);
+        TempDir dir;
+        TempDir tmp;
+        const std::filesystem::path locked = dir / "a.kvr";
+        writeBytes(locked, bytesOf(sealedStream(record + stream + std::string(extra, 'x'))));
+        locked::BatchJob job;
+        job.WorkList = {locked};
+        job.BatchPassword = "right";
+        job.settings.TempFilePath = tmp.path().string();
+        job.worker = locked::UnlockWorker;
+        crypto::ProgressState progress;
+        job.progress = &progress;
+        const locked::BatchResult result = locked::BatchRunner::run(job);
+        EXPECT_EQ(result.outcome, locked::BatchResult::Outcome::Failed);
+        EXPECT_NE(result.message.find("the file is damaged (it holds data after the end of its content)"),
+                  std::string::npos)
+            << result.message;
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.kvr"});
+        EXPECT_TRUE(namesIn(tmp.path()).empty());
+    }
+    // The same stream with nothing after it opens.
+    TempDir dir;
+    writeBytes(dir / "a.kvr", bytesOf(sealedStream(record + stream)));
+    EXPECT_EQ(locked::checkLockedFile(dir / "a.kvr", "right"), locked::LockedFileCheck::Ok);
 }
 
 // The check the front ends run before a batch: format, password, and a
