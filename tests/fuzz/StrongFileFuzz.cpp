@@ -74,8 +74,8 @@ private:
 class NoDerivation final : public strong::Backend {
 public:
     const char* name() const noexcept override { return "no derivation"; }
-    void argon2id(std::span<std::uint8_t>, std::span<const std::uint8_t>, std::span<const std::uint8_t, strong::SaltSize>,
-                  std::uint32_t, std::uint32_t) const override {
+    void argon2id(std::span<std::uint8_t>, std::span<const std::uint8_t>,
+                  std::span<const std::uint8_t, strong::SaltSize>, std::uint32_t, std::uint32_t) const override {
         fuzzing::fail("a remembered password key was not used: Argon2id ran");
     }
     void seal(std::span<std::uint8_t> box, std::span<const std::uint8_t> plain, const strong::AeadKey& key,
@@ -125,7 +125,8 @@ void checkExtent(const locked::StrongBody& body, const std::vector<std::uint8_t>
     if (body.extent.end + static_cast<std::int64_t>(strong::LocatorSize) != size) {
         fuzzing::fail("a program's body does not end at its locator");
     }
-    if (body.extent.start < 0 || body.extent.end - body.extent.start < static_cast<std::int64_t>(strong::MinHeaderSize)) {
+    if (body.extent.start < 0 ||
+        body.extent.end - body.extent.start < static_cast<std::int64_t>(strong::MinHeaderSize)) {
         fuzzing::fail("a program's body lies outside it or is shorter than a header");
     }
     if (!strong::hasHeaderMagic(std::span(file).subspan(static_cast<std::size_t>(body.extent.start)))) {
@@ -326,8 +327,7 @@ std::vector<std::uint8_t> sealed(std::span<const std::uint8_t> plain) {
     const strong::HeaderBytes headerBytes = header.serialize();
     MemoryStream out;
     out.writeExact(headerBytes.view());
-    strong::SealingStream sealing(out, fileKey, headerBytes, header.chunkSize,
-                                  static_cast<std::int64_t>(plain.size()));
+    strong::SealingStream sealing(out, fileKey, headerBytes, header.chunkSize, static_cast<std::int64_t>(plain.size()));
     sealing.writeExact(plain);
     sealing.finish();
     return out.takeBytes();

@@ -46,8 +46,7 @@ strong::PasswordKey seedKey() {
 }
 
 // A body as Kelvora writes it, of `source` from its position on.
-std::string body(Stream& source, int compression, const std::string& name,
-                 std::uint8_t kind = strong::KindLockedFile) {
+std::string body(Stream& source, int compression, const std::string& name, std::uint8_t kind = strong::KindLockedFile) {
     static strong::PasswordKey key = seedKey();
     strong::LockRequest request;
     request.kind = kind;
@@ -85,7 +84,10 @@ std::string programEnd(const std::string& content) {
     const std::string made = body(content, 0, "notes.txt", strong::KindSelfUnlocking);
     MemoryStream out(std::vector<std::uint8_t>(made.begin(), made.end()));
     strong::appendLocator(out, static_cast<std::int64_t>(made.size()));
-    return std::string("\x7f" "ELF stub bytes before the body\n") + std::string(out.bytes().begin(), out.bytes().end());
+    return std::string(
+               "\x7f"
+               "ELF stub bytes before the body\n") +
+           std::string(out.bytes().begin(), out.bytes().end());
 }
 
 std::string independent(const std::string& content, int version, int compression, int codec) {

@@ -38,8 +38,9 @@ class StandInDerivation final : public strong::Backend {
 public:
     explicit StandInDerivation(std::optional<std::uint8_t> fill) : fill_(fill) {}
     const char* name() const noexcept override { return "stand-in"; }
-    void argon2id(std::span<std::uint8_t> out, std::span<const std::uint8_t>, std::span<const std::uint8_t, strong::SaltSize>,
-                  std::uint32_t memoryKiB, std::uint32_t passes) const override {
+    void argon2id(std::span<std::uint8_t> out, std::span<const std::uint8_t>,
+                  std::span<const std::uint8_t, strong::SaltSize>, std::uint32_t memoryKiB,
+                  std::uint32_t passes) const override {
         if (!fill_) {
             throw std::runtime_error("derivation asked for " + std::to_string(memoryKiB) + " KiB, " +
                                      std::to_string(passes) + " passes");
@@ -178,8 +179,8 @@ TEST(StrongBounds, EachBoundIsAcceptedAndOnePastItRefusedBeforeAnyDerivation) {
             // This machine cannot spare the memory: refused as too costly,
             // which is not the header's fault, and said so.
             EXPECT_GT(cost.memoryKiB, strong::affordableKdfMemoryKiB());
-            EXPECT_NE(std::string(error.what()).find("its key derivation asks for " +
-                                                     std::to_string(cost.memoryKiB / 1024) + " MiB"),
+            EXPECT_NE(std::string(error.what())
+                          .find("its key derivation asks for " + std::to_string(cost.memoryKiB / 1024) + " MiB"),
                       std::string::npos)
                 << error.what();
         } catch (const kelvora::Exception& error) {
