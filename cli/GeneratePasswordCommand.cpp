@@ -29,13 +29,12 @@ std::string oneDecimal(double value) {
 
 // "strength: very strong, 77.5 bits (6 words from a list of 7776, 12.9 bits each)"
 std::string strengthLine(const password::GeneratedPassword& generated, int count, bool words) {
-    const std::string source =
-        words ? std::to_string(count) + (count == 1 ? " word" : " words") + " from a list of " +
-                    std::to_string(password::wordList().size()) + ", " + oneDecimal(password::bitsPerWord()) +
-                    " bits each"
-              : std::to_string(count) + (count == 1 ? " character" : " characters") + " from " +
-                    std::to_string(password::PasswordAlphabet.size()) + ", " +
-                    oneDecimal(password::bitsPerCharacter()) + " bits each";
+    const std::string source = words ? std::to_string(count) + (count == 1 ? " word" : " words") + " from a list of " +
+                                           std::to_string(password::wordList().size()) + ", " +
+                                           oneDecimal(password::bitsPerWord()) + " bits each"
+                                     : std::to_string(count) + (count == 1 ? " character" : " characters") + " from " +
+                                           std::to_string(password::PasswordAlphabet.size()) + ", " +
+                                           oneDecimal(password::bitsPerCharacter()) + " bits each";
     return "strength: " + std::string(password::levelName(password::levelOf(generated.bits))) + ", " +
            oneDecimal(generated.bits) + " bits (" + source + ")";
 }
@@ -52,8 +51,9 @@ void run(const Context& ctx, const GenerateOptions& options) {
     if (!written) throw CliError(ExitFailure, "cannot write the password to standard output");
     ctx.note(strengthLine(generated, count, words));
     if (text.size() > 16) {
-        ctx.note("longer than 16 bytes: for Strong (Encryption 2) files only; classic files and the key box take "
-                 "1 to 16 bytes (--chars 16)");
+        ctx.note(
+            "longer than 16 bytes: for Strong (Encryption 2) files only; classic files and the key box take "
+            "1 to 16 bytes (--chars 16)");
     }
 }
 

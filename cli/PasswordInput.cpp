@@ -113,8 +113,8 @@ std::string weakPasswordWarning(const Secret& typed, const NewPasswordUse& use) 
     const password::Strength strength = password::estimateStrength(typed.str(), use.format);
     if (!strength.weakForFormat) return {};
     const bool classic = use.format == password::PasswordFormat::Classic;
-    return std::string("this password is weak for the ") + (classic ? "classic" : "Strong") + " format: " +
-           std::string(password::levelName(strength.level)) + ", about " +
+    return std::string("this password is weak for the ") + (classic ? "classic" : "Strong") +
+           " format: " + std::string(password::levelName(strength.level)) + ", about " +
            std::to_string(std::lround(strength.bits)) + " bits of the " +
            std::to_string(std::lround(password::safeBits(use.format))) + " it needs" +
            (classic ? "; a classic file's check is fast, so billions of guesses a second can be tried" : "");

@@ -77,12 +77,14 @@ NewPasswordPanel::NewPasswordPanel(password::PasswordFormat format, QWidget* par
     lblStrength->setObjectName(QStringLiteral("lblStrength"));
     btnGenerate = new QPushButton(QCoreApplication::translate("NewPasswordPanel", "&Generate"), this);
     btnGenerate->setObjectName(QStringLiteral("btnGenerate"));
-    btnGenerate->setToolTip(QCoreApplication::translate("NewPasswordPanel", "Make a password from the system's randomness and put it in both fields"));
+    btnGenerate->setToolTip(QCoreApplication::translate(
+        "NewPasswordPanel", "Make a password from the system's randomness and put it in both fields"));
     btnGenerate->setAutoDefault(false);
     lblWeakFormat = new QLabel(this);
     lblWeakFormat->setObjectName(QStringLiteral("lblWeakFormat"));
     lblWeakFormat->setWordWrap(true);
-    btnUseStrong = new QPushButton(QCoreApplication::translate("NewPasswordPanel", "Use &Strong (Encryption 2) for these files"), this);
+    btnUseStrong = new QPushButton(
+        QCoreApplication::translate("NewPasswordPanel", "Use &Strong (Encryption 2) for these files"), this);
     btnUseStrong->setObjectName(QStringLiteral("btnUseStrong"));
     btnUseStrong->setAutoDefault(false);
     lblGenerated = new QLabel(QCoreApplication::translate("NewPasswordPanel", "Generated:"), this);
@@ -95,7 +97,8 @@ NewPasswordPanel::NewPasswordPanel(password::PasswordFormat format, QWidget* par
     lblGenerated->setBuddy(edtGenerated);
     btnCopy = new QPushButton(QCoreApplication::translate("NewPasswordPanel", "&Copy"), this);
     btnCopy->setObjectName(QStringLiteral("btnCopy"));
-    btnCopy->setToolTip(QCoreApplication::translate("NewPasswordPanel", "Copy the password to the clipboard; it is cleared again after 30 seconds"));
+    btnCopy->setToolTip(QCoreApplication::translate(
+        "NewPasswordPanel", "Copy the password to the clipboard; it is cleared again after 30 seconds"));
     btnCopy->setAutoDefault(false);
 
     auto* strengthRow = new QHBoxLayout;
@@ -119,8 +122,8 @@ NewPasswordPanel::NewPasswordPanel(password::PasswordFormat format, QWidget* par
     connect(btnGenerate, &QPushButton::clicked, this, &NewPasswordPanel::btnGenerateClick);
     connect(btnCopy, &QPushButton::clicked, this, &NewPasswordPanel::btnCopyClick);
     connect(btnUseStrong, &QPushButton::clicked, this, &NewPasswordPanel::switchToStrong);
-    for (QWidget* widget : {static_cast<QWidget*>(lblGenerated), static_cast<QWidget*>(edtGenerated),
-                            static_cast<QWidget*>(btnCopy)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(lblGenerated), static_cast<QWidget*>(edtGenerated), static_cast<QWidget*>(btnCopy)})
         widget->hide();
     setPassword(QString());
 }
@@ -141,8 +144,8 @@ void NewPasswordPanel::setPassword(const QString& password) {
     const bool isGenerated = !edtGenerated->isHidden() && password == edtGenerated->text();
     if (!isGenerated && !edtGenerated->isHidden()) {
         edtGenerated->clear();
-        for (QWidget* widget : {static_cast<QWidget*>(lblGenerated), static_cast<QWidget*>(edtGenerated),
-                                static_cast<QWidget*>(btnCopy)})
+        for (QWidget* widget :
+             {static_cast<QWidget*>(lblGenerated), static_cast<QWidget*>(edtGenerated), static_cast<QWidget*>(btnCopy)})
             widget->hide();
     }
     const QByteArray bytes = password.toUtf8();
@@ -168,8 +171,8 @@ void NewPasswordPanel::btnGenerateClick() {
     std::fill(made.text.begin(), made.text.end(), '\0');
     generatedBits_ = made.bits;
     edtGenerated->setText(text);
-    for (QWidget* widget : {static_cast<QWidget*>(lblGenerated), static_cast<QWidget*>(edtGenerated),
-                            static_cast<QWidget*>(btnCopy)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(lblGenerated), static_cast<QWidget*>(edtGenerated), static_cast<QWidget*>(btnCopy)})
         widget->show();
     emit generated(text);
     setPassword(text);
@@ -194,9 +197,10 @@ void NewPasswordPanel::showStrength(bool empty) {
         "Weak for the classic format: it uses at most 16 bytes of the password and checks a guess so fast that "
         "billions can be tried a second.");
     const QString classicWay =
-        strongOffered_ ? QCoreApplication::translate(
-                             "NewPasswordPanel", "Strong (Encryption 2) takes long passwords and makes every guess slow.")
-                       : QCoreApplication::translate("NewPasswordPanel", "Press Generate for 16 random characters.");
+        strongOffered_
+            ? QCoreApplication::translate("NewPasswordPanel",
+                                          "Strong (Encryption 2) takes long passwords and makes every guess slow.")
+            : QCoreApplication::translate("NewPasswordPanel", "Press Generate for 16 random characters.");
     lblWeakFormat->setText(classic ? classicWeak + QLatin1Char(' ') + classicWay
                                    : QCoreApplication::translate("NewPasswordPanel",
                                                                  "Weak: a password this easy to guess protects little. "

@@ -2,10 +2,10 @@
 
 #include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
+#include "app/common/FilePaths.h"
 #include "app/keybox/TfrmBox.h"
 #include "app/keybox/TfrmPwd.h"
 #include "core/config/SysConfig.h"
-#include "app/common/FilePaths.h"
 #include "core/locked/PathRules.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
@@ -125,8 +125,9 @@ bool saveInKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, cons
         box.close();
         return true;
     } catch (const std::exception& error) {
-        showError(parent, QCoreApplication::translate("KeyBoxOpening", "The password cannot be saved in the key box.\n%1")
-                              .arg(QString::fromUtf8(error.what())));
+        showError(parent,
+                  QCoreApplication::translate("KeyBoxOpening", "The password cannot be saved in the key box.\n%1")
+                      .arg(QString::fromUtf8(error.what())));
         return false;
     }
 }

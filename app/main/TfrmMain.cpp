@@ -80,9 +80,9 @@ PasswordRule passwordRule(bool strongFormat) {
 
 // A new batch password, as the password box gave it.
 struct NewBatchPassword {
-    QString password;  // empty when the user cancelled or the length was refused
-    bool strong = false;         // the user switched this batch to Strong
-    bool saveToKeyBox = false;   // a generated password the user wants kept
+    QString password;           // empty when the user cancelled or the length was refused
+    bool strong = false;        // the user switched this batch to Strong
+    bool saveToKeyBox = false;  // a generated password the user wants kept
 };
 
 // Asks a batch's new password under `caption` (with `notice` under the

@@ -87,8 +87,8 @@ TEST(GeneratePassword, TwoRunsDiffer) {
 
 TEST(GeneratePassword, RefusesBadCounts) {
     const std::vector<std::vector<std::string>> rows = {
-        {"--words", "0"}, {"--words", "65"},   {"--chars", "0"},
-        {"--chars", "1025"}, {"--chars", "x"}, {"--words", "3", "--chars", "10"},
+        {"--words", "0"},    {"--words", "65"}, {"--chars", "0"},
+        {"--chars", "1025"}, {"--chars", "x"},  {"--words", "3", "--chars", "10"},
     };
     for (const auto& extra : rows) {
         std::vector<std::string> args = {"generate-password"};
@@ -148,8 +148,8 @@ TEST(WeakPasswordWarning, OnlyForWeakPasswordsTypedOnTheTerminal) {
         SCOPED_TRACE(row.name);
         CliSandbox box;
         box.write("a.txt", "content");
-        const TerminalRun run =
-            box.runOnTerminal(row.args, std::vector<TerminalStep>{{row.prompt, row.typed + "\n"}, {again, row.typed + "\n"}});
+        const TerminalRun run = box.runOnTerminal(
+            row.args, std::vector<TerminalStep>{{row.prompt, row.typed + "\n"}, {again, row.typed + "\n"}});
         EXPECT_EQ(run.exitCode, 0) << run.screen;
         if (row.warning.empty()) {
             EXPECT_EQ(run.screen.find("warning: this password is weak"), std::string::npos) << run.screen;

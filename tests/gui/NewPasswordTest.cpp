@@ -53,8 +53,12 @@ private slots:
         QTest::addColumn<QString>("weak");
         QTest::addColumn<QString>("good");
         QTest::addColumn<QString>("goodLevel");
-        QTest::newRow("classic") << false << "password1" << "Vx7#qP2m!Lz9@wR4" << "very strong";
-        QTest::newRow("Strong") << true << "summer2024" << "gravel mitten orbit lantern" << "very strong";
+        QTest::newRow("classic") << false << "password1"
+                                 << "Vx7#qP2m!Lz9@wR4"
+                                 << "very strong";
+        QTest::newRow("Strong") << true << "summer2024"
+                                << "gravel mitten orbit lantern"
+                                << "very strong";
     }
 
     void meterFollowsTyping() {

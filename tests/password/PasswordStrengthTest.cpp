@@ -65,8 +65,8 @@ TEST(PasswordStrengthTest, GeneratedPasswordsAreNotWeakForTheirFormat) {
 
 TEST(PasswordStrengthTest, LevelBoundaries) {
     const std::pair<double, StrengthLevel> cases[] = {
-        {0, StrengthLevel::VeryWeak},    {24.9, StrengthLevel::VeryWeak}, {25, StrengthLevel::Weak},
-        {39.9, StrengthLevel::Weak},     {40, StrengthLevel::Fair},       {55, StrengthLevel::Strong},
+        {0, StrengthLevel::VeryWeak},    {24.9, StrengthLevel::VeryWeak},  {25, StrengthLevel::Weak},
+        {39.9, StrengthLevel::Weak},     {40, StrengthLevel::Fair},        {55, StrengthLevel::Strong},
         {70, StrengthLevel::VeryStrong}, {200, StrengthLevel::VeryStrong},
     };
     for (const auto& [bits, level] : cases)
