@@ -223,7 +223,16 @@ void PasswordDialog::updateState() {
         pnlNewPassword->setPassword(text);
         const bool generated = !pnlNewPassword->generatedPassword().isEmpty();
         chkSaveToKeyBox->setVisible(generated && chkSaveToKeyBox->property("offered").toBool());
+        fitHeight();
     }
+}
+
+// The box follows the rows under the fields: it grows when a warning that
+// wraps over lines appears, rather than cutting it off, and shrinks again.
+void PasswordDialog::fitHeight() {
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->heightForWidth(width()) : sizeHint().height();
+    if (needed != height()) resize(width(), needed);
 }
 
 void PasswordDialog::showPassword(bool shown) {

@@ -89,6 +89,7 @@ private:
     void updateState();
     void useGenerated(const QString& password);
     void useStrong();
+    void fitHeight();
     void showPassword(bool shown);
     void setChecking(bool checking);
     void checkFinished(const PasswordCheck::Result& result);
