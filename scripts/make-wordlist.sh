@@ -37,7 +37,7 @@ C
 cc -O2 "$work/rank.c" -o "$work/rank" -lzxcvbn
 
 # Words left out: insults, slurs and the like.
-unwanted='^(anal|anus|arse|bitch|bitches|bitchy|blowjob|boob|boobs|butt|butts|clit|cock|cocks|coon|coons|crap|cum|cunt|damn|dick|dicks|dildo|dyke|fag|faggot|fags|fart|fuck|fucked|fucker|fucking|fucks|gook|gay|hell|homo|hooker|hookers|horny|jerk|kike|kill|killed|killer|killing|kills|lesbian|milf|nazi|nazis|negro|nigga|nigger|orgasm|orgy|penis|piss|porn|porno|prick|pussy|rape|raped|rapist|retard|scum|semen|sex|sexy|shit|shits|shitty|slut|sluts|spic|suck|sucks|tits|titty|twat|vagina|whore|whores|wank|xxx)$'
+unwanted='^(anal|anus|arse|bitch|bitches|bitchy|blowjob|boob|boobs|butt|butts|clit|cock|cocks|coon|coons|crap|cum|cunt|damn|dick|dicks|dildo|dyke|fag|faggot|fags|fart|fuck|fucked|fucker|fucking|fucks|gook|gay|hell|homo|hooker|hookers|horny|jerk|kike|kill|killed|killer|killing|kills|lesbian|milf|nazi|nazis|negro|nigga|nigger|orgasm|orgy|penis|piss|pissed|pisses|porn|porno|prick|pussy|rape|raped|rapist|retard|scum|semen|sex|sexy|shit|shits|shitty|slut|sluts|spic|suck|sucks|tits|titty|twat|vagina|whore|whores|wank|xxx)$'
 
 LC_ALL=C grep -E '^[a-z]{4,8}$' "$words" | LC_ALL=C grep -Ev "$unwanted" | LC_ALL=C sort -u | "$work/rank" |
   LC_ALL=C sort -s -k1,1n | sed -n "1,${count}p" | cut -d' ' -f2 | LC_ALL=C sort >"$work/list"

@@ -171,6 +171,7 @@ void NewPasswordPanel::btnGenerateClick() {
     std::fill(made.text.begin(), made.text.end(), '\0');
     generatedBits_ = made.bits;
     edtGenerated->setText(text);
+    edtGenerated->setCursorPosition(0);  // its start in view, not its end
     for (QWidget* widget :
          {static_cast<QWidget*>(lblGenerated), static_cast<QWidget*>(edtGenerated), static_cast<QWidget*>(btnCopy)})
         widget->show();
