@@ -112,7 +112,8 @@ TEST(WeakPasswordWarning, OnlyForWeakPasswordsTypedOnTheTerminal) {
     const std::string strongPrompt = "password:(Max length:1024)";
     const std::string again = "Input password again:";
     const std::string boxPrompt = "Input  password:";
-    const std::string generated = password::generateCharacters(16).text;
+    // Random characters that zxcvbn finds no pattern in (about 99 bits).
+    const std::string strongClassic = "Vx7#qP2m!Lz9@wR4";
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -123,7 +124,7 @@ TEST(WeakPasswordWarning, OnlyForWeakPasswordsTypedOnTheTerminal) {
     };
     const std::vector<Row> rows = {
         {"lock, weak", {"lock", "a.txt"}, lockPrompt, "letmein1", classicWarning, "give --encryption 2"},
-        {"lock, generated", {"lock", "a.txt"}, lockPrompt, generated, "", ""},
+        {"lock, random characters", {"lock", "a.txt"}, lockPrompt, strongClassic, "", ""},
         {"self-unlock, weak", {"self-unlock", "a.txt"}, lockPrompt, "summer", classicWarning, "give --encryption 2"},
         {"lock Strong, weak",
          {"lock", "--encryption", "2", "a.txt"},
