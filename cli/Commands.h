@@ -18,5 +18,6 @@ void registerInfoCommand(CLI::App& app, Context& ctx);
 void registerCrushCommand(CLI::App& app, Context& ctx);
 void registerKeyboxCommand(CLI::App& app, Context& ctx);
 void registerSelfUnlockCommand(CLI::App& app, Context& ctx);
+void registerGeneratePasswordCommand(CLI::App& app, Context& ctx);
 
 }  // namespace kelvora::cli

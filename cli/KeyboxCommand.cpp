@@ -83,7 +83,7 @@ Secret trimmed(const Secret& typed, const char* emptyMessage) {
 // A new key box password: the two terminal entries are compared exactly as
 // typed, as the desktop dialog compares them, and the result is trimmed.
 Secret readNewKeyBoxPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
-    return trimmed(readNewPassword(options, prompt), kb::messages::NoPassword);
+    return trimmed(readNewPassword(options, prompt, KeyBoxUse), kb::messages::NoPassword);
 }
 
 // Opens the key box, held locked until the command ends, and checks its

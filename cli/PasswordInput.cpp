@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace kelvora::cli {
@@ -108,7 +109,18 @@ bool asksOnTerminal(const PasswordOptions& options) {
     return options.file.empty() && options.fd < 0;
 }
 
-Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt,
+std::string weakPasswordWarning(const Secret& typed, const NewPasswordUse& use) {
+    const password::Strength strength = password::estimateStrength(typed.str(), use.format);
+    if (!strength.weakForFormat) return {};
+    const bool classic = use.format == password::PasswordFormat::Classic;
+    return std::string("this password is weak for the ") + (classic ? "classic" : "Strong") +
+           " format: " + std::string(password::levelName(strength.level)) + ", about " +
+           std::to_string(std::lround(strength.bits)) + " bits of the " +
+           std::to_string(std::lround(password::safeBits(use.format))) + " it needs" +
+           (classic ? "; a classic file's check is fast, so billions of guesses a second can be tried" : "");
+}
+
+Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt, const NewPasswordUse& use,
                        const std::function<void(const Secret&)>& check) {
     Secret first = readPassword(options, prompt);
     if (check) check(first);
@@ -118,6 +130,8 @@ Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& pro
         throw CliError::usage(keybox::messages::NotSame,
                               "the two passwords typed differ; nothing was written, try again");
     }
+    const std::string warning = weakPasswordWarning(first, use);
+    if (!warning.empty()) Context().warning(warning, std::string(use.hint));
     return first;
 }
 
@@ -128,7 +142,8 @@ Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& p
 }
 
 Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
-    return readNewPassword(options, prompt, strong ? checkStrongLength : checkBatchLength);
+    return readNewPassword(options, prompt, strong ? StrongFileUse : ClassicFileUse,
+                           strong ? checkStrongLength : checkBatchLength);
 }
 
 }  // namespace kelvora::cli

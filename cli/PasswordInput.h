@@ -2,6 +2,7 @@
 
 #include "cli/Secret.h"
 #include "core/locked/LockedErrors.h"
+#include "core/password/PasswordStrength.h"
 #include "core/strong/StrongErrors.h"
 #include "keybox/KeyBoxErrors.h"
 
@@ -38,6 +39,26 @@ inline constexpr PasswordPrompt StrongUnlockPasswordPrompt{locked::messages::Fil
 // entries differ: the texts of the desktop program's password dialog.
 inline constexpr PasswordPrompt AgainPasswordPrompt{"", keybox::messages::AgainLabel};
 
+// What a new password will protect: the format it is judged for, and the
+// way to a stronger one, told when a password typed on the terminal is weak.
+struct NewPasswordUse {
+    password::PasswordFormat format;
+    std::string_view hint;
+};
+
+inline constexpr NewPasswordUse ClassicFileUse{
+    password::PasswordFormat::Classic,
+    "give --encryption 2 (Strong, for long passwords and far slower to guess), or use one from "
+    "'kelvora-cli generate-password --chars 16'"};
+inline constexpr NewPasswordUse StrongFileUse{password::PasswordFormat::Strong,
+                                              "use one from 'kelvora-cli generate-password'"};
+inline constexpr NewPasswordUse KeyBoxUse{password::PasswordFormat::Classic,
+                                          "use one from 'kelvora-cli generate-password --chars 16'"};
+
+// "this password is weak for ..." when `typed` is weak for `use`'s format,
+// else empty.
+std::string weakPasswordWarning(const Secret& typed, const NewPasswordUse& use);
+
 // Adds --password-file and --password-fd to a command.
 void addPasswordOptions(CLI::App& command, PasswordOptions& options);
 
@@ -54,8 +75,10 @@ bool asksOnTerminal(const PasswordOptions& options);
 // read once: a script cannot mistype. On the terminal it is asked twice and
 // the two entries must be the same bytes, else CliError (exit 2) "not same!"
 // before anything is written. `check` (may be empty) runs on the first
-// entry, so that a password of the wrong length is refused at once.
-Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt,
+// entry, so that a password of the wrong length is refused at once. A typed
+// password that is weak for `use` is taken with a warning on stderr: the
+// user may have reasons (a file shared with someone who must type it).
+Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt, const NewPasswordUse& use,
                        const std::function<void(const Secret&)>& check = {});
 
 // The password of an unlock batch: 1 to 16 bytes, else CliError (exit 2)

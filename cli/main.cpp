@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     registerCrushCommand(app, ctx);
     registerKeyboxCommand(app, ctx);
     registerSelfUnlockCommand(app, ctx);
+    registerGeneratePasswordCommand(app, ctx);
 
     for (CLI::App* command : app.get_subcommands({})) {
         if (command->get_footer().empty()) command->footer(ExitCodesFooter);

@@ -30,7 +30,7 @@ _kelvora_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --encryption | --compression | --password-file | --password-fd | --file | --new-password-file | --for | \
-                -o | --output | --name)
+                -o | --output | --name | --words | --chars)
                 ((i++))
                 ;;
             -*) ;;
@@ -65,7 +65,7 @@ _kelvora_cli() {
             _kelvora_cli_files '*.kvr'
             return
             ;;
-        --password-fd | --name)
+        --password-fd | --name | --words | --chars)
             return
             ;;
     esac
@@ -78,6 +78,7 @@ _kelvora_cli() {
         unlock) options='-h --help --password-file --password-fd --overwrite --rename --stdout' ;;
         info) options='-h --help' ;;
         crush) options='-h --help -y --yes --all-links --folders' ;;
+        generate-password) options='-h --help --words --chars' ;;
         keybox)
             options='-h --help --file --password-file --password-fd'
             case $keybox in
@@ -92,7 +93,7 @@ _kelvora_cli() {
     fi
 
     case $command in
-        '') COMPREPLY=($(compgen -W 'lock unlock info self-unlock crush keybox' -- "$cur")) ;;
+        '') COMPREPLY=($(compgen -W 'lock unlock info self-unlock crush keybox generate-password' -- "$cur")) ;;
         lock | self-unlock | crush) _kelvora_cli_files ;;
         unlock | info) _kelvora_cli_files '*.kvr' '*.run' '*.exe' ;;
         keybox)

@@ -1,7 +1,7 @@
 # fish completion for kelvora-cli: commands, options and their values, locked
 # files (*.kvr) for unlock and info, any file for the commands that take files.
 
-set -l commands lock unlock info self-unlock crush keybox
+set -l commands lock unlock info self-unlock crush keybox generate-password
 set -l keybox_commands init list show add set delete passwd
 
 function __kelvora_cli_locked_files
@@ -26,6 +26,7 @@ complete -c kelvora-cli -n "not __fish_seen_subcommand_from $commands" -a info -
 complete -c kelvora-cli -n "not __fish_seen_subcommand_from $commands" -a self-unlock -d 'Make self-unlocking programs'
 complete -c kelvora-cli -n "not __fish_seen_subcommand_from $commands" -a crush -d 'Overwrite files three times, then delete them'
 complete -c kelvora-cli -n "not __fish_seen_subcommand_from $commands" -a keybox -d 'Keep password notes in the key box'
+complete -c kelvora-cli -n "not __fish_seen_subcommand_from $commands" -a generate-password -d 'Print a new random password and how strong it is'
 
 # Files: any file for lock, self-unlock and crush; locked files for unlock and info.
 complete -c kelvora-cli -n "__fish_seen_subcommand_from lock self-unlock crush" -F
@@ -48,3 +49,7 @@ complete -c kelvora-cli -n "__fish_seen_subcommand_from unlock" -l stdout -d 'Wr
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -l file -r -F -d 'The key box file'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -a "$keybox_commands"
 complete -c kelvora-cli -n "__fish_seen_subcommand_from passwd" -l new-password-file -r -F -d 'Read the new password from this file'
+
+# generate-password: a passphrase of N words, or N characters.
+complete -c kelvora-cli -n "__fish_seen_subcommand_from generate-password" -l words -x -d 'A passphrase of N words (default 6)'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from generate-password" -l chars -x -d 'N random characters (16 for classic files)'

@@ -117,6 +117,12 @@
         <translation>Die Schlüsselbox kann nicht geöffnet werden.
 %1</translation>
     </message>
+    <message>
+        <source>The password cannot be saved in the key box.
+%1</source>
+        <translation>Das Passwort kann nicht in der Schlüsselbox gespeichert werden.
+%1</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>
@@ -664,6 +670,85 @@
     </message>
 </context>
 <context>
+    <name>NewPasswordPanel</name>
+    <message>
+        <source>very weak</source>
+        <translation>sehr schwach</translation>
+    </message>
+    <message>
+        <source>weak</source>
+        <translation>schwach</translation>
+    </message>
+    <message>
+        <source>fair</source>
+        <translation>mittel</translation>
+    </message>
+    <message>
+        <source>strong</source>
+        <translation>stark</translation>
+    </message>
+    <message>
+        <source>very strong</source>
+        <translation>sehr stark</translation>
+    </message>
+    <message>
+        <source>Password strength</source>
+        <translation>Passwortstärke</translation>
+    </message>
+    <message>
+        <source>&amp;Generate</source>
+        <translation>&amp;Erzeugen</translation>
+    </message>
+    <message>
+        <source>Make a password from the system&apos;s randomness and put it in both fields</source>
+        <translation>Ein Passwort aus dem Zufall des Systems erzeugen und in beide Felder eintragen</translation>
+    </message>
+    <message>
+        <source>Use &amp;Strong (Encryption 2) for these files</source>
+        <translation>&amp;Stark (Verschlüsselung 2) für diese Dateien verwenden</translation>
+    </message>
+    <message>
+        <source>Generated:</source>
+        <translation>Erzeugt:</translation>
+    </message>
+    <message>
+        <source>Generated password</source>
+        <translation>Erzeugtes Passwort</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the password to the clipboard; it is cleared again after 30 seconds</source>
+        <translation>Das Passwort in die Zwischenablage kopieren; sie wird nach 30 Sekunden wieder geleert</translation>
+    </message>
+    <message>
+        <source>Strength: nothing typed yet</source>
+        <translation>Stärke: noch nichts eingegeben</translation>
+    </message>
+    <message>
+        <source>Strength: %1 (about %2 bits)</source>
+        <translation>Stärke: %1 (etwa %2 Bit)</translation>
+    </message>
+    <message>
+        <source>Weak for the classic format: it uses at most 16 bytes of the password and checks a guess so fast that billions can be tried a second.</source>
+        <translation>Schwach für das klassische Format: Es nutzt höchstens 16 Bytes des Passworts und prüft einen Versuch so schnell, dass Milliarden pro Sekunde möglich sind.</translation>
+    </message>
+    <message>
+        <source>Strong (Encryption 2) takes long passwords and makes every guess slow.</source>
+        <translation>Stark (Verschlüsselung 2) nimmt lange Passwörter und macht jeden Versuch langsam.</translation>
+    </message>
+    <message>
+        <source>Press Generate for 16 random characters.</source>
+        <translation>Mit „Erzeugen“ erhalten Sie 16 zufällige Zeichen.</translation>
+    </message>
+    <message>
+        <source>Weak: a password this easy to guess protects little. Take a longer one, or press Generate.</source>
+        <translation>Schwach: Ein so leicht zu erratendes Passwort schützt wenig. Nehmen Sie ein längeres oder drücken Sie „Erzeugen“.</translation>
+    </message>
+</context>
+<context>
     <name>PasswordDialog</name>
     <message>
         <source>%1 files</source>
@@ -692,6 +777,10 @@
     <message>
         <source>1 to %1 bytes.</source>
         <translation>1 bis %1 Bytes.</translation>
+    </message>
+    <message>
+        <source>Save the generated password in the key box as &quot;%1&quot;</source>
+        <translation>Das erzeugte Passwort in der Schlüsselbox als „%1“ speichern</translation>
     </message>
 </context>
 <context>

@@ -117,6 +117,12 @@
         <translation>No se puede abrir la caja de claves.
 %1</translation>
     </message>
+    <message>
+        <source>The password cannot be saved in the key box.
+%1</source>
+        <translation>No se puede guardar la contraseña en la caja de claves.
+%1</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>
@@ -664,6 +670,85 @@
     </message>
 </context>
 <context>
+    <name>NewPasswordPanel</name>
+    <message>
+        <source>very weak</source>
+        <translation>muy débil</translation>
+    </message>
+    <message>
+        <source>weak</source>
+        <translation>débil</translation>
+    </message>
+    <message>
+        <source>fair</source>
+        <translation>aceptable</translation>
+    </message>
+    <message>
+        <source>strong</source>
+        <translation>fuerte</translation>
+    </message>
+    <message>
+        <source>very strong</source>
+        <translation>muy fuerte</translation>
+    </message>
+    <message>
+        <source>Password strength</source>
+        <translation>Fortaleza de la contraseña</translation>
+    </message>
+    <message>
+        <source>&amp;Generate</source>
+        <translation>&amp;Generar</translation>
+    </message>
+    <message>
+        <source>Make a password from the system&apos;s randomness and put it in both fields</source>
+        <translation>Crear una contraseña con la aleatoriedad del sistema y ponerla en ambos campos</translation>
+    </message>
+    <message>
+        <source>Use &amp;Strong (Encryption 2) for these files</source>
+        <translation>Usar &amp;Fuerte (cifrado 2) para estos archivos</translation>
+    </message>
+    <message>
+        <source>Generated:</source>
+        <translation>Generada:</translation>
+    </message>
+    <message>
+        <source>Generated password</source>
+        <translation>Contraseña generada</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copiar</translation>
+    </message>
+    <message>
+        <source>Copy the password to the clipboard; it is cleared again after 30 seconds</source>
+        <translation>Copiar la contraseña al portapapeles; se vacía de nuevo a los 30 segundos</translation>
+    </message>
+    <message>
+        <source>Strength: nothing typed yet</source>
+        <translation>Fortaleza: aún no se ha escrito nada</translation>
+    </message>
+    <message>
+        <source>Strength: %1 (about %2 bits)</source>
+        <translation>Fortaleza: %1 (unos %2 bits)</translation>
+    </message>
+    <message>
+        <source>Weak for the classic format: it uses at most 16 bytes of the password and checks a guess so fast that billions can be tried a second.</source>
+        <translation>Débil para el formato clásico: usa como mucho 16 bytes de la contraseña y comprueba cada intento tan rápido que se pueden probar miles de millones por segundo.</translation>
+    </message>
+    <message>
+        <source>Strong (Encryption 2) takes long passwords and makes every guess slow.</source>
+        <translation>Fuerte (cifrado 2) admite contraseñas largas y hace lento cada intento.</translation>
+    </message>
+    <message>
+        <source>Press Generate for 16 random characters.</source>
+        <translation>Pulse Generar para obtener 16 caracteres aleatorios.</translation>
+    </message>
+    <message>
+        <source>Weak: a password this easy to guess protects little. Take a longer one, or press Generate.</source>
+        <translation>Débil: una contraseña tan fácil de adivinar protege poco. Use una más larga o pulse Generar.</translation>
+    </message>
+</context>
+<context>
     <name>PasswordDialog</name>
     <message>
         <source>%1 files</source>
@@ -692,6 +777,10 @@
     <message>
         <source>1 to %1 bytes.</source>
         <translation>De 1 a %1 bytes.</translation>
+    </message>
+    <message>
+        <source>Save the generated password in the key box as &quot;%1&quot;</source>
+        <translation>Guardar la contraseña generada en la caja de claves como «%1»</translation>
     </message>
 </context>
 <context>

@@ -117,6 +117,12 @@
         <translation>Impossible d’ouvrir le coffre à clés.
 %1</translation>
     </message>
+    <message>
+        <source>The password cannot be saved in the key box.
+%1</source>
+        <translation>Impossible d’enregistrer le mot de passe dans le coffre à clés.
+%1</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>
@@ -664,6 +670,85 @@
     </message>
 </context>
 <context>
+    <name>NewPasswordPanel</name>
+    <message>
+        <source>very weak</source>
+        <translation>très faible</translation>
+    </message>
+    <message>
+        <source>weak</source>
+        <translation>faible</translation>
+    </message>
+    <message>
+        <source>fair</source>
+        <translation>moyen</translation>
+    </message>
+    <message>
+        <source>strong</source>
+        <translation>fort</translation>
+    </message>
+    <message>
+        <source>very strong</source>
+        <translation>très fort</translation>
+    </message>
+    <message>
+        <source>Password strength</source>
+        <translation>Robustesse du mot de passe</translation>
+    </message>
+    <message>
+        <source>&amp;Generate</source>
+        <translation>&amp;Générer</translation>
+    </message>
+    <message>
+        <source>Make a password from the system&apos;s randomness and put it in both fields</source>
+        <translation>Créer un mot de passe à partir de l’aléa du système et le placer dans les deux champs</translation>
+    </message>
+    <message>
+        <source>Use &amp;Strong (Encryption 2) for these files</source>
+        <translation>Utiliser &amp;Fort (chiffrement 2) pour ces fichiers</translation>
+    </message>
+    <message>
+        <source>Generated:</source>
+        <translation>Généré :</translation>
+    </message>
+    <message>
+        <source>Generated password</source>
+        <translation>Mot de passe généré</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copier</translation>
+    </message>
+    <message>
+        <source>Copy the password to the clipboard; it is cleared again after 30 seconds</source>
+        <translation>Copier le mot de passe dans le presse-papiers ; il est vidé au bout de 30 secondes</translation>
+    </message>
+    <message>
+        <source>Strength: nothing typed yet</source>
+        <translation>Robustesse : rien de saisi</translation>
+    </message>
+    <message>
+        <source>Strength: %1 (about %2 bits)</source>
+        <translation>Robustesse : %1 (environ %2 bits)</translation>
+    </message>
+    <message>
+        <source>Weak for the classic format: it uses at most 16 bytes of the password and checks a guess so fast that billions can be tried a second.</source>
+        <translation>Faible pour le format classique : il n’utilise que 16 octets du mot de passe au plus et vérifie un essai si vite que des milliards peuvent être tentés par seconde.</translation>
+    </message>
+    <message>
+        <source>Strong (Encryption 2) takes long passwords and makes every guess slow.</source>
+        <translation>Fort (chiffrement 2) accepte les longs mots de passe et rend chaque essai lent.</translation>
+    </message>
+    <message>
+        <source>Press Generate for 16 random characters.</source>
+        <translation>Appuyez sur Générer pour obtenir 16 caractères aléatoires.</translation>
+    </message>
+    <message>
+        <source>Weak: a password this easy to guess protects little. Take a longer one, or press Generate.</source>
+        <translation>Faible : un mot de passe aussi facile à deviner protège peu. Prenez-en un plus long, ou appuyez sur Générer.</translation>
+    </message>
+</context>
+<context>
     <name>PasswordDialog</name>
     <message>
         <source>%1 files</source>
@@ -692,6 +777,10 @@
     <message>
         <source>1 to %1 bytes.</source>
         <translation>De 1 à %1 octets.</translation>
+    </message>
+    <message>
+        <source>Save the generated password in the key box as &quot;%1&quot;</source>
+        <translation>Enregistrer le mot de passe généré dans le coffre à clés sous « %1 »</translation>
     </message>
 </context>
 <context>

@@ -117,6 +117,12 @@
         <translation>无法打开密码箱。
 %1</translation>
     </message>
+    <message>
+        <source>The password cannot be saved in the key box.
+%1</source>
+        <translation>无法将密码保存到密码箱。
+%1</translation>
+    </message>
 </context>
 <context>
     <name>Messages</name>
@@ -664,6 +670,85 @@
     </message>
 </context>
 <context>
+    <name>NewPasswordPanel</name>
+    <message>
+        <source>very weak</source>
+        <translation>非常弱</translation>
+    </message>
+    <message>
+        <source>weak</source>
+        <translation>弱</translation>
+    </message>
+    <message>
+        <source>fair</source>
+        <translation>中等</translation>
+    </message>
+    <message>
+        <source>strong</source>
+        <translation>强</translation>
+    </message>
+    <message>
+        <source>very strong</source>
+        <translation>非常强</translation>
+    </message>
+    <message>
+        <source>Password strength</source>
+        <translation>密码强度</translation>
+    </message>
+    <message>
+        <source>&amp;Generate</source>
+        <translation>生成(&amp;G)</translation>
+    </message>
+    <message>
+        <source>Make a password from the system&apos;s randomness and put it in both fields</source>
+        <translation>用系统随机数生成密码并填入两个输入框</translation>
+    </message>
+    <message>
+        <source>Use &amp;Strong (Encryption 2) for these files</source>
+        <translation>对这些文件使用强加密（加密 2）(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Generated:</source>
+        <translation>已生成：</translation>
+    </message>
+    <message>
+        <source>Generated password</source>
+        <translation>生成的密码</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>复制(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Copy the password to the clipboard; it is cleared again after 30 seconds</source>
+        <translation>将密码复制到剪贴板；30 秒后自动清除</translation>
+    </message>
+    <message>
+        <source>Strength: nothing typed yet</source>
+        <translation>强度：尚未输入</translation>
+    </message>
+    <message>
+        <source>Strength: %1 (about %2 bits)</source>
+        <translation>强度：%1（约 %2 位）</translation>
+    </message>
+    <message>
+        <source>Weak for the classic format: it uses at most 16 bytes of the password and checks a guess so fast that billions can be tried a second.</source>
+        <translation>对经典格式来说太弱：它最多只使用密码的前 16 个字节，且验证一次猜测极快，每秒可尝试数十亿次。</translation>
+    </message>
+    <message>
+        <source>Strong (Encryption 2) takes long passwords and makes every guess slow.</source>
+        <translation>强加密（加密 2）支持长密码，并使每次猜测都很慢。</translation>
+    </message>
+    <message>
+        <source>Press Generate for 16 random characters.</source>
+        <translation>按“生成”可得到 16 个随机字符。</translation>
+    </message>
+    <message>
+        <source>Weak: a password this easy to guess protects little. Take a longer one, or press Generate.</source>
+        <translation>弱：这么容易猜到的密码几乎起不到保护作用。请换一个更长的，或按“生成”。</translation>
+    </message>
+</context>
+<context>
     <name>PasswordDialog</name>
     <message>
         <source>%1 files</source>
@@ -692,6 +777,10 @@
     <message>
         <source>1 to %1 bytes.</source>
         <translation>1 到 %1 个字节。</translation>
+    </message>
+    <message>
+        <source>Save the generated password in the key box as &quot;%1&quot;</source>
+        <translation>将生成的密码以“%1”为名保存到密码箱</translation>
     </message>
 </context>
 <context>

@@ -18,6 +18,8 @@
 #include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
 #include "app/common/FilePaths.h"
+#include "app/common/NewPasswordPanel.h"
+#include "core/strong/StrongErrors.h"
 
 namespace kelvora::app {
 
@@ -105,6 +107,17 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    const bool confirm = purpose == Purpose::NewPassword;
+    if (confirm) {
+        pnlNewPassword = new NewPasswordPanel(
+            maxBytes > 16 ? password::PasswordFormat::Strong : password::PasswordFormat::Classic, this);
+        connect(pnlNewPassword, &NewPasswordPanel::generated, this, &PasswordDialog::useGenerated);
+        connect(pnlNewPassword, &NewPasswordPanel::switchToStrong, this, &PasswordDialog::useStrong);
+        chkSaveToKeyBox = new QCheckBox(this);
+        chkSaveToKeyBox->setObjectName(QStringLiteral("chkSaveToKeyBox"));
+        chkSaveToKeyBox->hide();
+    }
+
     auto* form = new QFormLayout;
     form->addRow(lblPrompt, edtPassword);
     form->addRow(lblConfirm, edtConfirm);
@@ -113,12 +126,15 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     layout->addWidget(lblSubject);
     layout->addLayout(form);
     layout->addWidget(lblHint);
+    if (pnlNewPassword) {
+        layout->addWidget(pnlNewPassword);
+        layout->addWidget(chkSaveToKeyBox);
+    }
     layout->addWidget(barChecking);
     layout->addWidget(frmNotice);
     layout->addStretch();
     layout->addWidget(buttons);
 
-    const bool confirm = purpose == Purpose::NewPassword;
     lblConfirm->setVisible(confirm);
     edtConfirm->setVisible(confirm);
 
@@ -131,12 +147,49 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     // buttons) and for the subject line.
     const QFontMetrics metrics(font());
     const int captionWidth = metrics.horizontalAdvance(caption) + 160;
-    setMinimumWidth(std::max({360, captionWidth, lblSubject->sizeHint().width() + 40}));
+    setMinimumWidth(std::max({pnlNewPassword ? 440 : 360, captionWidth, lblSubject->sizeHint().width() + 40}));
     edtPassword->setFocus();
 }
 
 QString PasswordDialog::password() const {
     return edtPassword->text();
+}
+
+void PasswordDialog::offerStrong() {
+    if (pnlNewPassword) pnlNewPassword->offerStrong(true);
+    updateState();
+}
+
+void PasswordDialog::offerKeyBoxSave(const QString& name) {
+    if (!chkSaveToKeyBox) return;
+    chkSaveToKeyBox->setText(
+        QCoreApplication::translate("PasswordDialog", "Save the generated password in the key box as \"%1\"")
+            .arg(name));
+    chkSaveToKeyBox->setProperty("offered", true);
+    updateState();
+}
+
+bool PasswordDialog::saveToKeyBox() const {
+    return chkSaveToKeyBox && !chkSaveToKeyBox->isHidden() && chkSaveToKeyBox->isChecked() &&
+           !pnlNewPassword->generatedPassword().isEmpty();
+}
+
+// Generate fills both fields, so that what was made is what is taken.
+void PasswordDialog::useGenerated(const QString& password) {
+    if (password.toUtf8().size() > maxBytes_) return;  // cannot happen: Generate fits the format
+    edtPassword->setText(password);
+    edtConfirm->setText(password);
+}
+
+// The batch is written in Kelvora 2, whose passwords may be up to 1024 bytes.
+void PasswordDialog::useStrong() {
+    strongChosen_ = true;
+    maxBytes_ = qsizetype(strong::MaxStrongPasswordBytes);
+    lblPrompt->setText(QCoreApplication::translate("PasswordDialog", "password:(Max length:%1)").arg(maxBytes_));
+    pnlNewPassword->setFormat(password::PasswordFormat::Strong);
+    pnlNewPassword->offerStrong(false);
+    updateState();
+    edtPassword->setFocus();
 }
 
 void PasswordDialog::setNotice(const QString& text) {
@@ -166,6 +219,20 @@ void PasswordDialog::updateState() {
     } else {
         lblHint->setText(QCoreApplication::translate("PasswordDialog", "1 to %1 bytes.").arg(maxBytes_));
     }
+    if (pnlNewPassword) {
+        pnlNewPassword->setPassword(text);
+        const bool generated = !pnlNewPassword->generatedPassword().isEmpty();
+        chkSaveToKeyBox->setVisible(generated && chkSaveToKeyBox->property("offered").toBool());
+        fitHeight();
+    }
+}
+
+// The box follows the rows under the fields: it grows when a warning that
+// wraps over lines appears, rather than cutting it off, and shrinks again.
+void PasswordDialog::fitHeight() {
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->heightForWidth(width()) : sizeHint().height();
+    if (needed != height()) resize(width(), needed);
 }
 
 void PasswordDialog::showPassword(bool shown) {
@@ -204,6 +271,7 @@ void PasswordDialog::setChecking(bool checking) {
     edtPassword->setReadOnly(checking);
     edtConfirm->setReadOnly(checking);
     chkShow->setEnabled(!checking);
+    if (pnlNewPassword) pnlNewPassword->setEnabled(!checking);
     if (checking) {
         btnOk->setEnabled(false);
         lblHint->setText(ui(messages::CheckingPassword));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/common/PasswordCheck.h"
+#include "core/password/PasswordStrength.h"
 
 class QCheckBox;
 class QDialogButtonBox;
@@ -19,6 +20,8 @@ class QPushButton;
 
 namespace kelvora::app {
 
+class NewPasswordPanel;
+
 // The password box of the file commands. It names what it is for (the file,
 // or "3 files"); a new password (Lock, Self Unlock) is typed twice. OK is
 // enabled only while the password is 1 to maxBytes bytes (and both boxes agree),
@@ -26,6 +29,9 @@ namespace kelvora::app {
 // With a check set, OK first checks the password against the file on a
 // thread of its own, with a busy bar and Cancel; a wrong password is told
 // ("Password Error!") and the box stays for another try.
+// A new password's box shows how strong it is for its format (classic up to
+// 16 bytes, Strong beyond) and can generate one, which the user may have
+// saved in the key box.
 class PasswordDialog : public QDialog {
     Q_OBJECT
 
@@ -36,6 +42,17 @@ public:
                    qsizetype maxBytes = 16);
 
     QString password() const;
+
+    // A new password: offers to write this batch in Strong (Encryption 2)
+    // while the typed password is weak for the classic format.
+    void offerStrong();
+    // Whether the user took that offer.
+    bool strongChosen() const { return strongChosen_; }
+    // A new password: the name a generated password is saved under in the
+    // key box when the user ticks the box that offers it.
+    void offerKeyBoxSave(const QString& name);
+    // Whether the accepted password is a generated one to save in the key box.
+    bool saveToKeyBox() const;
 
     // A line over the buttons that the user must not miss (a file stored
     // without encryption).
@@ -66,8 +83,13 @@ private:
     QLabel* lblNotice = nullptr;
     QProgressBar* barChecking = nullptr;
     QPushButton* btnOk = nullptr;
+    NewPasswordPanel* pnlNewPassword = nullptr;  // a new password's only
+    QCheckBox* chkSaveToKeyBox = nullptr;
 
     void updateState();
+    void useGenerated(const QString& password);
+    void useStrong();
+    void fitHeight();
     void showPassword(bool shown);
     void setChecking(bool checking);
     void checkFinished(const PasswordCheck::Result& result);
@@ -78,6 +100,7 @@ private:
     std::function<void()> stop_;
     PasswordCheck::Dropped dropped_;
     PasswordCheck* running_ = nullptr;
+    bool strongChosen_ = false;
 };
 
 }  // namespace kelvora::app

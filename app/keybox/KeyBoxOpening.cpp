@@ -2,9 +2,12 @@
 
 #include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
+#include "app/common/FilePaths.h"
 #include "app/keybox/TfrmBox.h"
 #include "app/keybox/TfrmPwd.h"
 #include "core/config/SysConfig.h"
+#include "core/locked/PathRules.h"
+#include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxFile.h"
 #include "keybox/KeyBoxPassword.h"
@@ -15,6 +18,7 @@
 #include <QPushButton>
 
 #include <optional>
+#include <string>
 
 namespace kelvora::app {
 namespace {
@@ -28,6 +32,7 @@ QString askFirstPassword(QWidget* parent) {
     TfrmPwd dialog(parent);
     dialog.setWindowTitle(ui(kb::messages::InitTitle));
     dialog.Mode = QStringLiteral("INIT");
+    dialog.showStrength();
     dialog.exec();
     return dialog.Password;
 }
@@ -83,7 +88,49 @@ void showKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const 
     window.exec();
 }
 
+// `name`, or the first of "name 2", "name 3", ... that the box does not
+// hold; each cut to the bytes a name may have.
+std::string freeName(kb::KeyBox& box, const std::string& name) {
+    if (!box.contains(name)) return name;
+    for (int number = 2;; ++number) {
+        const std::string suffix = " " + std::to_string(number);
+        const std::string candidate = locked::cutUtf8(name, kb::MaxNameBytes - suffix.size()) + suffix;
+        if (!box.contains(candidate)) return candidate;
+    }
+}
+
 }  // namespace
+
+QString keyBoxNameFor(const QString& file) {
+    const std::string name = locked::namePart(file.toUtf8().toStdString());
+    return QString::fromStdString(locked::cutUtf8(name, kb::MaxNameBytes));
+}
+
+bool saveInKeyBox(QWidget* parent, const QString& name, const QString& password) {
+    return saveInKeyBox(parent, config::SysConfig.KeyBoxFile, config::SysConfig.ScrambleTable, name, password);
+}
+
+bool saveInKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const crypto::ScrambleTable& table,
+                  const QString& name, const QString& password) {
+    try {
+        const std::optional<kb::KeyBoxRecord> first = readPasswordRecord(parent, keyBoxFile);
+        if (!first) return false;
+        const QString boxPassword = askPassword(parent, *first);
+        if (boxPassword.isEmpty()) return false;
+        kb::KeyBox box(keyBoxFile, table);
+        if (!box.unlock(boxPassword.toStdString())) throw kb::EKeyBoxPasswordError();
+        const std::string item = freeName(box, name.toStdString());
+        box.add(item);
+        box.setText(item, password.toStdString());
+        box.close();
+        return true;
+    } catch (const std::exception& error) {
+        showError(parent,
+                  QCoreApplication::translate("KeyBoxOpening", "The password cannot be saved in the key box.\n%1")
+                      .arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+}
 
 void openKeyBox(QWidget* parent) {
     openKeyBox(parent, config::SysConfig.KeyBoxFile, config::SysConfig.ScrambleTable);

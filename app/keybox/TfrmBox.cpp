@@ -1,6 +1,7 @@
 #include "app/keybox/TfrmBox.h"
 
 #include "app/common/AppMessages.h"
+#include "app/common/Clipboard.h"
 #include "app/common/Dialogs.h"
 #include "app/common/Icons.h"
 #include "app/keybox/KeyBoxItemDelegate.h"
@@ -8,7 +9,6 @@
 #include "keybox/KeyBoxErrors.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelvora::app {
@@ -389,17 +388,9 @@ bool TfrmBox::saveShownText() {
     }
 }
 
-// Password-manager habit: the copy does not stay on the clipboard. The
-// clearing outlives this window, and leaves alone whatever was copied since.
 void TfrmBox::btnCopyClick() {
     if (ShownItemIndex < 0) return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString copied = mmoPwd->toPlainText();
-    clipboard->setText(copied);
-    QTimer::singleShot(clipboardClearMs, QCoreApplication::instance(), [copied] {
-        QClipboard* board = QGuiApplication::clipboard();
-        if (board->text() == copied) board->clear();
-    });
+    copySecret(mmoPwd->toPlainText(), clipboardClearMs);
 }
 
 void TfrmBox::filterList(const QString& filter) {

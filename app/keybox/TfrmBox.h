@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/Clipboard.h"
 #include "core/crypto/Scramble.h"
 #include "keybox/KeyBox.h"
 
@@ -38,7 +39,7 @@ public:
     // text could not be stored).
     bool checkIsChange();
     // How long a note copied to the clipboard stays there.
-    int clipboardClearMs = 30000;
+    int clipboardClearMs = ClipboardClearMs;
     // Records of the file that could not be read whole when it was opened.
     bool hasDamagedRecords() const noexcept { return damaged_; }
 

@@ -2,6 +2,7 @@
 
 #include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
+#include "app/common/NewPasswordPanel.h"
 #include "app/keybox/Utf8LengthValidator.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
@@ -80,6 +81,17 @@ TfrmPwd::TfrmPwd(QWidget* parent)
     buttons->addWidget(btnCacel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
+    // The key box's password is a classic one: 16 bytes at most, the key
+    // made of them.
+    pnlNewPassword = new NewPasswordPanel(password::PasswordFormat::Classic, this);
+    pnlNewPassword->setMinimumWidth(360);
+    pnlNewPassword->hide();
+    connect(pnlNewPassword, &NewPasswordPanel::generated, this, [this](const QString& password) {
+        edt1->setText(password);
+        edt2->setText(password);
+    });
+    connect(edt1, &QLineEdit::textChanged, pnlNewPassword, &NewPasswordPanel::setPassword);
+    layout->addWidget(pnlNewPassword);
     layout->addStretch();
     layout->addLayout(buttons);
     // Fixed size that follows the rows the caller shows.
@@ -173,6 +185,10 @@ void TfrmPwd::keyPressEvent(QKeyEvent* event) {
 void TfrmPwd::showOldPassword() {
     lblOldpwd->show();
     edtOldPwd->show();
+}
+
+void TfrmPwd::showStrength() {
+    pnlNewPassword->show();
 }
 
 void TfrmPwd::hideConfirmation() {

@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace kelvora::app {
 
+class NewPasswordPanel;
+
 // The key box password dialog, in three uses: setting the first password
 // (Mode "INIT"), opening the key box (Mode "PASS", the confirmation row
 // hidden) and changing the password (Mode "INIT" with the old-password row
@@ -32,6 +34,8 @@ public:
     // password asked once).
     void showOldPassword();
     void hideConfirmation();
+    // A new password (Mode "INIT"): how strong it is, and Generate.
+    void showStrength();
 
     // Checked when ok is pressed, before the dialog closes: a password it
     // refuses is told with `refusal` ("password Error !"), and the dialog
@@ -60,6 +64,7 @@ private:
     QCheckBox* chkShow;
     QPushButton* btnOk;
     QPushButton* btnCacel;
+    NewPasswordPanel* pnlNewPassword = nullptr;
 
     void FormCreate();
     QLineEdit* addPasswordEdit();

@@ -10,6 +10,7 @@
 #include "app/common/FilePaths.h"
 #include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/strong/StrongFormat.h"
 #include "crusher/CrushFolder.h"
 #include "crusher/CrushRun.h"
 
@@ -126,14 +127,15 @@ bool BatchSession::busy() const {
     return runner().busy();
 }
 
-bool BatchSession::start(Kind kind, const QStringList& files, const QString& password, locked::FileWorker worker) {
+bool BatchSession::start(Kind kind, const QStringList& files, const QString& password, locked::FileWorker worker,
+                         bool strong) {
     locked::BatchJob job;
     job.WorkList.reserve(static_cast<std::size_t>(files.size()));
     for (const QString& file : files)
         job.WorkList.push_back(nativePath(file));
     job.BatchPassword = password.toStdString();
     job.worker = std::move(worker);
-    return startJob(kind, std::move(job));
+    return startJob(kind, std::move(job), strong);
 }
 
 bool BatchSession::startCrush(const QStringList& files) {
@@ -155,13 +157,14 @@ bool BatchSession::startCrushFolders(const QStringList& folders) {
     return startJob(Kind::CrushFolders, std::move(job));
 }
 
-bool BatchSession::startJob(Kind kind, locked::BatchJob job) {
+bool BatchSession::startJob(Kind kind, locked::BatchJob job, bool strong) {
     if (runner().busy()) return false;
     kind_ = kind;
     batchSize_ = static_cast<int>(job.WorkList.size());
     asking_ = true;
     choiceForAll_.reset();
     job.settings = config::SysConfig;
+    if (strong) job.settings.Encryption = std::to_string(strong::StrongEncryption);
     // Both run on the worker thread, which waits for the answer.
     job.callbacks.onConflict = [this](const locked::OutputConflict& conflict) { return answerConflict(conflict); };
     job.callbacks.onPasswordError = [this](const std::string& message) { showPasswordError(message); };

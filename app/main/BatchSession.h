@@ -62,9 +62,10 @@ public:
     // The runner is busy from start() until collect().
     bool busy() const;
 
-    // Starts a batch over `files` with the settings as they are now. False
-    // when the runner is busy.
-    bool start(Kind kind, const QStringList& files, const QString& password, locked::FileWorker worker);
+    // Starts a batch over `files` with the settings as they are now (with
+    // Encryption 2 when `strong`). False when the runner is busy.
+    bool start(Kind kind, const QStringList& files, const QString& password, locked::FileWorker worker,
+               bool strong = false);
     // Starts a crush run over `files`. Cancel cuts short only the file in
     // work; stopRun() ends the run after it.
     bool startCrush(const QStringList& files);
@@ -95,7 +96,7 @@ private:
     Q_INVOKABLE void serveQuestion();
     Q_INVOKABLE void workerEnded();
 
-    bool startJob(Kind kind, locked::BatchJob job);
+    bool startJob(Kind kind, locked::BatchJob job, bool strong = false);
     // Runs `question` on the user-interface thread and waits until it has
     // run. Called on the worker thread.
     void askOnUiThread(std::function<void()> question);

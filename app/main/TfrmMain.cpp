@@ -78,21 +78,31 @@ PasswordRule passwordRule(bool strongFormat) {
     return {qsizetype(strong::MaxStrongPasswordBytes), QString::fromUtf8(strong::StrongPasswordLengthMessage)};
 }
 
-// Asks a batch's password under `caption` (with `notice` under the fields
-// when given) and checks its length against the format's rule; empty when
-// the user cancelled or the length was refused.
-QString askBatchPassword(QWidget* owner, const char* caption, const QStringList& files, PasswordDialog::Purpose purpose,
-                         bool strongFormat, const QString& notice = QString()) {
-    const PasswordRule rule = passwordRule(strongFormat);
-    PasswordDialog dialog(owner, ui(caption), files, purpose, rule.maxBytes);
+// A new batch password, as the password box gave it.
+struct NewBatchPassword {
+    QString password;           // empty when the user cancelled or the length was refused
+    bool strong = false;        // the user switched this batch to Strong
+    bool saveToKeyBox = false;  // a generated password the user wants kept
+};
+
+// Asks a batch's new password under `caption` (with `notice` under the
+// fields when given) and checks its length against the format's rule. A
+// classic format is offered a switch to Strong for this batch.
+NewBatchPassword askNewBatchPassword(QWidget* owner, const char* caption, const QStringList& files, bool strongFormat,
+                                     const QString& notice) {
+    PasswordRule rule = passwordRule(strongFormat);
+    PasswordDialog dialog(owner, ui(caption), files, PasswordDialog::Purpose::NewPassword, rule.maxBytes);
     dialog.setNotice(notice);
+    if (!strongFormat) dialog.offerStrong();
+    dialog.offerKeyBoxSave(keyBoxNameFor(files.first()));
     if (dialog.exec() != QDialog::Accepted) return {};  // cancelled
-    QString password = dialog.password();
-    if (!passwordLengthValid(password, rule.maxBytes)) {
+    NewBatchPassword result{dialog.password(), strongFormat || dialog.strongChosen(), dialog.saveToKeyBox()};
+    rule = passwordRule(result.strong);
+    if (!passwordLengthValid(result.password, rule.maxBytes)) {
         showInfo(owner, rule.lengthMessage);
         return {};
     }
-    return password;
+    return result;
 }
 
 // The Encryption setting as a number; -1 when it holds none (the worker
@@ -565,12 +575,15 @@ void TfrmMain::startWritingBatch(BatchSession::Kind kind, const QStringList& fil
     }
     const int encryption = settingsEncryption();
     const bool unencrypted = encryption == 0;
-    const QString password = askBatchPassword(
-        this, locked::messages::SetPassword, files, PasswordDialog::Purpose::NewPassword,
-        encryption == strong::StrongEncryption, unencrypted ? ui(messages::LockWithoutEncryption) : QString());
-    if (password.isEmpty()) return;
-    batchUnencrypted_ = unencrypted;
-    startBatch(kind, files, password, std::move(worker));
+    const NewBatchPassword answer =
+        askNewBatchPassword(this, locked::messages::SetPassword, files, encryption == strong::StrongEncryption,
+                            unencrypted ? ui(messages::LockWithoutEncryption) : QString());
+    if (answer.password.isEmpty()) return;
+    // Kept before the batch starts: a password that could not be kept is
+    // told while the user can still cancel, before anything is written.
+    if (answer.saveToKeyBox && !saveInKeyBox(this, keyBoxNameFor(files.first()), answer.password)) return;
+    batchUnencrypted_ = unencrypted && !answer.strong;
+    startBatch(kind, files, answer.password, std::move(worker), answer.strong);
 }
 
 void TfrmMain::btnUnlockClick() {
@@ -653,7 +666,7 @@ QString TfrmMain::askUnlockPassword(const QStringList& files, bool strongFile, b
 }
 
 void TfrmMain::startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
-                          locked::FileWorker worker) {
+                          locked::FileWorker worker, bool strong) {
     if (kind != BatchSession::Kind::Lock && kind != BatchSession::Kind::SelfUnlock) batchUnencrypted_ = false;
     process_ = new TfrmProcess(progress(), this);
     process_->setFiles(files);
@@ -662,7 +675,7 @@ void TfrmMain::startBatch(BatchSession::Kind kind, const QStringList& files, con
     const bool started = kind == BatchSession::Kind::Crush ? batch_->startCrush(files)
                          : kind == BatchSession::Kind::CrushFolders
                              ? batch_->startCrushFolders(files)
-                             : batch_->start(kind, files, password, std::move(worker));
+                             : batch_->start(kind, files, password, std::move(worker), strong);
     if (!started) {
         endProcessWindow();
         setBusyLook(false);

@@ -134,8 +134,9 @@ private:
     void lockNamed(const QStringList& paths);
     SelectionParts filesAndAskedFolders();
     void startWritingBatch(BatchSession::Kind kind, const QStringList& files, locked::FileWorker worker);
+    // `strong`: this batch writes Kelvora 2 whatever the settings say.
     void startBatch(BatchSession::Kind kind, const QStringList& files, const QString& password,
-                    locked::FileWorker worker);
+                    locked::FileWorker worker, bool strong = false);
     void setBusyLook(bool busy);
     void endProcessWindow();
     void fileActivated(const QString& path);

@@ -419,6 +419,7 @@ void TfrmSeting::btnResetPwdClick() {
         dialog.setWindowTitle(ui(keybox::messages::ChangeTitle));
         dialog.Mode = QStringLiteral("INIT");
         dialog.showOldPassword();
+        dialog.showStrength();
         dialog.exec();
         oldPassword = dialog.OldPassword;
         newPassword = dialog.Password;
