@@ -332,15 +332,18 @@ void TreeBuilder::setRootAttributes(const EntryAttributes& attributes) {
 fs::path TreeBuilder::commit(const fs::path& target, ExistingName existing) {
     Impl& t = *impl_;
     t.popTo(1);
-    const int root = t.chain.front().fd.get();
+    // The root stays private (0700) until it has its final name: a run
+    // killed before then leaves a staging folder nobody else can enter.
+    Descriptor root = std::move(t.chain.front().fd);
+    t.chain.clear();
     const EntryAttributes rootAttributes = t.rootAttributesSet ? t.rootAttributes : Impl::implicitAttributes();
-    if (::fchmod(root, rootAttributes.mode & PermissionBits) != 0) throw EWriteError(errno);
-    setTimes(root, rootAttributes);
     // One sync for the whole tree: the files' data and the folders' entries.
-    if (::syncfs(root) != 0) throw EWriteError(errno);
+    if (::syncfs(root.get()) != 0) throw EWriteError(errno);
     fs::path name = t.giveName(target, existing);
     t.committed = true;
-    t.chain.clear();
+    if (::fchmod(root.get(), rootAttributes.mode & PermissionBits) != 0) throw EWriteError(errno);
+    setTimes(root.get(), rootAttributes);
+    ::fsync(root.get());
     ::fsync(t.parentFd.get());
     return name;
 }
