@@ -66,9 +66,8 @@ void SelfUnlockFolderWorker(const fs::path& folder, locked::BatchContext& contex
     FileOutput output(plan.target, {.permissions = programMode(format, folder)});
     output.stream().writeExact(stub);
     const bool strong = format.encryption == strong::StrongEncryption;
-    const std::int64_t bodySize =
-        locked::writeFolderBody(folder, format, context, output.stream(), strong::KindSelfUnlocking,
-                                strongCodecFor(target));
+    const std::int64_t bodySize = locked::writeFolderBody(folder, format, context, output.stream(),
+                                                          strong::KindSelfUnlocking, strongCodecFor(target));
     if (strong) {
         strong::appendLocator(output.stream(), bodySize);
     } else {
