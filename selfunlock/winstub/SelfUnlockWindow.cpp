@@ -300,9 +300,9 @@ void Form::Timer1Timer() {
 }
 
 void Form::checkFinished() {
+    // A Cancel pressed as the check ended still counts: no folder is made.
+    if (check_ == Check::Opened && progress_.cancelRequested()) check_ = Check::Cancelled;
     if (check_ == Check::Opened) {
-        // A Cancel pressed after the check still counts: the restore then
-        // ends at its first look at the flag, with nothing written.
         std::string password = job_.password;
         crypto::secureWipe(job_.password.data(), job_.password.size());
         startRestore(std::move(password));
