@@ -25,7 +25,7 @@ folder::NoteSink notesOf(BatchContext& context) {
 }  // namespace
 
 std::int64_t writeFolderBody(const fs::path& folder, const LockFormat& format, BatchContext& context, Stream& out,
-                             std::uint8_t strongKind) {
+                             std::uint8_t strongKind, strong::Codec strongCodec) {
     crypto::ProgressState& progress = context.progress();
     folder::FolderArchiveSource source(folder, progress, notesOf(context));
     out.seek(out.size());
@@ -34,6 +34,7 @@ std::int64_t writeFolderBody(const fs::path& folder, const LockFormat& format, B
         strong::LockRequest request;
         request.kind = strongKind;
         request.compression = format.compression;
+        request.codec = strongCodec;
         request.storedName = folder::archiveName(folder);
         strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, progress);
         bodySize = strong::writeStrongBody(source, out, request, key, progress);

@@ -13,6 +13,7 @@
 #include "core/io/FileOutput.h"
 #include "core/locked/Batch.h"
 #include "core/locked/LockWorker.h"
+#include "core/strong/StrongFormat.h"
 
 #include <sys/types.h>
 #include <filesystem>
@@ -37,9 +38,9 @@ FileWorker withFolders(FileWorker fileWorker, FileWorker folderWorker,
 // The body of a folder (its archive as content) at out's end, as `format`
 // says, for a locked file or a self-unlocking program. For V1.1 returns the
 // body's size (the caller appends the trailer); for Kelvora 2 writes the
-// body of `strongKind` and returns its size.
+// body of `strongKind`, compressed with `strongCodec`, and returns its size.
 std::int64_t writeFolderBody(const std::filesystem::path& folder, const LockFormat& format, BatchContext& context,
-                             Stream& out, std::uint8_t strongKind);
+                             Stream& out, std::uint8_t strongKind, strong::Codec strongCodec = strong::Codec::Zstd);
 
 // Where the content of one locked file goes, decided by its first bytes: a
 // file "locked file without extension + stored name's extension", or a

@@ -57,7 +57,7 @@ public:
     virtual void randomBytes(std::span<std::uint8_t> out) const = 0;
 };
 
-// The backend this program is built with (libsodium on Linux).
+// The backend this program is built with (DefaultBackend.cpp says which).
 const Backend& defaultBackend();
 
 // Each backend, for programs and tests that name one.

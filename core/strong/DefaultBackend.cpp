@@ -3,7 +3,7 @@
 namespace kelvora::strong {
 namespace {
 
-#if !defined(KELVORA_STRONG_SODIUM)
+#if !defined(KELVORA_STRONG_SODIUM) && !defined(KELVORA_STRONG_GCRYPT)
 // Each library where it is the faster: libsodium's Argon2id (about 1.6
 // times libgcrypt's on x86-64, which has no vectorised Argon2) and
 // libgcrypt's ChaCha20-Poly1305 (about twice libsodium's, as it runs the
@@ -37,11 +37,13 @@ private:
 
 // Chosen when the program is built: libsodium alone for the Linux
 // self-unlocking program (KELVORA_STRONG_SODIUM), which must stay small and
-// static; both libraries everywhere else. The Windows program carries no
-// Kelvora 2 code.
+// static; libgcrypt alone for the Windows one (KELVORA_STRONG_GCRYPT), as
+// Debian has no libsodium for mingw-w64; both libraries everywhere else.
 const Backend& defaultBackend() {
 #if defined(KELVORA_STRONG_SODIUM)
     return sodiumBackend();
+#elif defined(KELVORA_STRONG_GCRYPT)
+    return gcryptBackend();
 #else
     static const CombinedBackend backend;
     return backend;

@@ -52,7 +52,7 @@ public:
                   std::span<const std::uint8_t, SaltSize> salt, std::uint32_t memoryKiB,
                   std::uint32_t passes) const override {
         // Tag length, passes, memory in KiB, lanes: libgcrypt's order.
-        const unsigned long parameters[4] = {out.size(), passes, memoryKiB, 1};
+        const unsigned long parameters[4] = {static_cast<unsigned long>(out.size()), passes, memoryKiB, 1};
         gcry_kdf_hd_t handle = nullptr;
         gcry_error_t error = gcry_kdf_open(&handle, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, parameters, 4, password.data(),
                                            password.size(), salt.data(), salt.size(), nullptr, 0, nullptr, 0);

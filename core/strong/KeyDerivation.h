@@ -1,9 +1,11 @@
 #pragma once
 
 // Argon2id where the user can walk away from it. A crafted header may ask
-// for gigabytes and dozens of passes; the derivation then runs in a child
-// process that Cancel kills at once (its memory goes with it), and a cost
-// beyond what this machine can hold is refused before anything starts.
+// for gigabytes and dozens of passes: a cost beyond what this machine can
+// hold is refused before anything starts, and Cancel returns at once. On
+// Linux the derivation runs in a child process that Cancel kills (its memory
+// goes with it); on Windows on a thread of its own, whose result Cancel
+// drops (KeyDerivationWin32.cpp).
 //
 //   runArgon2id(backend, out, password, salt, {memoryKiB, passes}, progress);
 //   // EAESExitError within 0.1 s of progress.requestCancel()

@@ -3,7 +3,9 @@
 #include "core/crypto/Compression.h"
 #include "core/crypto/WipeMemory.h"
 #include "core/strong/StrongErrors.h"
+#if !defined(KELVORA_WITHOUT_ZSTD)
 #include "core/strong/ZstdCodec.h"
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -71,6 +73,15 @@ bool StrongReader::unlock(std::string_view password, const crypto::ProgressState
     std::vector<std::uint8_t> record(metadataSize(header_.version));
     if (opened_->read(record) != record.size()) throw EDamaged("its metadata record is cut short");
     metadata_ = Metadata::parse(record, header_.version);
+#if defined(KELVORA_WITHOUT_ZSTD)
+    // A program built without zstd (the Windows self-unlocking program, for
+    // which Debian has no zstd) says so before anything is written.
+    if (metadata_.codec == Codec::Zstd) {
+        throw Exception(
+            "its content is zstd-compressed, which this program cannot expand; open it with Kelvora itself "
+            "(kelvora-cli unlock)");
+    }
+#endif
     return true;
 }
 
@@ -96,9 +107,13 @@ void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
             }
             break;
         case Codec::Zstd:
+#if defined(KELVORA_WITHOUT_ZSTD)
+            throw Exception("its content is zstd-compressed, which this program cannot expand");
+#else
             progress.setStepText(crypto::steps::Decompressing);
             zstdDecompress(*opened_, out, progress);
             break;
+#endif
     }
     // Reading on to the end checks every chunk up to the last, so that a
     // cut file is caught even where the compressed stream ended in time.

@@ -30,7 +30,10 @@ namespace kelvora::strong {
 
 struct LockRequest {
     std::uint8_t kind = KindLockedFile;
-    int compression = 0;     // 0 to 3
+    int compression = 0;  // 0 to 3
+    // How compression 1 to 3 is done: zstd, or zlib for a reader without
+    // zstd (the Windows self-unlocking program). The record names it.
+    Codec codec = Codec::Zstd;
     std::string storedName;  // the source's name; cut to 255 bytes by the caller
     KdfParams kdf;
     std::uint32_t chunkSize = DefaultChunkSize;
@@ -51,7 +54,7 @@ private:
 
 // Writes the version 2 body of `source` (from its position to its end) at
 // out's position: a fresh file key wrapped under `key`, then
-// "Compressing..." (zstd) or "Encrypting...". Returns the body's size.
+// "Compressing..." (request.codec) or "Encrypting...". Returns the body's size.
 // Raises EAESExitError on cancel and the stages' errors.
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, PasswordKey& key,
                              crypto::ProgressState& progress, const Backend& backend = defaultBackend());

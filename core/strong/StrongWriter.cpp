@@ -31,7 +31,10 @@ std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& req
     const HeaderBytes headerBytes = header.serialize();
     out.writeExact(headerBytes.view());
 
-    Metadata metadata{request.compression, request.compression != 0 ? Codec::Zstd : Codec::Stored, request.storedName};
+    if (request.compression != 0 && request.codec != Codec::Zstd && request.codec != Codec::Zlib)
+        throw ECompressionError();
+    const Codec codec = request.compression != 0 ? request.codec : Codec::Stored;
+    Metadata metadata{request.compression, codec, request.storedName};
     const std::vector<std::uint8_t> record = metadata.serialize(header.version);
     // A source of Stream::UnknownSize (a pipe, a folder's archive) is read
     // to its end, and the chunks' slots are not sized to it.
@@ -40,9 +43,13 @@ std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& req
                          sourceBytes < 0 ? -1 : static_cast<std::int64_t>(record.size()) + sourceBytes, backend);
     crypto::wipeMemory(fileKey.data(), fileKey.size());
     sealed.writeExact(record);
-    if (request.compression != 0) {
+    if (codec == Codec::Zstd) {
         progress.setStepText(crypto::steps::Compressing);
         zstdCompress(source, sealed, request.compression, progress);
+    } else if (codec == Codec::Zlib) {
+        progress.setStepText(crypto::steps::Compressing);
+        crypto::CompressFileStream(source, sealed, static_cast<crypto::CompressionLevel>(request.compression),
+                                   progress);
     } else {
         progress.setStepText(crypto::steps::Encrypting);
         crypto::copyWithProgress(source, sealed, sourceBytes, progress);

@@ -25,16 +25,18 @@ mode_t programMode(const locked::LockFormat& format, const fs::path& source) {
     return readable | ((readable & 0444) >> 2);
 }
 
-// The stub of the target, refused where it cannot carry the format.
-std::span<const std::uint8_t> checkedStub(StubTarget target, const locked::LockFormat& format) {
+// The stub of the target.
+std::span<const std::uint8_t> checkedStub(StubTarget target) {
     const std::optional<std::span<const std::uint8_t>> stub = stubProgram(target);
     if (!stub) throw Exception("This Kelvora was built without the Windows self-unlocking program.");
-    // The Windows program reads Encryption 0 and 1 bodies only.
-    if (target == StubTarget::Windows && format.encryption == strong::StrongEncryption)
-        throw Exception(
-            "Windows self-unlocking programs cannot carry Strong (Kelvora 2) files yet; choose "
-            "Encryption 0 or 1 for them.");
     return *stub;
+}
+
+// How a Kelvora 2 body is compressed for the target's program: the Windows
+// program has no zstd (Debian builds none for mingw-w64), so its bodies are
+// zlib, which the format's record allows as well.
+strong::Codec strongCodecFor(StubTarget target) {
+    return target == StubTarget::Windows ? strong::Codec::Zlib : strong::Codec::Zstd;
 }
 
 }  // namespace
@@ -57,15 +59,15 @@ StubTarget stubTargetFrom(const config::TSysConfigRec& settings) {
 void SelfUnlockFolderWorker(const fs::path& folder, locked::BatchContext& context) {
     const locked::LockFormat format = locked::lockFormatFrom(context.settings());
     const StubTarget target = stubTargetFrom(context.settings());
-    const std::span<const std::uint8_t> stub = checkedStub(target, format);
+    const std::span<const std::uint8_t> stub = checkedStub(target);
     const std::optional<locked::OutputPlan> found = context.planOutput(folder, folderProgramPath(folder, target));
     if (!found) return;
     const locked::OutputPlan& plan = *found;
     FileOutput output(plan.target, {.permissions = programMode(format, folder)});
     output.stream().writeExact(stub);
     const bool strong = format.encryption == strong::StrongEncryption;
-    const std::int64_t bodySize =
-        locked::writeFolderBody(folder, format, context, output.stream(), strong::KindSelfUnlocking);
+    const std::int64_t bodySize = locked::writeFolderBody(folder, format, context, output.stream(),
+                                                          strong::KindSelfUnlocking, strongCodecFor(target));
     if (strong) {
         strong::appendLocator(output.stream(), bodySize);
     } else {
@@ -81,13 +83,13 @@ void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
     crypto::ProgressState& progress = context.progress();
     const locked::LockFormat format = locked::lockFormatFrom(context.settings());
     const StubTarget target = stubTargetFrom(context.settings());
-    const std::span<const std::uint8_t> stub = checkedStub(target, format);
+    const std::span<const std::uint8_t> stub = checkedStub(target);
     const std::optional<locked::OutputPlan> plan = context.planOutput(file, selfUnlockOutputPath(file, target));
     if (!plan) return;
     if (format.encryption == strong::StrongEncryption) {
         FileOutput output(plan->target, {.permissions = programMode(format, file)});
         output.stream().writeExact(stub);
-        appendStrongProgramBody(file, format, context, output.stream());
+        appendStrongProgramBody(file, format, strongCodecFor(target), context, output.stream());
         context.commitOutput(output, *plan);
         return;
     }

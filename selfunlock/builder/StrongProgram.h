@@ -7,13 +7,14 @@
 #include "core/io/Stream.h"
 #include "core/locked/Batch.h"
 #include "core/locked/LockWorker.h"
+#include "core/strong/StrongFormat.h"
 
 #include <filesystem>
 
 namespace kelvora::selfunlock {
 
-// Appends the body of `file` and the locator at out's end.
-void appendStrongProgramBody(const std::filesystem::path& file, const locked::LockFormat& format,
+// Appends the body of `file`, compressed with `codec`, and the locator at out's end.
+void appendStrongProgramBody(const std::filesystem::path& file, const locked::LockFormat& format, strong::Codec codec,
                              locked::BatchContext& context, Stream& out);
 
 }  // namespace kelvora::selfunlock

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/crypto/ProgressState.h"
 #include "core/io/Stream.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/strong/StrongFile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace kelvora::selfunlock {
 
@@ -34,5 +37,14 @@ struct CarriedFile {
 // and the password check decides the rest.
 // Raises the stream layer's errors when the file cannot be read.
 std::optional<CarriedFile> readCarriedFile(Stream& program);
+
+// True when `password` opens the file `program` carries: the trailer's check
+// for a V1.1 body; for a Kelvora 2 body the key derivation (about a second;
+// cancel in `progress` ends it with EAESExitError), whose password key the
+// restore then takes instead of deriving it again. strong::EDamaged when the
+// body's header or first chunk is damaged or it is a locked file's body;
+// Exception when this program cannot expand its content.
+bool passwordOpens(const std::filesystem::path& program, const CarriedFile& carried, std::string_view password,
+                   const crypto::ProgressState& progress);
 
 }  // namespace kelvora::selfunlock

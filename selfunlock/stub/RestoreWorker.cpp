@@ -115,7 +115,6 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress, std:
     FileStream program(job.program, FileStream::Mode::Read, FileStream::Share::Any);
     const std::optional<CarriedFile> carried = readCarriedFile(program);
     if (!carried) throw RestoreError("this program carries no file (it ends without a valid trailer)");
-#ifndef KELVORA_WITHOUT_STRONG
     if (carried->strongBody) {
         // A Kelvora 2 body: every chunk is checked before its bytes reach the file.
         // The password key the check remembered goes with the restore.
@@ -130,7 +129,6 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress, std:
         return restoreInto(job, reader.metadata().name, progress, notes,
                            [&](Stream& out) { reader.restore(out, progress); });
     }
-#endif
     // A V1.1 body: the same pipeline as the unlock batches'.
     return restoreInto(job, carried->trailer.FileName, progress, notes, [&](Stream& out) {
         StreamWindow body(program, carried->bodyOffset, carried->trailer.BodySize);
@@ -143,11 +141,9 @@ std::string describeFailure(const std::exception& error) {
     if (dynamic_cast<const folder::EUnsafeEntry*>(&error) || dynamic_cast<const folder::EFolderArchive*>(&error)) {
         return error.what();
     }
-#ifndef KELVORA_WITHOUT_STRONG
     if (const auto* damaged = dynamic_cast<const strong::EDamaged*>(&error)) {
         return "the carried file is damaged (" + damaged->detail() + ")";
     }
-#endif
     if (dynamic_cast<const EDecompressionError*>(&error)) {
         return "the carried file is damaged (its compressed data is cut short or corrupt)";
     }

@@ -1,8 +1,10 @@
 # The sources both self-unlocking programs (the Linux one here, the Windows
 # one in selfunlock/winstub) compile in, relative to the project's root: the
 # streams, the decryption half of the V1.1 cipher, the digest, decompression,
-# progress, the trailer, the folder archive reader, the carried-file reader,
-# the restore worker and the command line.
+# progress, the trailer, the reading half of the Kelvora 2 format, the folder
+# archive reader, the carried-file reader, the restore worker and the command
+# line. Each program adds its own Kelvora 2 backend (libsodium on Linux,
+# libgcrypt on Windows) and its own way of running the key derivation.
 #
 # Folder archives are read by Kelvora's own pax reader (core/folder), not by
 # libarchive, chosen by size. Measured with -Os, --gc-sections and -s: the
@@ -28,6 +30,13 @@ set(kelvora_stub_shared_sources
   core/locked/LockedFileTrailer.cpp
   core/locked/PathRules.cpp
   core/locked/LockedBody.cpp
+  core/strong/KeyWrap.cpp
+  core/strong/StrongFormat.cpp
+  core/strong/KeyDerivation.cpp
+  core/strong/ChunkStreams.cpp
+  core/strong/ChunkWorkers.cpp
+  core/strong/StrongFile.cpp
+  core/strong/DefaultBackend.cpp
   core/folder/PaxFormat.cpp
   core/folder/FolderRestorer.cpp
   core/folder/RestoreSink.cpp

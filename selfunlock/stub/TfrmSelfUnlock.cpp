@@ -166,14 +166,8 @@ int TfrmSelfUnlock::run() {
 }
 
 bool TfrmSelfUnlock::passwordMatches(const CarriedFile& carried, const std::string& password) const {
-    if (!carried.strongBody) return carried.trailer.passwordMatches(password);
-    // Derives the key (about a second); the worker reuses it.
-    FileStream program(program_, FileStream::Mode::Read, FileStream::Share::Any);
-    strong::StrongReader reader(program, *carried.strongBody);
-    if (reader.header().kind != strong::KindSelfUnlocking) {
-        throw strong::EDamaged("its program carries a locked file's header");
-    }
-    return reader.unlock(password, progress_);
+    // A Kelvora 2 body derives the key (about a second); the worker reuses it.
+    return passwordOpens(program_, carried, password, progress_);
 }
 
 bool TfrmSelfUnlock::prepareFolder(const std::string& folder) {

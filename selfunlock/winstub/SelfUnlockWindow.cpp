@@ -4,6 +4,8 @@
 #include "core/io/Printable.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
+#include "core/strong/KeyWrap.h"
+#include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/RestoreWorker.h"
 #include "selfunlock/stub/StubMessages.h"
 #include "selfunlock/winstub/WinText.h"
@@ -63,9 +65,22 @@ private:
     static LRESULT CALLBACK progressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static DWORD WINAPI workerMain(void* self);
 
+    // What the worker thread does: check a Kelvora 2 body's password (the
+    // key derivation takes about a second, and Cancel must reach it), or
+    // restore.
+    enum class Task { CheckPassword, Restore };
+    // The answer of a password check.
+    enum class Check { Opened, WrongPassword, Cancelled, Failed };
+
     void FormCreate(HWND window);
     void btnBrowseClick();
     void btnRunClick();
+    // Makes the folder, asks about an existing file and starts the restore.
+    void startRestore(std::string password);
+    bool startWorker(Task task);
+    void checkFinished();
+    void restoreFinished();
+    void dropPassword(std::string& password) const;
     void Timer1Timer();
     void showProgressWindow();
     HWND addControl(HWND parent, const wchar_t* type, const wchar_t* text, DWORD style, int x, int y, int width,
@@ -89,8 +104,11 @@ private:
     HFONT font_ = nullptr;
     std::wstring caption_;
     HANDLE worker_ = nullptr;
+    Task task_ = Task::Restore;
     RestoreJob job_;
     RestoreResult result_;
+    Check check_ = Check::Failed;
+    std::string checkFailure_;
     int exitCode_ = 1;
 };
 
@@ -110,7 +128,9 @@ void Form::FormCreate(HWND window) {
     edtPwd_ = addControl(window_, L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 150, 30, 228, 24,
                          IdPassword);
     SendMessageW(edtPwd_, EM_SETPASSWORDCHAR, L'*', 0);
-    SendMessageW(edtPwd_, EM_LIMITTEXT, MaxPasswordLength, 0);
+    // A Kelvora 2 password may be longer than a V1.1 one.
+    const bool strong = carried_ && carried_->strongBody;
+    SendMessageW(edtPwd_, EM_LIMITTEXT, strong ? strong::MaxStrongPasswordBytes : MaxPasswordLength, 0);
     addControl(window_, L"STATIC", widen(messages::SelectDirectory).c_str(), 0, 24, 84, 120, 20, 0);
     edtPath_ = addControl(window_, L"EDIT", folder_.c_str(), WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 150, 80, 148, 24,
                           IdPath);
@@ -134,6 +154,12 @@ void Form::btnBrowseClick() {
     CoTaskMemFree(chosen);
 }
 
+void Form::dropPassword(std::string& password) const {
+    crypto::secureWipe(password.data(), password.size());
+    // A Kelvora 2 check remembers the password key for the restore.
+    strong::forgetRememberedKeys();
+}
+
 void Form::btnRunClick() {
     if (worker_) return;  // one restore at a time
     progress_.reset();
@@ -142,26 +168,46 @@ void Form::btnRunClick() {
     crypto::secureWipe(wide.data(), wide.size() * sizeof(wchar_t));
     // The password is checked before any folder is made, so that a mistyped
     // password leaves no new empty folders behind.
+    if (carried_ && carried_->strongBody) {
+        if (textOf(edtPath_).empty()) {
+            dropPassword(password);
+            message(widen(messages::CannotCreateDirectory), MB_ICONERROR);
+            return;
+        }
+        // The key derivation runs on the worker, under the progress window.
+        crypto::secureWipe(job_.password.data(), job_.password.size());
+        job_ = RestoreJob{program_, fs::path(), std::move(password), 0644, ExistingFile::Refuse};
+        progress_.setStepText(std::string(strong::DerivingKeyText));
+        if (startWorker(Task::CheckPassword)) showProgressWindow();
+        return;
+    }
     const bool matches = carried_ && carried_->trailer.passwordMatches(password);
     if (!matches) {
-        crypto::secureWipe(password.data(), password.size());
+        dropPassword(password);
         message(widen(locked::messages::PasswordError), MB_ICONERROR);
         return;
     }
+    startRestore(std::move(password));
+}
+
+void Form::startRestore(std::string password) {
     const std::wstring folderText = textOf(edtPath_);
     if (folderText.empty()) {
-        crypto::secureWipe(password.data(), password.size());
+        dropPassword(password);
         message(widen(messages::CannotCreateDirectory), MB_ICONERROR);
         return;
     }
     const fs::path folder = absolutePath(fs::path(folderText));
     if (!makeFolders(folder)) {
-        crypto::secureWipe(password.data(), password.size());
+        dropPassword(password);
         message(widen(messages::BadDirectory), MB_ICONERROR);
         return;
     }
 
-    ExistingFile existing = ExistingFile::Refuse;
+    // A Kelvora 2 body keeps its name encrypted, so no file of its name can
+    // be asked about: one met under that name is kept, and the restored file
+    // saved beside it.
+    ExistingFile existing = carried_->strongBody ? ExistingFile::KeepBoth : ExistingFile::Refuse;
     const std::optional<fs::path> output = plannedOutput(program_, folder);
     if (output && pathExists(*output)) {
         const std::wstring question = L"\"" + output->wstring() +
@@ -171,7 +217,7 @@ void Form::btnRunClick() {
         const int answer =
             MessageBoxW(window_, question.c_str(), caption_.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
         if (answer == IDCANCEL) {
-            crypto::secureWipe(password.data(), password.size());
+            dropPassword(password);
             return;
         }
         existing = answer == IDYES ? ExistingFile::Replace : ExistingFile::KeepBoth;
@@ -180,17 +226,38 @@ void Form::btnRunClick() {
     crypto::secureWipe(job_.password.data(), job_.password.size());
     job_ = RestoreJob{program_, folder, std::move(password), 0644, existing};
     result_ = RestoreResult{};
+    if (startWorker(Task::Restore)) showProgressWindow();
+}
+
+bool Form::startWorker(Task task) {
+    task_ = task;
     worker_ = CreateThread(nullptr, 0, workerMain, this, 0, nullptr);
-    if (!worker_) {
-        message(L"Cannot start the restore.", MB_ICONERROR);
-        return;
-    }
-    showProgressWindow();
+    if (worker_) return true;
+    dropPassword(job_.password);
+    message(L"Cannot start the restore.", MB_ICONERROR);
+    return false;
 }
 
 DWORD WINAPI Form::workerMain(void* self) {
     auto* form = static_cast<Form*>(self);
-    form->result_ = RestoreWorker(form->job_, form->progress_);
+    if (form->task_ == Task::Restore) {
+        form->result_ = RestoreWorker(form->job_, form->progress_);
+        return 0;
+    }
+    form->checkFailure_.clear();
+    try {
+        form->check_ = passwordOpens(form->program_, *form->carried_, form->job_.password, form->progress_)
+                           ? Check::Opened
+                           : Check::WrongPassword;
+    } catch (const EAESExitError&) {
+        form->check_ = Check::Cancelled;
+    } catch (const strong::EDamaged& error) {
+        form->check_ = Check::Failed;
+        form->checkFailure_ = "the carried file is damaged (" + error.detail() + ")";
+    } catch (const std::exception& error) {
+        form->check_ = Check::Failed;
+        form->checkFailure_ = error.what();
+    }
     return 0;
 }
 
@@ -222,10 +289,43 @@ void Form::Timer1Timer() {
     if (WaitForSingleObject(worker_, 0) == WAIT_TIMEOUT) return;
     CloseHandle(worker_);
     worker_ = nullptr;
-    crypto::secureWipe(job_.password.data(), job_.password.size());
     DestroyWindow(frmProcess_);
     frmProcess_ = nullptr;
     EnableWindow(btnRun_, TRUE);
+    if (task_ == Task::CheckPassword) {
+        checkFinished();
+    } else {
+        restoreFinished();
+    }
+}
+
+void Form::checkFinished() {
+    // A Cancel pressed as the check ended still counts: no folder is made.
+    if (check_ == Check::Opened && progress_.cancelRequested()) check_ = Check::Cancelled;
+    if (check_ == Check::Opened) {
+        std::string password = job_.password;
+        crypto::secureWipe(job_.password.data(), job_.password.size());
+        startRestore(std::move(password));
+        return;
+    }
+    dropPassword(job_.password);
+    switch (check_) {
+        case Check::WrongPassword:
+            message(widen(locked::messages::PasswordError), MB_ICONERROR);
+            break;
+        case Check::Cancelled:
+            message(widen(messages::Cancelled), MB_ICONINFORMATION);
+            break;
+        case Check::Failed:
+            message(widen(messages::restoreFailed(checkFailure_) + "\n" + messages::NothingRestored), MB_ICONERROR);
+            break;
+        case Check::Opened:
+            break;
+    }
+}
+
+void Form::restoreFinished() {
+    crypto::secureWipe(job_.password.data(), job_.password.size());
     switch (result_.outcome) {
         case RestoreResult::Outcome::Restored:
             exitCode_ = 0;

@@ -16,6 +16,10 @@ namespace kelvora::selfunlock {
 // existing file is replaced, and restores on a worker thread while a progress
 // window with the step text, a bar and "Cancel" covers the form. The result
 // is shown in a message box; the window stays open for another run.
+// A Kelvora 2 body takes passwords of up to 1024 bytes; its check derives
+// the key on the worker under the progress window ("Deriving the key...",
+// Cancel ends it at once), and as its name is known only then, a file met
+// under that name is kept and the restored one saved beside it.
 // `folder` (from --to) replaces the program's own folder as the one offered.
 // Returns the exit code: 0 when the last run restored the file; NoWindow
 // when no window could be opened (no display), before anything was asked.

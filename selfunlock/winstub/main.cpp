@@ -10,6 +10,7 @@
 #include "core/io/Printable.h"
 #include "core/io/Win32Text.h"
 #include "core/locked/LockedErrors.h"
+#include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/RestoreWorker.h"
 #include "selfunlock/stub/StubMessages.h"
@@ -120,7 +121,21 @@ int runScripted(const StubOptions& options, const fs::path& program, const Carri
         std::string& text;
         ~Wiper() { crypto::secureWipe(text.data(), text.size()); }
     } wiper{*password};
-    if (!carried.trailer.passwordMatches(*password)) {
+    // A Kelvora 2 body derives its key here (Ctrl-C ends the program); the
+    // restore takes the key from this check.
+    bool opens = false;
+    try {
+        opens = passwordOpens(program, carried, *password, progress);
+    } catch (const strong::EDamaged& error) {
+        complain(messages::restoreFailed("the carried file is damaged (" + error.detail() + ")"));
+        complain(messages::NothingRestored);
+        return ExitFailure;
+    } catch (const Exception& error) {
+        complain(messages::restoreFailed(error.what()));
+        complain(messages::NothingRestored);
+        return ExitFailure;
+    }
+    if (!opens) {
         complain(locked::messages::PasswordError);
         return ExitWrongPassword;
     }

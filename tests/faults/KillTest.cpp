@@ -9,7 +9,8 @@
 // Two places more: an unlock into a folder whose file system cannot make
 // unnamed files (a FUSE mount: like vfat, exFAT, NFS or SMB it has no
 // O_TMPFILE), where a kill may leave a private stand-in that the next run
-// there removes; and the Windows program's restore under Wine.
+// there removes; and the Windows program's restore under Wine, of a V1.1 and
+// of a Kelvora 2 body.
 //
 // The moments are random; the seed is printed, and KELVORA_KILL_SEED replays it.
 
@@ -52,10 +53,11 @@ struct References {
         bytes.resize(DataSize);
         return bytes;
     }();
-    std::string lockedStored;      // data.kvr, Encryption 1, Compression 0
-    std::string lockedCompressed;  // data.kvr, Encryption 1, Compression 2
-    std::string program;           // data.run, Encryption 1, Compression 2
-    std::string windowsProgram;    // data.exe, the same for Windows; empty without the Windows program
+    std::string lockedStored;          // data.kvr, Encryption 1, Compression 0
+    std::string lockedCompressed;      // data.kvr, Encryption 1, Compression 2
+    std::string program;               // data.run, Encryption 1, Compression 2
+    std::string windowsProgram;        // data.exe, the same for Windows; empty without the Windows program
+    std::string windowsStrongProgram;  // data.exe, Encryption 2 (Kelvora 2), Compression 2, for Windows
 
     static const References& get() {
         static const References references = [] {
@@ -76,7 +78,14 @@ struct References {
             r.program = readBytes(box.work() / "data.run");
             const auto windows = box.runToEnd({"self-unlock", "--for", "windows", "--encryption", "1", "--compression",
                                                "2", "--password-file", password, "data.bin"});
-            if (windows.exitCode == 0) r.windowsProgram = readBytes(box.work() / "data.exe");
+            if (windows.exitCode != 0) return r;
+            r.windowsProgram = readBytes(box.work() / "data.exe");
+            fs::remove(box.work() / "data.exe");
+            const auto strong = box.runToEnd({"self-unlock", "--for", "windows", "--encryption", "2", "--compression",
+                                              "2", "--password-file", password, "data.bin"});
+            if (strong.exitCode != 0)
+                throw std::runtime_error("self-unlock --for windows --encryption 2 failed: " + strong.err);
+            r.windowsStrongProgram = readBytes(box.work() / "data.exe");
             return r;
         }();
         return references;
@@ -177,6 +186,12 @@ const Scenario Scenarios[] = {
      },
      false, false, Place::WithoutUnnamedFiles},
     {"WindowsRestore", "data.exe", &References::windowsProgram, "target/data.bin", &References::data,
+     [](const FaultSandbox& box) {
+         return std::vector<std::string>{(box.work() / "data.exe").string(), "--to", windowsPath(box.target()),
+                                         "--password-file", windowsPath(box.passwordLineFile(Password))};
+     },
+     false, false, Place::UnderWine},
+    {"WindowsRestoreStrong", "data.exe", &References::windowsStrongProgram, "target/data.bin", &References::data,
      [](const FaultSandbox& box) {
          return std::vector<std::string>{(box.work() / "data.exe").string(), "--to", windowsPath(box.target()),
                                          "--password-file", windowsPath(box.passwordLineFile(Password))};

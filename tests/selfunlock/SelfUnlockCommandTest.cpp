@@ -127,34 +127,36 @@ TEST(SelfUnlockCommand, RefusesWhatItCannotDoAndLosesNothing) {
 namespace kelvora::testing {
 namespace {
 
-// kelvora-cli unlock opens self-unlocking programs for both systems: the
-// carried file comes back beside the program, named after it.
+// kelvora-cli unlock opens self-unlocking programs for both systems, V1.1
+// and Kelvora 2: the carried file comes back beside the program, named
+// after it.
 TEST(SelfUnlockCommand, UnlockRestoresTheFileAProgramCarries) {
     for (const char* target : {"linux", "windows"}) {
-        SCOPED_TRACE(target);
-        CliSandbox box;
-        const std::string content = sampleContent(30000, 3);
-        box.write("plan.doc", content);
-        const std::string passwordFile = box.passwordFile(Password);
-        ASSERT_EQ(
-            box.run({"self-unlock", "--for", target, "--compression", "2", "--password-file", passwordFile, "plan.doc"})
-                .exitCode,
-            0);
-        const std::string program = std::string("plan.") + (target == std::string("linux") ? "run" : "exe");
-        // A Windows program starts with the "MZ" of every Windows executable.
-        if (target == std::string("windows")) {
-            EXPECT_EQ(box.read(program).substr(0, 2), "MZ");
+        for (const char* encryption : {"1", "2"}) {
+            SCOPED_TRACE(std::string(target) + ", Encryption " + encryption);
+            CliSandbox box;
+            const std::string content = sampleContent(30000, 3);
+            box.write("plan.doc", content);
+            const std::string passwordFile = box.passwordFile(Password);
+            const auto made = box.run({"self-unlock", "--for", target, "--encryption", encryption, "--compression", "2",
+                                       "--password-file", passwordFile, "plan.doc"});
+            ASSERT_EQ(made.exitCode, 0) << made.err;
+            const std::string program = std::string("plan.") + (target == std::string("linux") ? "run" : "exe");
+            // A Windows program starts with the "MZ" of every Windows executable.
+            if (target == std::string("windows")) {
+                EXPECT_EQ(box.read(program).substr(0, 2), "MZ");
+            }
+            fs::create_directories(box.work() / "sent");
+            fs::rename(box.work() / program, box.work() / "sent" / ("report" + program.substr(4)));
+
+            const auto run = box.run({"unlock", "--password-file", passwordFile, "sent/report" + program.substr(4)});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(box.read("sent/report.doc"), content);
+
+            const auto wrong = box.run({"unlock", "--password-file", box.passwordFile("not it"),
+                                        "sent/report" + program.substr(4), "--overwrite"});
+            EXPECT_EQ(wrong.exitCode, 3) << wrong.err;
         }
-        fs::create_directories(box.work() / "sent");
-        fs::rename(box.work() / program, box.work() / "sent" / ("report" + program.substr(4)));
-
-        const auto run = box.run({"unlock", "--password-file", passwordFile, "sent/report" + program.substr(4)});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(box.read("sent/report.doc"), content);
-
-        const auto wrong = box.run({"unlock", "--password-file", box.passwordFile("not it"),
-                                    "sent/report" + program.substr(4), "--overwrite"});
-        EXPECT_EQ(wrong.exitCode, 3) << wrong.err;
     }
 }
 

@@ -148,13 +148,19 @@ TEST(StrongFile, RoundTripsOverBoundaryLengthsAndEveryLevel) {
     const std::size_t first = TestChunkSize - strong::MetadataSizeV2;
     for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, first - 1, first,
                                first + 1, first + TestChunkSize, first + TestChunkSize + 1, std::size_t{20000}}) {
-        for (int level = 0; level <= 3; ++level) {
-            SCOPED_TRACE("length " + std::to_string(length) + ", level " + std::to_string(level));
+        // Level 0 stores; 1 to 3 with zstd and with zlib (Windows programs).
+        for (int form = 0; form <= 6; ++form) {
+            const int level = form <= 3 ? form : form - 3;
+            const strong::Codec codec = form <= 3 ? strong::Codec::Zstd : strong::Codec::Zlib;
+            SCOPED_TRACE("length " + std::to_string(length) + ", level " + std::to_string(level) + ", codec " +
+                         std::to_string(static_cast<int>(codec)));
             const std::string content = sampleContent(length, static_cast<std::uint32_t>(length));
-            const std::string body = sealForTest(content, "secret", level);
+            const std::string body = sealForTest(content, "secret", level, "plan.doc", strong::defaultBackend(),
+                                                 strong::KindLockedFile, codec);
             strong::Metadata metadata;
             EXPECT_EQ(restoreWith(body, "secret", &metadata), content);
             EXPECT_EQ(metadata.compression, level);
+            EXPECT_EQ(metadata.codec, level == 0 ? strong::Codec::Stored : codec);
             EXPECT_EQ(metadata.name, "plan.doc");
             if (level == 0) {
                 // Chunks of exactly chunkSize + 16 bytes, the last one shorter.
@@ -414,15 +420,21 @@ TEST(StrongKeyWrap, UnwrapsOnlyWithItsKeyNonceAndBoundBytes) {
 }
 
 TEST(StrongIndependent, ReaderFromTheDocumentOpensWhatKelvoraWrites) {
-    for (int level = 0; level <= 3; ++level) {
-        const std::string content = sampleContent(7000, static_cast<std::uint32_t>(level));
-        const IndependentContent opened = independentOpen(sealForTest(content, "pw ✓", level, "r.bin"), "pw ✓");
-        EXPECT_EQ(opened.content, content);
-        EXPECT_EQ(opened.version, 2);
-        EXPECT_EQ(opened.codec, level == 0 ? 0 : 2);
-        EXPECT_EQ(opened.compression, level);
-        EXPECT_EQ(opened.name, "r.bin");
-        EXPECT_THROW(independentOpen(sealForTest(content, "pw", level), "wrong"), std::runtime_error);
+    // zstd, as Kelvora writes; zlib, as it writes for Windows programs.
+    for (const strong::Codec codec : {strong::Codec::Zstd, strong::Codec::Zlib}) {
+        for (int level = 0; level <= 3; ++level) {
+            SCOPED_TRACE("codec " + std::to_string(static_cast<int>(codec)) + ", level " + std::to_string(level));
+            const std::string content = sampleContent(7000, static_cast<std::uint32_t>(level));
+            const IndependentContent opened = independentOpen(
+                sealForTest(content, "pw ✓", level, "r.bin", strong::defaultBackend(), strong::KindLockedFile, codec),
+                "pw ✓");
+            EXPECT_EQ(opened.content, content);
+            EXPECT_EQ(opened.version, 2);
+            EXPECT_EQ(opened.codec, level == 0 ? 0 : static_cast<int>(codec));
+            EXPECT_EQ(opened.compression, level);
+            EXPECT_EQ(opened.name, "r.bin");
+            EXPECT_THROW(independentOpen(sealForTest(content, "pw", level), "wrong"), std::runtime_error);
+        }
     }
 }
 

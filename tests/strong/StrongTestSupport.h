@@ -31,12 +31,13 @@ inline std::string textOf(const std::vector<std::uint8_t>& bytes) {
 inline std::string sealForTest(const std::string& content, const std::string& password, int compression,
                                const std::string& name = "plan.doc",
                                const strong::Backend& backend = strong::defaultBackend(),
-                               std::uint8_t kind = strong::KindLockedFile) {
+                               std::uint8_t kind = strong::KindLockedFile, strong::Codec codec = strong::Codec::Zstd) {
     MemoryStream source(bytesOf(content));
     MemoryStream out;
     strong::LockRequest request;
     request.kind = kind;
     request.compression = compression;
+    request.codec = codec;
     request.storedName = name;
     request.kdf = {TestMemoryKiB, TestPasses};
     request.chunkSize = TestChunkSize;

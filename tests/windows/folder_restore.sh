@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows program restores a folder: the 20,000-file tree of
 # tests/folder/tree_roundtrip.sh (1 GiB sparse file included), made into
-# Docs.exe with kelvora-cli self-unlock --for windows --folders (Encryption
-# 1; Kelvora 2 is not yet read by the Windows program), restored under Wine
-# with --to DIR. Windows keeps no symbolic links and cannot hold a name that
-# is not UTF-8: each such item is told on stderr, the name stored escaped;
-# every file and folder else comes back with its content and time.
+# Docs.exe with kelvora-cli self-unlock --for windows --folders, once as a
+# V1.1 body (Encryption 1) and once as a Kelvora 2 body (Encryption 2),
+# restored under Wine with --to DIR. Windows keeps no symbolic links and
+# cannot hold a name that is not UTF-8: each such item is told on stderr, the
+# name stored escaped; every file and folder else comes back with its content
+# and time.
 #
 # FILES=N makes a tree of N files instead of 20,000.
 source "$(dirname "$0")/wine_common.sh"
@@ -18,35 +19,44 @@ cd "$tree"
 
 printf 'pa55 word\n' >pw
 make_tree Docs "${FILES:-20000}"
-"$KELVORA_CLI" self-unlock --for windows --folders --encryption 1 --compression 2 --password-file pw Docs >/dev/null ||
-  fail "self-unlock --for windows --folders failed"
-[[ -f Docs.exe ]] || fail "no Docs.exe"
-
-code=0
-"$WINE" Docs.exe --to "$(winpath "$tree/target")" --password-file "$(winpath "$tree/pw")" >out 2>err || code=$?
-[[ "$code" == 0 ]] || fail "Docs.exe exited with $code: $(head -5 err)"
-restored=target/Docs
-[[ -d "$restored" ]] || fail "no $restored"
-[[ -z "$(find target -maxdepth 1 -name '.kelvora-*')" ]] || fail "a staging folder was left"
-
 # Files: the same content, each (sorted by name); the one that is not UTF-8
 # under its escaped name.
 files() {
   (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum | sed "s|$2|$3|")
 }
-diff <(files Docs "na"$'\xff'"me "$'\xc3('".bin" "na%FFme %C3(.bin") <(files "$restored" x x) >/dev/null ||
-  fail "other files: $(diff <(files Docs "na"$'\xff'"me "$'\xc3('".bin" "na%FFme %C3(.bin") <(files "$restored" x x) | head -5)"
 # Folders, empty ones too; the times of files and folders to the second.
 times() {
   (cd "$1" && find . ! -type l ! -name . -printf '%y %Ts %p\n' | sed "s|$2|$3|" | LC_ALL=C sort)
 }
-diff <(times Docs "na"$'\xff'"me "$'\xc3('".bin" "na%FFme %C3(.bin") <(times "$restored" x x) >/dev/null ||
-  fail "other folders or times: $(diff <(times Docs "na"$'\xff'"me "$'\xc3('".bin" "na%FFme %C3(.bin") <(times "$restored" x x) | head -5)"
-blocks=$(stat -c %b "$restored/part 3/sparse.img")
-((blocks < 1024)) || fail "the sparse file takes $blocks blocks under Wine"
-# Each link and the renamed name are told.
+odd=("na"$'\xff'"me "$'\xc3('".bin" "na%FFme %C3(.bin")
 links=$(find Docs -type l | wc -l)
-told=$(grep -c "symbolic link not restored" err || true)
-((told == links)) || fail "$links links, $told told: $(head -5 err)"
-grep -q "restored as \"na%FFme %C3(.bin\"" err || fail "the renamed file was not told: $(head -5 err)"
-echo "ok: ${FILES:-20000} files restored by the Windows program; $links links and 1 name told"
+
+for e in 1 2; do
+  "$KELVORA_CLI" self-unlock --for windows --folders --encryption "$e" --compression 2 --password-file pw Docs \
+    >/dev/null || fail "self-unlock --for windows --folders --encryption $e failed"
+  [[ -f Docs.exe ]] || fail "no Docs.exe (Encryption $e)"
+  mkdir "e$e" && mv Docs.exe "e$e/"
+
+  code=0
+  "$WINE" "e$e/Docs.exe" --to "$(winpath "$tree/target-e$e")" --password-file "$(winpath "$tree/pw")" \
+    >out 2>err || code=$?
+  [[ "$code" == 0 ]] || fail "Docs.exe (Encryption $e) exited with $code: $(head -5 err)"
+  restored=target-e$e/Docs
+  [[ -d "$restored" ]] || fail "no $restored"
+  [[ -z "$(find "target-e$e" -maxdepth 1 -name '.kelvora-*')" ]] || fail "a staging folder was left (Encryption $e)"
+
+  diff <(files Docs "${odd[@]}") <(files "$restored" x x) >/dev/null ||
+    fail "other files (Encryption $e): $(diff <(files Docs "${odd[@]}") <(files "$restored" x x) | head -5)"
+  diff <(times Docs "${odd[@]}") <(times "$restored" x x) >/dev/null ||
+    fail "other folders or times (Encryption $e): $(diff <(times Docs "${odd[@]}") <(times "$restored" x x) | head -5)"
+  blocks=$(stat -c %b "$restored/part 3/sparse.img")
+  ((blocks < 1024)) || fail "the sparse file takes $blocks blocks under Wine (Encryption $e)"
+  # Each link and the renamed name are told.
+  told=$(grep -c "symbolic link not restored" err || true)
+  ((told == links)) || fail "$links links, $told told (Encryption $e): $(head -5 err)"
+  grep -q "restored as \"na%FFme %C3(.bin\"" err || fail "the renamed file was not told (Encryption $e): $(head -5 err)"
+  # The restored tree goes before the next run: two copies of 20,000 files
+  # would crowd a small tmpfs.
+  rm -rf "target-e$e"
+done
+echo "ok: ${FILES:-20000} files restored by the Windows program from V1.1 and Kelvora 2 bodies; $links links and 1 name told"

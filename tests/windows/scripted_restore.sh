@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The Windows program run as a script runs it: for every Encryption and
-# Compression, kelvora-cli self-unlock --for windows makes NAME.exe, and
-# NAME.exe --to DIR --password-file F restores the file byte for byte under
-# Wine. Also: a wrong password (exit 3, no folder made), an existing file
-# (kept unless --overwrite), and what the program needs from Windows.
+# The Windows program run as a script runs it: for every Encryption (0, 1
+# and Kelvora 2) and Compression, kelvora-cli self-unlock --for windows makes
+# NAME.exe, and NAME.exe --to DIR --password-file F restores the file byte
+# for byte under Wine. Also: a wrong password (exit 3, no folder made), a
+# Kelvora 2 body the program cannot expand (zstd), an existing file (kept
+# unless --overwrite), and what the program needs from Windows.
 source "$(dirname "$0")/wine_common.sh"
-: "${WINDOWS_STUB:?}" "${OBJDUMP:?}"
+: "${WINDOWS_STUB:?}" "${LINUX_STUB:?}" "${OBJDUMP:?}"
 new_work
 cd "$work"
 
@@ -13,7 +14,7 @@ cd "$work"
 dlls=$("$OBJDUMP" -p "$WINDOWS_STUB" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 for dll in $dlls; do
   case "$dll" in
-    kernel32.dll | user32.dll | gdi32.dll | shell32.dll | comctl32.dll | ole32.dll | msvcrt.dll | advapi32.dll) ;;
+    kernel32.dll | user32.dll | gdi32.dll | shell32.dll | comctl32.dll | ole32.dll | msvcrt.dll | advapi32.dll | ws2_32.dll) ;;
     *) fail "the Windows program needs $dll (all: $dlls)" ;;
   esac
 done
@@ -32,11 +33,11 @@ run_exe() { # program, arguments...: exit code of the program under Wine
   echo "$code"
 }
 
-for e in 0 1; do
+for e in 0 1 2; do
   for c in 0 1 2 3; do
     sources=(source.doc)
     # An empty file in both plain and fully coded form.
-    [[ "$e$c" == 00 || "$e$c" == 11 ]] && sources+=(empty.txt)
+    [[ "$e$c" == 00 || "$e$c" == 11 || "$e$c" == 22 ]] && sources+=(empty.txt)
     for source in "${sources[@]}"; do
       name="${source%.*}-e$e-c$c"
       cp "$source" "$name.${source##*.}"
@@ -55,10 +56,24 @@ for e in 0 1; do
 done
 
 # A wrong password: exit 3, and the target folder is not even created.
-code=$(run_exe source-e1-c2.exe --to "$(winpath "$work/never")" --password-file "$(winpath "$work/bad")")
-[[ "$code" == 3 ]] || fail "a wrong password gave exit $code, not 3"
-grep -q "Password Error!" "$work/err" || fail "no \"Password Error!\" for a wrong password"
-[[ ! -e "$work/never" ]] || fail "a wrong password created the target folder"
+for program in source-e1-c2.exe source-e2-c2.exe; do
+  code=$(run_exe "$program" --to "$(winpath "$work/never")" --password-file "$(winpath "$work/bad")")
+  [[ "$code" == 3 ]] || fail "a wrong password gave $program exit $code, not 3"
+  grep -q "Password Error!" "$work/err" || fail "no \"Password Error!\" from $program for a wrong password"
+  [[ ! -e "$work/never" ]] || fail "a wrong password made $program create the target folder"
+done
+
+# A Kelvora 2 body the program has no codec for: the body of a Linux program
+# (zstd) behind the Windows program. It says why, before anything is made.
+cp source.doc zstd.doc
+"$KELVORA_CLI" self-unlock --encryption 2 --compression 2 --password-file pw zstd.doc >/dev/null ||
+  fail "self-unlock --encryption 2 failed for zstd.doc"
+{ cat "$WINDOWS_STUB"; tail -c +$(($(stat -c %s "$LINUX_STUB") + 1)) zstd.run; } >zstd.exe
+code=$(run_exe zstd.exe --to "$(winpath "$work/zstd-out")" --password-file "$(winpath "$work/pw")")
+[[ "$code" == 1 ]] || fail "a zstd body gave exit $code, not 1: $(cat "$work/err")"
+grep -q "its content is zstd-compressed, which this program cannot expand" "$work/err" ||
+  fail "no reason given for a zstd body: $(cat "$work/err")"
+[[ ! -e "$work/zstd-out" ]] || fail "a zstd body made the target folder"
 
 # An existing file of the output name is kept unless --overwrite says otherwise.
 mkdir -p kept
@@ -97,7 +112,9 @@ grep -q "cannot open its window: there is no display" "$work/err" || fail "no re
 grep -q -- "--password-file" "$work/err" || fail "no hint given: $(cat "$work/err")"
 
 # kelvora-cli opens the Windows program as it opens a locked file.
-mkdir -p cli && cp source-e1-c3.exe cli/report.exe
-"$KELVORA_CLI" unlock --password-file pw cli/report.exe >/dev/null || fail "kelvora-cli unlock report.exe failed"
+mkdir -p cli && cp source-e1-c3.exe cli/report.exe && cp source-e2-c3.exe cli/strong.exe
+"$KELVORA_CLI" unlock --password-file pw cli/report.exe cli/strong.exe >/dev/null ||
+  fail "kelvora-cli unlock report.exe strong.exe failed"
 cmp source.doc cli/report.doc || fail "kelvora-cli unlock report.exe restored other bytes"
-echo "ok: 10 programs restored byte for byte; the Windows program is $size bytes and needs $dlls"
+cmp source.doc cli/strong.doc || fail "kelvora-cli unlock strong.exe restored other bytes"
+echo "ok: 15 programs restored byte for byte; the Windows program is $size bytes and needs $dlls"
