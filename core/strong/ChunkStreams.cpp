@@ -330,6 +330,12 @@ void OpeningStream::takeNextSlot() {
             case ChunkSlot::Opened:
                 break;
             case ChunkSlot::Failed:
+                // Read in order, a failure where the input ended is most
+                // likely a cut, but bytes after the last part look the same.
+                if (inOrder_ && slot.endsStream && chunk + 1 == slot.chunks) {
+                    throw EDamaged(partName(index) + ", where it ends, fails its authentication check: it was cut "
+                                                     "short, changed or followed by other bytes");
+                }
                 throw EDamaged(partName(index) + " fails its authentication check");
             case ChunkSlot::EndsEarly:
                 throw EDamaged("it ends early: the parts after " + partName(index) + " are missing");
