@@ -227,7 +227,8 @@ bool OpeningStream::readsFurther() const noexcept {
     // In order, the next slot is read only once the oldest is being handed
     // out: from a pipe, its chunks go on as soon as they have come.
     std::size_t busy = 0;
-    for (std::size_t i = 0; i < layout_.slotCount; ++i) busy += slots_[i].busy ? 1 : 0;
+    for (std::size_t i = 0; i < layout_.slotCount; ++i)
+        busy += slots_[i].busy ? 1 : 0;
     return busy < 2;
 }
 
@@ -333,8 +334,9 @@ void OpeningStream::takeNextSlot() {
                 // Read in order, a failure where the input ended is most
                 // likely a cut, but bytes after the last part look the same.
                 if (inOrder_ && slot.endsStream && chunk + 1 == slot.chunks) {
-                    throw EDamaged(partName(index) + ", where it ends, fails its authentication check: it was cut "
-                                                     "short, changed or followed by other bytes");
+                    throw EDamaged(partName(index) +
+                                   ", where it ends, fails its authentication check: it was cut "
+                                   "short, changed or followed by other bytes");
                 }
                 throw EDamaged(partName(index) + " fails its authentication check");
             case ChunkSlot::EndsEarly:

@@ -154,8 +154,8 @@ private:
     std::uint32_t chunkSize_;
     const Backend& backend_;
     SlotLayout layout_;
-    bool inOrder_ = false;     // read once, in order, to the input's end
-    bool inputEnded_ = false;  // in order: the input's end has been read
+    bool inOrder_ = false;      // read once, in order, to the input's end
+    bool inputEnded_ = false;   // in order: the input's end has been read
     std::uint8_t carried_ = 0;  // in order: the byte read past a full slot
     bool carrying_ = false;
     std::uint64_t chunkCount_ = 0;  // in order: known once the input has ended

@@ -94,9 +94,9 @@ void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
     switch (metadata_.codec) {
         case Codec::Stored:
             // Read in order, the length is only known at the end: to it.
-            crypto::copyWithProgress(
-                *opened_, out, opened_->size() < 0 ? Stream::UnknownSize : opened_->size() - opened_->position(),
-                progress);
+            crypto::copyWithProgress(*opened_, out,
+                                     opened_->size() < 0 ? Stream::UnknownSize : opened_->size() - opened_->position(),
+                                     progress);
             break;
         case Codec::Zlib:
             progress.setStepText(crypto::steps::Decompressing);
