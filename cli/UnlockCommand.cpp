@@ -13,6 +13,7 @@
 #include "core/locked/TempFiles.h"
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFile.h"
+#include "core/strong/StrongFormat.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -81,10 +82,33 @@ locked::NameBase storedNameHere() {
     };
 }
 
-// unlock -: V1.1 keeps its trailer at the end, so the locked file is first
-// read whole into a private file that has no name (in $TMPDIR, gone with
-// the process); only locked bytes ever go there. Kelvora 2 files take the
-// same way, so that one reader serves both.
+// A Kelvora 2 locked file on standard input, read once, in order.
+void runUnlockStrongStream(Context& ctx, const UnlockOptions& options, Stream& input) {
+    Secret password = unlockPassword(options, true);
+    locked::StrongStreamUnlock locked(input, StandardInputName);
+    checkFirstFile([&] { return locked.check(password.str()); }, StandardInputName);
+    FdWriter out(STDOUT_FILENO, "standard output");
+    const locked::NameBase base = storedNameHere();
+    const bool toStdout = options.toStdout;
+    ctx.exitCode = runBatch(
+        ctx, {StandardInput}, password, config::TSysConfigRec{},
+        [&](const fs::path&, locked::BatchContext& context) {
+            if (toStdout) return locked.restoreTo(out, context);
+            // A pipe has no permissions of its own to follow: only the user may read it.
+            locked.restore(base, 0600, context);
+        },
+        options.conflicts);
+}
+
+// unlock -: the first bytes tell the kind. A Kelvora 2 locked file starts
+// with its header and streams: the header and password are checked first,
+// then chunk after chunk is opened as it arrives and goes on to the output,
+// nothing of it kept on disk and only a few chunks in memory. A damaged or
+// cut stream ends the run with exit 1; the file restored beside is then
+// dropped, while --stdout has had the checked chunks before the damage.
+// V1.1 keeps its trailer at the end, so a V1.1 file (or anything else) is
+// first read whole into a private file that has no name (in $TMPDIR, gone
+// with the process); only locked bytes ever go there.
 void runUnlockStandardInput(Context& ctx, const UnlockOptions& options) {
     if (options.files.size() != 1) {
         throw CliError::usage("'-' (standard input) must be the only FILE", "unlock other files in a run of their own");
@@ -93,8 +117,12 @@ void runUnlockStandardInput(Context& ctx, const UnlockOptions& options) {
         throw CliError::usage("standard input carries the locked file, not the password",
                               "give --password-file FILE or another --password-fd, or type it on the terminal");
     }
+    FdReader stdinReader(STDIN_FILENO, StandardInputName);
+    PeekReader input(stdinReader);
+    if (strong::hasHeaderMagic(input.peek(strong::HeaderMagic.size()))) {
+        return runUnlockStrongStream(ctx, options, input);
+    }
     std::unique_ptr<FileStream> spool = locked::MakeTempFile(config::TSysConfigRec{});
-    FdReader input(STDIN_FILENO, StandardInputName);
     // Ctrl-C reaches the copy through the process's progress state.
     crypto::copyWithProgress(input, *spool, Stream::UnknownSize, crypto::ProgressState::global());
     spool->seek(0);

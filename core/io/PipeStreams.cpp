@@ -3,7 +3,9 @@
 #include "core/io/Errors.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace kelvora {
 
@@ -62,6 +64,40 @@ void FdWriter::seek(std::int64_t position) {
 
 void FdWriter::setSize(std::int64_t newSize) {
     if (newSize != position_) throw EWriteError("Cannot cut " + name_ + ": it is written once, in order.");
+}
+
+std::span<const std::uint8_t> PeekReader::peek(std::size_t count) {
+    if (position_ != 0) throw EReadError("The first bytes of a stream can only be looked at before it is read.");
+    if (peeked_.size() < count) {
+        const std::size_t had = peeked_.size();
+        peeked_.resize(count);
+        peeked_.resize(had + in_.read(std::span(peeked_.data() + had, count - had)));
+    }
+    return std::span<const std::uint8_t>(peeked_).first(std::min(count, peeked_.size()));
+}
+
+std::size_t PeekReader::read(std::span<std::uint8_t> buffer) {
+    const std::size_t replay = std::min(buffer.size(), peeked_.size() - replayed_);
+    if (replay > 0) std::memcpy(buffer.data(), peeked_.data() + replayed_, replay);
+    replayed_ += replay;
+    // A read gives less than asked only at the end: the input goes on where
+    // the peeked bytes end, unless they already ended it.
+    std::size_t done = replay;
+    if (done < buffer.size()) done += in_.read(buffer.subspan(done));
+    position_ += static_cast<std::int64_t>(done);
+    return done;
+}
+
+std::size_t PeekReader::write(std::span<const std::uint8_t>) {
+    throw EWriteError();
+}
+
+void PeekReader::seek(std::int64_t position) {
+    if (position != position_) throw EReadError("Cannot go back in a stream that is read once, in order.");
+}
+
+void PeekReader::setSize(std::int64_t) {
+    throw EWriteError();
 }
 
 }  // namespace kelvora

@@ -98,4 +98,48 @@ void unlockStrongToStream(FileStream& locked, const StrongBody& body, const std:
     reader.restore(out, context.progress());
 }
 
+StrongStreamUnlock::StrongStreamUnlock(Stream& in, std::filesystem::path name) : in_(in), name_(std::move(name)) {}
+
+StrongStreamUnlock::~StrongStreamUnlock() = default;
+
+LockedFileCheck StrongStreamUnlock::check(std::string_view password) {
+    if (reader_) throw Exception(name_.string() + ": it has been read already");
+    try {
+        reader_ = std::make_unique<strong::StrongReader>(in_, strong::BodyExtent{in_.position(), Stream::UnknownSize});
+        checkKind(*reader_, StrongBody{{}, strong::KindLockedFile});
+        return reader_->unlock(password) ? LockedFileCheck::Ok : LockedFileCheck::PasswordError;
+    } catch (const strong::EDamaged& error) {
+        throw Exception(name_.string() + ": " + error.what());
+    } catch (const strong::EUnsupported& error) {
+        throw Exception(name_.string() + ": " + error.what());
+    } catch (const strong::EKdfTooCostly& error) {
+        throw Exception(name_.string() + ": " + error.what());
+    } catch (const EReadError& error) {
+        // The input itself failed: not a question of its format.
+        throw Exception(error.what());
+    }
+}
+
+strong::StrongReader& StrongStreamUnlock::checkedReader() const {
+    if (!reader_ || !reader_->unlocked()) throw Exception(name_.string() + ": it has not been checked");
+    return *reader_;
+}
+
+void StrongStreamUnlock::restore(const NameBase& base, mode_t fileMode, BatchContext& context) {
+    strong::StrongReader& reader = checkedReader();
+    const std::string stored = reader.metadata().name;
+    // Its length is not known before its end: the output takes a full buffer.
+    RestoredContent content(base(stored), stored, context, FileStream::DefaultBufferSize, fileMode);
+    try {
+        reader.restore(content.sink(), context.progress());
+    } catch (const RestoredContent::Skipped&) {
+        return;
+    }
+    content.commit();
+}
+
+void StrongStreamUnlock::restoreTo(Stream& out, BatchContext& context) {
+    checkedReader().restore(out, context.progress());
+}
+
 }  // namespace kelvora::locked

@@ -11,7 +11,9 @@
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFile.h"
 
+#include <sys/types.h>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -50,5 +52,46 @@ void unlockStrongFile(FileStream& locked, const StrongBody& body, const std::fil
 // Writes its content to `out` as it is stored, each chunk checked first.
 void unlockStrongToStream(FileStream& locked, const StrongBody& body, const std::filesystem::path& file, Stream& out,
                           BatchContext& context);
+
+// A Kelvora 2 locked file read once, in order, from a stream that cannot
+// seek (standard input): its header first, then chunk after chunk as they
+// arrive, each checked before its bytes go on. Nothing of it is kept but
+// the few chunks being opened, whatever its size.
+//
+//   StrongStreamUnlock locked(input, "standard input");
+//   switch (locked.check(password)) ...   // header, kind, password: before any output
+//   ... in the batch: locked.restore(base, 0600, context) or locked.restoreTo(out, context)
+class StrongStreamUnlock {
+public:
+    // `in` is at the header's first byte; `name` names it in messages.
+    StrongStreamUnlock(Stream& in, std::filesystem::path name);
+    ~StrongStreamUnlock();
+    StrongStreamUnlock(const StrongStreamUnlock&) = delete;
+    StrongStreamUnlock& operator=(const StrongStreamUnlock&) = delete;
+
+    // Reads the header and, with the right password, the metadata record
+    // that leads the first chunks. A header that is not a locked file's,
+    // damaged or unsupported, a cut or unreadable input raise Exception
+    // with the name in its message; a wrong password is a PasswordError.
+    // Only once.
+    LockedFileCheck check(std::string_view password);
+
+    // Restores the content beside base(stored name) as restoreLocked does,
+    // a file with `fileMode`, whole or not at all: damage found on the way
+    // (a tampered or missing chunk, bytes after the last) raises
+    // strong::EDamaged and the output is dropped. Only after check() said Ok.
+    void restore(const NameBase& base, mode_t fileMode, BatchContext& context);
+    // Writes the content to `out` as it is stored, chunk after chunk, each
+    // checked before its bytes go on: on damage `out` has had the content
+    // of the chunks before it. Only after check() said Ok.
+    void restoreTo(Stream& out, BatchContext& context);
+
+private:
+    strong::StrongReader& checkedReader() const;
+
+    Stream& in_;
+    std::filesystem::path name_;
+    std::unique_ptr<strong::StrongReader> reader_;
+};
 
 }  // namespace kelvora::locked

@@ -4,6 +4,7 @@
 #include "core/strong/StrongErrors.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -17,10 +18,6 @@ constexpr std::size_t StreamTextBytes = 2 * 1024 * 1024;
 
 std::span<const std::uint8_t> associatedData(std::uint64_t index, const HeaderBytes& header) {
     return index == 0 ? header.view() : std::span<const std::uint8_t>();
-}
-
-std::string partName(std::uint64_t index, std::uint64_t count) {
-    return "part " + std::to_string(index + 1) + " of " + std::to_string(count);
 }
 
 // Slots take their memory when first used, as much as their chunks need: a
@@ -185,11 +182,25 @@ OpeningStream::OpeningStream(Stream& in, std::int64_t bodyStart, std::int64_t bo
     chunkCount_ = static_cast<std::uint64_t>((length + fullBox - 1) / fullBox);
     lastBoxSize_ = length - static_cast<std::int64_t>(chunkCount_ - 1) * fullBox;
     if (lastBoxSize_ <= static_cast<std::int64_t>(TagSize)) {
-        throw EDamaged("it ends early, inside " + partName(chunkCount_ - 1, chunkCount_));
+        throw EDamaged("it ends early, inside " + partName(chunkCount_ - 1));
     }
     plainSize_ = length - static_cast<std::int64_t>(chunkCount_ * TagSize);
     slots_ = makeSlots(layout_);
 }
+
+OpeningStream::OpeningStream(Stream& in, const AeadKey& key, const HeaderBytes& header, std::uint32_t chunkSize,
+                             const Backend& backend)
+    : in_(in),
+      bodyStart_(in.position()),
+      key_(key),
+      header_(header),
+      chunkSize_(chunkSize),
+      backend_(backend),
+      layout_(chunkSize),
+      inOrder_(true),
+      plainSize_(UnknownSize),
+      slots_(makeSlots(layout_)),
+      workers_(layout_.chunks()) {}
 
 OpeningStream::~OpeningStream() {
     // The jobs work on the slots: they stop before the slots are wiped.
@@ -198,25 +209,47 @@ OpeningStream::~OpeningStream() {
     wipeSlots(slots_.get(), layout_.slotCount);
 }
 
+std::string OpeningStream::partName(std::uint64_t index) const {
+    // Read in order, the count is not known where most failures are found.
+    if (inOrder_) return "part " + std::to_string(index + 1);
+    return "part " + std::to_string(index + 1) + " of " + std::to_string(chunkCount_);
+}
+
+// A slot's chunks are all full but its final one, which is shorter when it
+// ends the stream.
 std::size_t OpeningStream::plainLength(const ChunkSlot& slot, std::size_t chunk) const {
-    const bool last = slot.first + chunk + 1 == chunkCount_;
-    return last ? static_cast<std::size_t>(lastBoxSize_) - TagSize : chunkSize_;
+    return chunk + 1 == slot.chunks ? slot.bytes - chunk * layout_.stride - TagSize : chunkSize_;
+}
+
+bool OpeningStream::readsFurther() const noexcept {
+    if (!inOrder_) return nextToRead_ < chunkCount_;
+    if (inputEnded_) return false;
+    // In order, the next slot is read only once the oldest is being handed
+    // out: from a pipe, its chunks go on as soon as they have come.
+    std::size_t busy = 0;
+    for (std::size_t i = 0; i < layout_.slotCount; ++i)
+        busy += slots_[i].busy ? 1 : 0;
+    return busy < 2;
 }
 
 // Reads the next chunks into every free slot, one read a slot, and has the
 // workers open them in place.
 void OpeningStream::readAhead() {
-    while (nextToRead_ < chunkCount_ && !slots_[readSlot_].busy) {
+    while (readsFurther() && !slots_[readSlot_].busy) {
         ChunkSlot& slot = slots_[readSlot_];
         slot.first = nextToRead_;
-        slot.chunks =
-            static_cast<std::size_t>(std::min<std::uint64_t>(layout_.chunksPerSlot, chunkCount_ - nextToRead_));
-        const bool holdsLast = slot.first + slot.chunks == chunkCount_;
-        reserveChunks(slot, layout_, slot.chunks);
-        slot.bytes =
-            (slot.chunks - 1) * layout_.stride + (holdsLast ? static_cast<std::size_t>(lastBoxSize_) : layout_.stride);
-        in_.seek(bodyStart_ + static_cast<std::int64_t>(slot.first * layout_.stride));
-        in_.readExact(std::span(slot.boxes.data(), slot.bytes));
+        if (inOrder_) {
+            readInOrder(slot);
+        } else {
+            slot.chunks =
+                static_cast<std::size_t>(std::min<std::uint64_t>(layout_.chunksPerSlot, chunkCount_ - nextToRead_));
+            slot.endsStream = slot.first + slot.chunks == chunkCount_;
+            reserveChunks(slot, layout_, slot.chunks);
+            slot.bytes = (slot.chunks - 1) * layout_.stride +
+                         (slot.endsStream ? static_cast<std::size_t>(lastBoxSize_) : layout_.stride);
+            in_.seek(bodyStart_ + static_cast<std::int64_t>(slot.first * layout_.stride));
+            in_.readExact(std::span(slot.boxes.data(), slot.bytes));
+        }
         slot.busy = true;
         for (std::size_t chunk = 0; chunk < slot.chunks; ++chunk) {
             workers_.post(slot.batch, {&runChunkOf, this}, slot, chunk);
@@ -226,13 +259,43 @@ void OpeningStream::readAhead() {
     }
 }
 
+// Fills the slot from the input in order. A full slot is followed by one
+// more byte, carried into the next, or by the input's end: only then is it
+// known whether its final chunk is the last.
+void OpeningStream::readInOrder(ChunkSlot& slot) {
+    reserveChunks(slot, layout_, layout_.chunksPerSlot);
+    const std::size_t room = layout_.chunksPerSlot * layout_.stride;
+    std::size_t got = 0;
+    if (carrying_) {
+        slot.boxes[0] = carried_;
+        carrying_ = false;
+        got = 1;
+    }
+    got += in_.read(std::span(slot.boxes.data() + got, room - got));
+    if (got == room) {
+        std::array<std::uint8_t, 1> next{};
+        carrying_ = in_.read(next) == 1;
+        carried_ = next[0];
+    }
+    inputEnded_ = !carrying_;
+    if (got == 0) throw EDamaged("it ends right after its header");
+    slot.chunks = (got + layout_.stride - 1) / layout_.stride;
+    slot.bytes = got;
+    slot.endsStream = inputEnded_;
+    if (!inputEnded_) return;
+    chunkCount_ = slot.first + slot.chunks;
+    if (got - (slot.chunks - 1) * layout_.stride <= TagSize) {
+        throw EDamaged("it ends early, inside " + partName(chunkCount_ - 1));
+    }
+}
+
 void OpeningStream::runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk) {
     static_cast<OpeningStream*>(stream)->runChunk(slot, chunk);
 }
 
 void OpeningStream::runChunk(ChunkSlot& slot, std::size_t chunk) {
     const std::uint64_t index = slot.first + chunk;
-    const bool last = index + 1 == chunkCount_;
+    const bool last = slot.endsStream && chunk + 1 == slot.chunks;
     const std::size_t length = plainLength(slot, chunk);
     const std::span<std::uint8_t> box(slot.boxes.data() + chunk * layout_.stride, length + TagSize);
     const std::span<std::uint8_t> plain = box.first(length);
@@ -268,9 +331,16 @@ void OpeningStream::takeNextSlot() {
             case ChunkSlot::Opened:
                 break;
             case ChunkSlot::Failed:
-                throw EDamaged(partName(index, chunkCount_) + " fails its authentication check");
+                // Read in order, a failure where the input ended is most
+                // likely a cut, but bytes after the last part look the same.
+                if (inOrder_ && slot.endsStream && chunk + 1 == slot.chunks) {
+                    throw EDamaged(partName(index) +
+                                   ", where it ends, fails its authentication check: it was cut "
+                                   "short, changed or followed by other bytes");
+                }
+                throw EDamaged(partName(index) + " fails its authentication check");
             case ChunkSlot::EndsEarly:
-                throw EDamaged("it ends early: the parts after " + partName(index, chunkCount_) + " are missing");
+                throw EDamaged("it ends early: the parts after " + partName(index) + " are missing");
         }
     }
     serving_ = true;
@@ -282,7 +352,7 @@ std::size_t OpeningStream::read(std::span<std::uint8_t> buffer) {
     std::size_t given = 0;
     while (given < buffer.size()) {
         if (!serving_) {
-            if (served_ == chunkCount_) break;
+            if (inOrder_ ? inputEnded_ && served_ == nextToRead_ : served_ == chunkCount_) break;
             takeNextSlot();
         }
         ChunkSlot& slot = slots_[serveSlot_];

@@ -11,6 +11,9 @@
 //   OpeningStream opened(in, bodyStart, bodyEnd, keys.payload, headerBytes, header.chunkSize);
 //   ... read the plaintext stream; read() gives 0 only after the last chunk ...
 //
+//   OpeningStream opened(pipe, keys.payload, headerBytes, header.chunkSize);
+//   ... the same from a stream read once, in order, up to its end ...
+//
 // Chunk i holds up to chunkSize plaintext bytes (all but the last exactly
 // chunkSize), sealed with ChaCha20-Poly1305 under the nonce of chunkNonce(i,
 // last); chunk 0 carries the header as associated data.
@@ -30,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kelvora::strong {
@@ -109,6 +113,14 @@ public:
     // bodyEnd. Raises EDamaged when that length cannot hold whole chunks.
     OpeningStream(Stream& in, std::int64_t bodyStart, std::int64_t bodyEnd, const AeadKey& key,
                   const HeaderBytes& header, std::uint32_t chunkSize, const Backend& backend = defaultBackend());
+    // The chunks follow in `in` from its position to its end, read in
+    // order and never sought (a pipe): a slot at a time as they arrive, at
+    // most two slots ahead of the one handed out. Which chunk is the last is
+    // only known at the input's end, so a full slot is taken once one more
+    // byte has come. read() raises EDamaged where the input ends inside a
+    // chunk or right after the header.
+    OpeningStream(Stream& in, const AeadKey& key, const HeaderBytes& header, std::uint32_t chunkSize,
+                  const Backend& backend = defaultBackend());
     ~OpeningStream() override;
 
     // Plaintext, only from chunks that passed their check; EDamaged at the
@@ -116,7 +128,8 @@ public:
     // read.
     std::size_t read(std::span<std::uint8_t> buffer) override;
     std::size_t write(std::span<const std::uint8_t> data) override;  // raises EWriteError
-    // The whole plaintext stream's length, known from the body's length.
+    // The whole plaintext stream's length, known from the body's length;
+    // UnknownSize for a stream read in order.
     std::int64_t size() override { return plainSize_; }
     std::int64_t position() override { return position_; }
     void seek(std::int64_t position) override;  // only to the current position
@@ -126,6 +139,9 @@ public:
 
 private:
     void readAhead();
+    bool readsFurther() const noexcept;
+    void readInOrder(ChunkSlot& slot);
+    std::string partName(std::uint64_t index) const;
     void runChunk(ChunkSlot& slot, std::size_t chunk);  // opens it in place
     static void runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk);
     void takeNextSlot();
@@ -138,7 +154,11 @@ private:
     std::uint32_t chunkSize_;
     const Backend& backend_;
     SlotLayout layout_;
-    std::uint64_t chunkCount_ = 0;
+    bool inOrder_ = false;      // read once, in order, to the input's end
+    bool inputEnded_ = false;   // in order: the input's end has been read
+    std::uint8_t carried_ = 0;  // in order: the byte read past a full slot
+    bool carrying_ = false;
+    std::uint64_t chunkCount_ = 0;  // in order: known once the input has ended
     std::int64_t lastBoxSize_ = 0;
     std::int64_t plainSize_ = 0;
     std::unique_ptr<ChunkSlot[]> slots_;

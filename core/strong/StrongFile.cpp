@@ -53,11 +53,21 @@ bool startsWithStrongHeader(Stream& in) {
 
 StrongReader::StrongReader(Stream& in, BodyExtent extent, const Backend& backend)
     : in_(in), extent_(extent), backend_(backend) {
-    // As much of the header as the body holds, the longest one at most.
-    const auto available = static_cast<std::size_t>(std::min<std::int64_t>(extent.end - extent.start, MaxHeaderSize));
     std::array<std::uint8_t, MaxHeaderSize> bytes{};
+    std::size_t available = 0;
     in_.seek(extent.start);
-    in_.readExact(std::span(bytes.data(), available));
+    if (extent.end == Stream::UnknownSize) {
+        // In order: the shorter header first, the rest once its version
+        // (the byte after the magic) asks for more. A read never takes a
+        // byte of the chunks.
+        available = in_.read(std::span(bytes.data(), MinHeaderSize));
+        const std::size_t size = available == MinHeaderSize ? headerSize(bytes[HeaderMagic.size()]) : 0;
+        if (size > available) available += in_.read(std::span(bytes.data() + available, size - available));
+    } else {
+        // As much of the header as the body holds, the longest one at most.
+        available = static_cast<std::size_t>(std::min<std::int64_t>(extent.end - extent.start, MaxHeaderSize));
+        in_.readExact(std::span(bytes.data(), available));
+    }
     header_ = Header::parse(std::span<const std::uint8_t>(bytes.data(), available));
     headerBytes_ = header_.serialize();
 }
@@ -67,8 +77,12 @@ StrongReader::~StrongReader() = default;
 bool StrongReader::unlock(std::string_view password, const crypto::ProgressState& progress) {
     std::optional<AeadKey> key = openFileKey(header_, password, backend_, progress);
     if (!key) return false;
-    opened_ = std::make_unique<OpeningStream>(in_, extent_.start + static_cast<std::int64_t>(headerBytes_.size),
-                                              extent_.end, *key, headerBytes_, header_.chunkSize, backend_);
+    if (extent_.end == Stream::UnknownSize) {
+        opened_ = std::make_unique<OpeningStream>(in_, *key, headerBytes_, header_.chunkSize, backend_);
+    } else {
+        opened_ = std::make_unique<OpeningStream>(in_, extent_.start + static_cast<std::int64_t>(headerBytes_.size),
+                                                  extent_.end, *key, headerBytes_, header_.chunkSize, backend_);
+    }
     crypto::wipeMemory(key->data(), key->size());
     std::vector<std::uint8_t> record(metadataSize(header_.version));
     if (opened_->read(record) != record.size()) throw EDamaged("its metadata record is cut short");
@@ -90,7 +104,10 @@ void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
     progress.setStepText(crypto::steps::Decrypting);
     switch (metadata_.codec) {
         case Codec::Stored:
-            crypto::copyWithProgress(*opened_, out, opened_->size() - opened_->position(), progress);
+            // Read in order, the length is only known at the end: to it.
+            crypto::copyWithProgress(*opened_, out,
+                                     opened_->size() < 0 ? Stream::UnknownSize : opened_->size() - opened_->position(),
+                                     progress);
             break;
         case Codec::Zlib:
             progress.setStepText(crypto::steps::Decompressing);

@@ -13,6 +13,8 @@
 //   if (!reader.unlock(password)) ...             // "Password Error!" (derives once a batch)
 //   name = reader.metadata().name;                // known before any output exists
 //   reader.restore(out, progress);                // EDamaged on any later change
+//
+//   StrongReader piped(stdinStream, {0, Stream::UnknownSize});   // read once, in order
 
 #include "core/crypto/ProgressState.h"
 #include "core/io/Stream.h"
@@ -62,7 +64,9 @@ std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& req
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, std::string_view password,
                              crypto::ProgressState& progress, const Backend& backend = defaultBackend());
 
-// Where a body lies in its file.
+// Where a body lies in its file. An end of Stream::UnknownSize: the body
+// runs from start (the stream's position) to the stream's end, and is read
+// once, in order, never sought (a pipe).
 struct BodyExtent {
     std::int64_t start = 0;
     std::int64_t end = 0;
@@ -85,6 +89,7 @@ public:
     ~StrongReader();
 
     const Header& header() const noexcept { return header_; }
+    bool unlocked() const noexcept { return opened_ != nullptr; }
     const HeaderBytes& headerBytes() const noexcept { return headerBytes_; }
 
     // Opens the file key (openFileKey: derived, or from a password key an

@@ -45,7 +45,9 @@ int zstdLevel(int compression) {
 }
 
 void zstdDecompress(Stream& source, Stream& dest, ProgressState& progress) {
-    const std::int64_t totalPieces = (source.size() - source.position()) / static_cast<std::int64_t>(CompressChunkSize);
+    // A source read in order has no length to count against.
+    const std::int64_t totalPieces =
+        source.size() < 0 ? 0 : (source.size() - source.position()) / static_cast<std::int64_t>(CompressChunkSize);
     const ProgressScale scale(totalPieces);
     progress.ChunksDone.store(0);
     progress.ChunksTotal.store(scale(totalPieces));
