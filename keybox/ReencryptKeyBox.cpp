@@ -8,6 +8,7 @@
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxFile.h"
 #include "keybox/KeyBoxPassword.h"
+#include "keybox/StrongKeyBox.h"
 
 #include <sys/stat.h>
 
@@ -54,6 +55,23 @@ void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPass
     // Hold the key box locked throughout, so nobody changes it between our
     // reading it and replacing it.
     KeyBoxFile source = KeyBoxFile::open(path);
+    if (isStrongKeyBox(source)) {
+        // A strong box gets a new salt, so a new password key, at its own
+        // costs; the file is replaced whole as every save replaces it.
+        const std::vector<std::uint8_t> box = source.readAll();
+        const StrongHeader header = StrongHeader::parse(box);
+        std::optional<Notes> notes = openStrongKeyBox(box, derivePasswordKeyFor(header, oldPassword));
+        if (!notes) throw EKeyBoxPasswordError();
+        try {
+            source.replaceWith(sealStrongKeyBox(*notes, newPasswordKey(newPassword, header.params)));
+        } catch (...) {
+            wipeNotes(*notes);
+            throw;
+        }
+        wipeNotes(*notes);
+        source.close();
+        return;
+    }
     if (!passwordMatches(source, oldPassword)) throw EKeyBoxPasswordError();
 
     // Replace the file a symbolic link points to, not the link, and keep
