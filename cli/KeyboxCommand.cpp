@@ -105,6 +105,9 @@ kb::KeyBox openUnlocked(const KeyboxOptions& options, const Context& ctx) {
         early.emplace(kb::derivePasswordKeyFor(*peeked, password->str()));
     }
     kb::KeyBox box(kb::KeyBoxFile::open(path, lockWait(ctx, path)), where.table);
+    if (kb::isForeignFile(box.file())) {
+        throw CliError(ExitFailure, kb::EKeyBoxForeignFileError(path.string()).what());
+    }
     if (kb::needsPassword(box.file())) {
         throw CliError(ExitFailure, "the key box " + path.string() + " has no password yet",
                        "set one with '" + std::string(Context::ProgramName) + " keybox init'");
