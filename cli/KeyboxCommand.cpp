@@ -382,13 +382,14 @@ void registerKeyboxCommand(CLI::App& app, Context& ctx) {
     init->add_flag("--strong", options->strong,
                    "Make a strong key box: Argon2id and ChaCha20-Poly1305 over the whole box, names included");
     init->callback([options, &ctx] { runGuarded([&] { runInit(*options, ctx); }); });
-    auto* upgrade =
-        keybox->add_subcommand("upgrade", "Turn a classic key box into a strong one, keeping every note")->fallthrough();
+    auto* upgrade = keybox->add_subcommand("upgrade", "Turn a classic key box into a strong one, keeping every note")
+                        ->fallthrough();
     upgrade->add_flag("--keep-backup", options->keepBackup,
                       "Keep a copy of the classic key box beside it (NAME.classic)");
     upgrade->callback([options, &ctx] { runGuarded([&] { runUpgrade(*options, ctx); }); });
-    keybox->add_subcommand("info", "Tell the key box's format (no password needed)")->fallthrough()->callback(
-        [options, &ctx] { runGuarded([&] { runInfo(*options, ctx); }); });
+    keybox->add_subcommand("info", "Tell the key box's format (no password needed)")
+        ->fallthrough()
+        ->callback([options, &ctx] { runGuarded([&] { runInfo(*options, ctx); }); });
     keybox->add_subcommand("list", "List the item names")->fallthrough()->callback([options, &ctx] {
         runGuarded([&] { runList(*options, ctx); });
     });

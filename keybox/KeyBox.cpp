@@ -112,8 +112,8 @@ KeyBox::Strong& KeyBox::openStrong() {
 bool KeyBox::unlock(std::string_view password, const strong::PasswordKey* derived) {
     if (strong_) {
         Strong& box = *strong_;
-        const bool fits = derived != nullptr && derived->salt() == box.header.salt &&
-                          derived->params() == box.header.params;
+        const bool fits =
+            derived != nullptr && derived->salt() == box.header.salt && derived->params() == box.header.params;
         const strong::PasswordKey key = fits ? *derived : derivePasswordKeyFor(box.header, password);
         std::optional<Notes> notes = openStrongKeyBox(box.sealed, key);
         if (!notes) return false;

@@ -27,7 +27,6 @@ struct UpgradeResult {
 // exists). Raises EKeyBoxError for a box that is strong already,
 // EKeyBoxUninitializedError for one without a password.
 UpgradeResult UpgradeKeyBox(const std::filesystem::path& path, std::string_view password,
-                            const crypto::ScrambleTable& table, bool keepBackup,
-                            const strong::KdfParams& params = {});
+                            const crypto::ScrambleTable& table, bool keepBackup, const strong::KdfParams& params = {});
 
 }  // namespace kelvora::keybox

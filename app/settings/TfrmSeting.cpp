@@ -303,7 +303,8 @@ void TfrmSeting::showKeyBoxFormat() {
     bool hasPassword = false;
     if (isFile(keyBoxPath())) {
         try {
-            keybox::KeyBoxFile file = keybox::KeyBoxFile::open(toPath(keyBoxPath()), {std::chrono::milliseconds(200), {}});
+            keybox::KeyBoxFile file =
+                keybox::KeyBoxFile::open(toPath(keyBoxPath()), {std::chrono::milliseconds(200), {}});
             strong = keybox::isStrongKeyBox(file);
             hasPassword = !keybox::needsPassword(file) && !keybox::isForeignFile(file);
             file.close();
@@ -316,8 +317,8 @@ void TfrmSeting::showKeyBoxFormat() {
     chkStrongKeyBox->setToolTip(
         strong ? QCoreApplication::translate("TfrmSeting", "This key box is a strong key box already.")
         : hasPassword
-            ? QCoreApplication::translate("TfrmSeting",
-                                          "Checking it turns this key box into a strong one, after asking its password.")
+            ? QCoreApplication::translate(
+                  "TfrmSeting", "Checking it turns this key box into a strong one, after asking its password.")
             : QCoreApplication::translate("TfrmSeting", "A new key box is made strong."));
 }
 

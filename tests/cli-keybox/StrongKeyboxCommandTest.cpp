@@ -45,8 +45,7 @@ protected:
         return full;
     }
 
-    CliRun keybox(std::vector<std::string> command, const std::string& input = {},
-                  const std::string& password = "pw") {
+    CliRun keybox(std::vector<std::string> command, const std::string& input = {}, const std::string& password = "pw") {
         return runCli(home.path(), args(std::move(command), password), input);
     }
 
@@ -163,10 +162,13 @@ TEST_F(StrongKeyboxCommandTest, ParallelAddsFromSeparateProcessesAllLand) {
     constexpr int Adds = 20;
     std::vector<pid_t> children;
     for (int i = 0; i < Adds; ++i) {
-        children.push_back(startProgram(
-            ProgramSetup{KELVORA_CLI_PATH, args({"add", "item" + std::to_string(i)}), {},
-                         {{"KELVORA_HOME", home.path().string()}}, {}},
-            home / ("add" + std::to_string(i) + ".out"), home / ("add" + std::to_string(i) + ".err")));
+        children.push_back(startProgram(ProgramSetup{KELVORA_CLI_PATH,
+                                                     args({"add", "item" + std::to_string(i)}),
+                                                     {},
+                                                     {{"KELVORA_HOME", home.path().string()}},
+                                                     {}},
+                                        home / ("add" + std::to_string(i) + ".out"),
+                                        home / ("add" + std::to_string(i) + ".err")));
     }
     for (int i = 0; i < Adds; ++i) {
         EXPECT_EQ(kelvora::testing::waitExit(children[static_cast<std::size_t>(i)]), 0)

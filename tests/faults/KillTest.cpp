@@ -379,8 +379,8 @@ TEST(StrongKeyBoxKillTest, AnAddLeavesTheOldBoxOrTheNewOneWhole) {
     const std::string password = box.passwordLineFile(Password);
     int added = 0;
     const auto add = [&] {
-        return box.start({"keybox", "--file", "box.dat", "--password-file", password, "add",
-                          "extra-" + std::to_string(added)});
+        return box.start(
+            {"keybox", "--file", "box.dat", "--password-file", password, "add", "extra-" + std::to_string(added)});
     };
     const auto check = [&] {
         EXPECT_EQ(listing(box.work()), std::vector<std::string>{"box.dat"}) << "left beside the box";

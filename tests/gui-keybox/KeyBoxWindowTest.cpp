@@ -29,13 +29,13 @@
 #include "app/keybox/LimitedMemo.h"
 #include "app/keybox/TfrmBox.h"
 #include "app/keybox/TfrmPwd.h"
+#include "core/config/SysConfig.h"
 #include "core/crypto/Scramble.h"
 #include "core/io/Errors.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxPassword.h"
 #include "keybox/ReencryptKeyBox.h"
 #include "keybox/UpgradeKeyBox.h"
-#include "core/config/SysConfig.h"
 
 using kelvora::app::TfrmBox;
 using kelvora::app::TfrmPwd;

@@ -402,9 +402,8 @@ void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
     TfrmSeting fresh;
     fresh.show();
     QCOMPARE(clickForPlainMessage(child<QPushButton>(fresh, "btnOk")), QString());
-    QCOMPARE(commonKeys(readBytes(iniPath())),
-             QStringList({"Encryption", "Compression", "TempFilePath", "IsDelFile", "KeyBoxFile", "SelfUnlockTarget",
-                          "KeyBoxFormat"}));
+    QCOMPARE(commonKeys(readBytes(iniPath())), QStringList({"Encryption", "Compression", "TempFilePath", "IsDelFile",
+                                                            "KeyBoxFile", "SelfUnlockTarget", "KeyBoxFormat"}));
 }
 
 void OptionsDialogTest::okWritesTheSelfUnlockTarget() {

@@ -30,9 +30,8 @@ const unsigned char* bytes(const std::string& text) {
 std::string passwordKey(const std::string& password, const std::uint8_t* salt, std::uint32_t memoryKiB,
                         std::uint32_t passes) {
     std::string key(32, '\0');
-    if (crypto_pwhash(reinterpret_cast<unsigned char*>(key.data()), key.size(), password.data(), password.size(),
-                      salt, passes, static_cast<std::size_t>(memoryKiB) * 1024,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash(reinterpret_cast<unsigned char*>(key.data()), key.size(), password.data(), password.size(), salt,
+                      passes, static_cast<std::size_t>(memoryKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error("crypto_pwhash failed");
     }
     return key;
@@ -65,8 +64,7 @@ std::optional<Box> readBox(const std::vector<std::uint8_t>& file, const std::str
     unsigned long long plainLength = 0;
     const unsigned char zeroNonce[12] = {};
     if (crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), &plainLength, nullptr, h + HeaderSize,
-                                                  file.size() - HeaderSize, h, HeaderSize, zeroNonce,
-                                                  saveKey) != 0) {
+                                                  file.size() - HeaderSize, h, HeaderSize, zeroNonce, saveKey) != 0) {
         return std::nullopt;
     }
     std::size_t at = 4;
@@ -119,8 +117,7 @@ std::string writeBox(const NoteList& notes, const std::string& password, std::ui
     std::string sealed(plain.size() + 16, '\0');
     const unsigned char zeroNonce[12] = {};
     crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(sealed.data()), nullptr, bytes(plain),
-                                              plain.size(), bytes(header), header.size(), nullptr, zeroNonce,
-                                              saveKey);
+                                              plain.size(), bytes(header), header.size(), nullptr, zeroNonce, saveKey);
     return header + sealed;
 }
 

@@ -26,7 +26,6 @@ std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
 // anything is wrong with it).
 std::optional<Box> readBox(const std::vector<std::uint8_t>& file, const std::string& password);
 // A whole box file of `notes` under `password` at the given Argon2id costs.
-std::string writeBox(const NoteList& notes, const std::string& password, std::uint32_t memoryKiB,
-                     std::uint32_t passes);
+std::string writeBox(const NoteList& notes, const std::string& password, std::uint32_t memoryKiB, std::uint32_t passes);
 
 }  // namespace kelvora::testing::independent

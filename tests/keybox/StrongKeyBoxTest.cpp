@@ -164,9 +164,9 @@ TEST_F(StrongKeyBoxTest, UpgradeKeepsEveryNoteByteForByteAndAsksTheRightPassword
     ASSERT_TRUE(result.backup);
     EXPECT_EQ(*result.backup, std::filesystem::path(path.string() + ".classic"));
     EXPECT_EQ(readByteVector(*result.backup), classic);
-    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read)
+    EXPECT_EQ(
+        std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read)
         << "the box keeps its mode";
 
     KeyBox box = openBox();
@@ -221,10 +221,12 @@ TEST_F(StrongKeyBoxTest, TamperedBoxesAreRefusedWholeAndLeftAsTheyAre) {
         const char* name;
         std::size_t at;
     };
-    const Region regions[] = {{"magic", 3},          {"version", 8},       {"key derivation", 9},
-                              {"flags", 10},         {"lanes", 11},        {"memory", 13},
-                              {"passes", 16},        {"salt", 27},         {"wrap nonce", 40},
-                              {"wrapped key", 60},   {"wrap tag", 90},     {"header CRC", 97},
+    const Region regions[] = {{"magic", 3},          {"version", 8},
+                              {"key derivation", 9}, {"flags", 10},
+                              {"lanes", 11},         {"memory", 13},
+                              {"passes", 16},        {"salt", 27},
+                              {"wrap nonce", 40},    {"wrapped key", 60},
+                              {"wrap tag", 90},      {"header CRC", 97},
                               {"notes", 104},        {"notes tag", bodyEnd + 3}};
     for (const Region& region : regions) {
         for (const bool truncate : {false, true}) {
@@ -268,14 +270,13 @@ TEST(StrongKeyBoxNotes, TheNoteListParsesExactlyWhatIsWritten) {
     const Notes notes = {{"a", ""}, {std::string(255, 'n'), std::string(255, 't')}, {"\x01\xff", "x"}};
     const auto plain = serializeNotes(notes);
     EXPECT_EQ(parseNotes(plain), notes);
-    const std::vector<std::vector<std::uint8_t>> bad = {
-        {},
-        {1, 0, 0},
-        {1, 0, 0, 0},                    // one note, none there
-        {1, 0, 0, 0, 0, 0},              // an empty name
-        {1, 0, 0, 0, 1, 'a', 2, 'b'},    // a text cut short
-        {0, 0, 0, 0, 7},                 // a byte after the last note
-        {0xff, 0xff, 0xff, 0xff, 1, 'a', 0}};
+    const std::vector<std::vector<std::uint8_t>> bad = {{},
+                                                        {1, 0, 0},
+                                                        {1, 0, 0, 0},                  // one note, none there
+                                                        {1, 0, 0, 0, 0, 0},            // an empty name
+                                                        {1, 0, 0, 0, 1, 'a', 2, 'b'},  // a text cut short
+                                                        {0, 0, 0, 0, 7},               // a byte after the last note
+                                                        {0xff, 0xff, 0xff, 0xff, 1, 'a', 0}};
     for (const auto& bytes : bad)
         EXPECT_THROW(parseNotes(bytes), EKeyBoxDamagedError) << bytes.size();
 }
