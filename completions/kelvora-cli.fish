@@ -2,7 +2,7 @@
 # files (*.kvr) for unlock and info, any file for the commands that take files.
 
 set -l commands lock unlock info self-unlock crush keybox
-set -l keybox_commands init list show add set delete passwd
+set -l keybox_commands init list show add set delete passwd upgrade info
 
 function __kelvora_cli_locked_files
     # Locked files and folders to walk into.
@@ -48,3 +48,5 @@ complete -c kelvora-cli -n "__fish_seen_subcommand_from unlock" -l stdout -d 'Wr
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -l file -r -F -d 'The key box file'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -a "$keybox_commands"
 complete -c kelvora-cli -n "__fish_seen_subcommand_from passwd" -l new-password-file -r -F -d 'Read the new password from this file'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and __fish_seen_subcommand_from init" -l strong -d 'Make a strong key box'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from upgrade" -l keep-backup -d 'Keep a copy of the classic key box (NAME.classic)'
