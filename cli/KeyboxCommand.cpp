@@ -280,13 +280,26 @@ void runPasswd(const KeyboxOptions& options, const Context& ctx) {
         kb::KeyBoxFile file = kb::KeyBoxFile::open(path, lockWait(ctx, path));
         if (kb::needsPassword(file)) throw CliError(ExitFailure, kb::messages::NoRecord);
         const Secret old = trimmed(readPassword(options.password, OldPasswordPrompt), kb::messages::NoOldPassword);
-        if (!kb::passwordMatches(file, old.str())) throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
+        // A strong box's old password key is derived once: to check the
+        // password here, and again to open the box for the change.
+        std::optional<strong::PasswordKey> oldKey;
+        bool matches = false;
+        if (kb::isStrongKeyBox(file)) {
+            const std::vector<std::uint8_t> bytes = file.readAll();
+            oldKey.emplace(kb::derivePasswordKeyFor(kb::StrongHeader::parse(bytes), old.str()));
+            std::optional<kb::Notes> notes = kb::openStrongKeyBox(bytes, *oldKey);
+            matches = notes.has_value();
+            if (notes) kb::wipeNotes(*notes);
+        } else {
+            matches = kb::passwordMatches(file, old.str());
+        }
+        if (!matches) throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
         PasswordOptions newSource;
         newSource.file = options.newPasswordFile;
         const Secret fresh = readNewKeyBoxPassword(newSource, ChangePrompt);
         file.close();
         try {
-            kb::ReencryptKeyBox(path, old.str(), fresh.str());
+            kb::ReencryptKeyBox(path, old.str(), fresh.str(), oldKey ? &*oldKey : nullptr);
         } catch (const kb::EKeyBoxPasswordError&) {
             throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
         }

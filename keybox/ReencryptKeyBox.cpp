@@ -51,7 +51,8 @@ void writeReencrypted(KeyBoxFile& source, Stream& dest, std::string_view oldPass
 
 }  // namespace
 
-void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPassword, std::string_view newPassword) {
+void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPassword, std::string_view newPassword,
+                     const strong::PasswordKey* oldKey) {
     // Hold the key box locked throughout, so nobody changes it between our
     // reading it and replacing it.
     KeyBoxFile source = KeyBoxFile::open(path);
@@ -60,7 +61,9 @@ void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPass
         // costs; the file is replaced whole as every save replaces it.
         const std::vector<std::uint8_t> box = source.readAll();
         const StrongHeader header = StrongHeader::parse(box);
-        std::optional<Notes> notes = openStrongKeyBox(box, derivePasswordKeyFor(header, oldPassword));
+        const bool fits = oldKey != nullptr && oldKey->salt() == header.salt && oldKey->params() == header.params;
+        std::optional<Notes> notes =
+            openStrongKeyBox(box, fits ? strong::PasswordKey(*oldKey) : derivePasswordKeyFor(header, oldPassword));
         if (!notes) throw EKeyBoxPasswordError();
         try {
             source.replaceWith(sealStrongKeyBox(*notes, newPasswordKey(newPassword, header.params)));
