@@ -10,6 +10,8 @@
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
 #include "keybox/ReencryptKeyBox.h"
+#include "keybox/StrongKeyBox.h"
+#include "keybox/UpgradeKeyBox.h"
 
 #include <unistd.h>
 
@@ -38,6 +40,8 @@ struct KeyboxOptions {
     std::string newPasswordFile;
     std::string name;
     bool yes = false;
+    bool strong = false;
+    bool keepBackup = false;
 };
 
 // The same captions and labels as the desktop program's password dialog.
@@ -87,17 +91,31 @@ Secret readNewKeyBoxPassword(const PasswordOptions& options, const PasswordPromp
 }
 
 // Opens the key box, held locked until the command ends, and checks its
-// password.
+// password. A strong box's password key is derived before the lock is
+// taken, from the header as it stands: the slow step then keeps no other
+// Kelvora waiting (it is derived again, under the lock, only when the box
+// got a new password meanwhile).
 kb::KeyBox openUnlocked(const KeyboxOptions& options, const Context& ctx) {
     const KeyBoxLocation where = locate(options, ctx);
     const std::filesystem::path& path = where.path;
+    std::optional<Secret> password;
+    std::optional<strong::PasswordKey> early;
+    if (const std::optional<kb::StrongHeader> peeked = kb::peekStrongHeader(path)) {
+        password.emplace(trimmed(readPassword(options.password, OpenPrompt), kb::messages::NoPassword));
+        early.emplace(kb::derivePasswordKeyFor(*peeked, password->str()));
+    }
     kb::KeyBox box(kb::KeyBoxFile::open(path, lockWait(ctx, path)), where.table);
+    if (kb::isForeignFile(box.file())) {
+        throw CliError(ExitFailure, kb::EKeyBoxForeignFileError(path.string()).what());
+    }
     if (kb::needsPassword(box.file())) {
         throw CliError(ExitFailure, "the key box " + path.string() + " has no password yet",
                        "set one with '" + std::string(Context::ProgramName) + " keybox init'");
     }
-    const Secret password = trimmed(readPassword(options.password, OpenPrompt), kb::messages::NoPassword);
-    if (!box.unlock(password.str())) throw CliError(ExitWrongPassword, kb::messages::PasswordError);
+    if (!password) password.emplace(trimmed(readPassword(options.password, OpenPrompt), kb::messages::NoPassword));
+    if (!box.unlock(password->str(), early ? &*early : nullptr)) {
+        throw CliError(ExitWrongPassword, kb::messages::PasswordError);
+    }
     return box;
 }
 
@@ -170,7 +188,15 @@ void runInit(const KeyboxOptions& options, const Context& ctx) {
     }
     const Secret password = readNewKeyBoxPassword(options.password, InitPrompt);
     try {
-        kb::InitKeyBoxPassword(file, password.str());
+        if (options.strong) {
+            if (file.byteSize() != 0) {
+                // A trailing piece of a record only: nothing a strong box may replace.
+                throw CliError(ExitFailure, kb::EKeyBoxForeignFileError(path.string()).what());
+            }
+            kb::InitStrongKeyBox(file, password.str());
+        } else {
+            kb::InitKeyBoxPassword(file, password.str());
+        }
         file.sync();
         file.close();
     } catch (...) {
@@ -185,6 +211,7 @@ void runInit(const KeyboxOptions& options, const Context& ctx) {
         if (created) std::filesystem::remove(path, ignored);
         throw;
     }
+    if (options.strong) ctx.note("strong key box made: " + path.string());
     ctx.note("key box password set: " + path.string());
 }
 
@@ -253,18 +280,81 @@ void runPasswd(const KeyboxOptions& options, const Context& ctx) {
         kb::KeyBoxFile file = kb::KeyBoxFile::open(path, lockWait(ctx, path));
         if (kb::needsPassword(file)) throw CliError(ExitFailure, kb::messages::NoRecord);
         const Secret old = trimmed(readPassword(options.password, OldPasswordPrompt), kb::messages::NoOldPassword);
-        if (!kb::passwordMatches(file, old.str())) throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
+        // A strong box's old password key is derived once: to check the
+        // password here, and again to open the box for the change.
+        std::optional<strong::PasswordKey> oldKey;
+        bool matches = false;
+        if (kb::isStrongKeyBox(file)) {
+            const std::vector<std::uint8_t> bytes = file.readAll();
+            oldKey.emplace(kb::derivePasswordKeyFor(kb::StrongHeader::parse(bytes), old.str()));
+            std::optional<kb::Notes> notes = kb::openStrongKeyBox(bytes, *oldKey);
+            matches = notes.has_value();
+            if (notes) kb::wipeNotes(*notes);
+        } else {
+            matches = kb::passwordMatches(file, old.str());
+        }
+        if (!matches) throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
         PasswordOptions newSource;
         newSource.file = options.newPasswordFile;
         const Secret fresh = readNewKeyBoxPassword(newSource, ChangePrompt);
         file.close();
         try {
-            kb::ReencryptKeyBox(path, old.str(), fresh.str());
+            kb::ReencryptKeyBox(path, old.str(), fresh.str(), oldKey ? &*oldKey : nullptr);
         } catch (const kb::EKeyBoxPasswordError&) {
             throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
         }
     }
     ctx.note("key box password changed: " + path.string());
+}
+
+void runUpgrade(const KeyboxOptions& options, const Context& ctx) {
+    const KeyBoxLocation where = locate(options, ctx);
+    const std::filesystem::path& path = where.path;
+    Secret password;
+    {
+        // Checked before anything is written, and before the slow key
+        // derivation, so that a wrong password costs nothing.
+        kb::KeyBoxFile file = kb::KeyBoxFile::open(path, lockWait(ctx, path));
+        if (kb::isStrongKeyBox(file)) {
+            throw CliError(ExitFailure, "the key box " + path.string() + " is a strong key box already");
+        }
+        if (kb::isForeignFile(file)) throw CliError(ExitFailure, kb::EKeyBoxForeignFileError(path.string()).what());
+        if (kb::needsPassword(file)) {
+            throw CliError(ExitFailure, "the key box " + path.string() + " has no password yet",
+                           "make a strong one with '" + std::string(Context::ProgramName) + " keybox init --strong'");
+        }
+        password = trimmed(readPassword(options.password, OpenPrompt), kb::messages::NoPassword);
+        if (!kb::passwordMatches(file, password.str())) throw CliError(ExitWrongPassword, kb::messages::PasswordError);
+    }
+    kb::UpgradeResult result;
+    try {
+        result = kb::UpgradeKeyBox(path, password.str(), where.table, options.keepBackup);
+    } catch (const kb::EKeyBoxPasswordError&) {
+        throw CliError(ExitWrongPassword, kb::messages::PasswordError);
+    }
+    if (result.backup) ctx.note("the classic key box is kept as " + result.backup->string());
+    ctx.note("key box upgraded to the strong format (" + std::to_string(result.notes) + " notes): " + path.string());
+}
+
+void runInfo(const KeyboxOptions& options, const Context& ctx) {
+    const std::filesystem::path path = locate(options, ctx).path;
+    kb::KeyBoxFile file = kb::KeyBoxFile::open(path, lockWait(ctx, path));
+    std::cout << "Key box:  " << printable(path.string(), Backslash::Keep) << '\n';
+    if (kb::isStrongKeyBox(file)) {
+        const std::vector<std::uint8_t> bytes = file.readAll();
+        const kb::StrongHeader header = kb::StrongHeader::parse(bytes);
+        std::cout << "Format:   strong (version " << int(kb::StrongKeyBoxVersion) << ")\n"
+                  << "Key from: Argon2id v1.3, " << header.params.memoryKiB << " KiB ("
+                  << header.params.memoryKiB / 1024 << " MiB), " << header.params.passes << " passes\n"
+                  << "Sealed:   ChaCha20-Poly1305, names and texts, a new key for every save\n";
+    } else if (kb::isForeignFile(file)) {
+        throw CliError(ExitFailure, kb::EKeyBoxForeignFileError(path.string()).what());
+    } else {
+        std::cout << "Format:   classic" << (kb::needsPassword(file) ? " (no password yet)" : "") << '\n'
+                  << "Notes:    " << std::max<std::int64_t>(file.count() - 1, 0) << '\n'
+                  << "Sealed:   AES-128 texts, scrambled names\n";
+    }
+    std::cout.flush();
 }
 
 // Runs one key box command and turns the library's refusals into exit codes.
@@ -301,9 +391,18 @@ void registerKeyboxCommand(CLI::App& app, Context& ctx) {
         "or --password-fd. An item's text for 'set' is typed on the terminal or read\n"
         "from standard input.");
 
-    keybox->add_subcommand("init", "Set the password of a new key box (asked twice)")
+    auto* init = keybox->add_subcommand("init", "Set the password of a new key box (asked twice)")->fallthrough();
+    init->add_flag("--strong", options->strong,
+                   "Make a strong key box: Argon2id and ChaCha20-Poly1305 over the whole box, names included");
+    init->callback([options, &ctx] { runGuarded([&] { runInit(*options, ctx); }); });
+    auto* upgrade = keybox->add_subcommand("upgrade", "Turn a classic key box into a strong one, keeping every note")
+                        ->fallthrough();
+    upgrade->add_flag("--keep-backup", options->keepBackup,
+                      "Keep a copy of the classic key box beside it (NAME.classic)");
+    upgrade->callback([options, &ctx] { runGuarded([&] { runUpgrade(*options, ctx); }); });
+    keybox->add_subcommand("info", "Tell the key box's format (no password needed)")
         ->fallthrough()
-        ->callback([options, &ctx] { runGuarded([&] { runInit(*options, ctx); }); });
+        ->callback([options, &ctx] { runGuarded([&] { runInfo(*options, ctx); }); });
     keybox->add_subcommand("list", "List the item names")->fallthrough()->callback([options, &ctx] {
         runGuarded([&] { runList(*options, ctx); });
     });

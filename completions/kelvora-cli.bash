@@ -84,6 +84,8 @@ _kelvora_cli() {
             case $keybox in
                 delete) options+=' -y --yes' ;;
                 passwd) options+=' --new-password-file' ;;
+                init) options+=' --strong' ;;
+                upgrade) options+=' --keep-backup' ;;
             esac
             ;;
     esac
@@ -98,7 +100,7 @@ _kelvora_cli() {
         unlock | info) _kelvora_cli_files '*.kvr' '*.run' '*.exe' ;;
         keybox)
             if [[ -z $keybox ]]; then
-                COMPREPLY=($(compgen -W 'init list show add set delete passwd' -- "$cur"))
+                COMPREPLY=($(compgen -W 'init list show add set delete passwd upgrade info' -- "$cur"))
             fi
             ;;
     esac

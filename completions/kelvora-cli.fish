@@ -2,7 +2,7 @@
 # files (*.kvr) for unlock and info, any file for the commands that take files.
 
 set -l commands lock unlock info self-unlock crush keybox generate-password
-set -l keybox_commands init list show add set delete passwd
+set -l keybox_commands init list show add set delete passwd upgrade info
 
 function __kelvora_cli_locked_files
     # Locked files and folders to walk into.
@@ -49,6 +49,8 @@ complete -c kelvora-cli -n "__fish_seen_subcommand_from unlock" -l stdout -d 'Wr
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -l file -r -F -d 'The key box file'
 complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and not __fish_seen_subcommand_from $keybox_commands" -a "$keybox_commands"
 complete -c kelvora-cli -n "__fish_seen_subcommand_from passwd" -l new-password-file -r -F -d 'Read the new password from this file'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from keybox; and __fish_seen_subcommand_from init" -l strong -d 'Make a strong key box'
+complete -c kelvora-cli -n "__fish_seen_subcommand_from upgrade" -l keep-backup -d 'Keep a copy of the classic key box (NAME.classic)'
 
 # generate-password: a passphrase of N words, or N characters.
 complete -c kelvora-cli -n "__fish_seen_subcommand_from generate-password" -l words -x -d 'A passphrase of N words (default 6)'

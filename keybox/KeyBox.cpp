@@ -2,10 +2,12 @@
 
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
+#include "core/io/FileStream.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kelvora::keybox {
 namespace {
@@ -37,12 +39,51 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) noexcept {
 KeyBox::KeyBox(const std::filesystem::path& path, const crypto::ScrambleTable& table)
     : KeyBox(KeyBoxFile::open(path), table) {}
 
-KeyBox::KeyBox(KeyBoxFile file, const crypto::ScrambleTable& table) : file_(std::move(file)), table_(table) {}
+// What a strong box holds while it is open: its header and sealed bytes until
+// it is unlocked, then its notes and the password key that seals each save.
+struct KeyBox::Strong {
+    StrongHeader header;
+    std::vector<std::uint8_t> sealed;
+    Notes notes;
+    std::optional<strong::PasswordKey> key;
+
+    Strong() = default;
+    Strong(const Strong&) = delete;
+    Strong& operator=(const Strong&) = delete;
+    ~Strong() { wipeNotes(notes); }
+
+    std::optional<std::size_t> find(std::string_view name) const {
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            if (notes[i].name == name) return i;
+        return std::nullopt;
+    }
+};
+
+std::optional<StrongHeader> peekStrongHeader(const std::filesystem::path& path) {
+    try {
+        FileStream stream(path, FileStream::Mode::Read, FileStream::Share::Any, 0600, 4096);
+        std::array<std::uint8_t, StrongMinSize> start{};
+        if (stream.size() < static_cast<std::int64_t>(start.size())) return std::nullopt;
+        stream.readExact(start);
+        if (!hasStrongKeyBoxMagic(start)) return std::nullopt;
+        return StrongHeader::parse(start);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+KeyBox::KeyBox(KeyBoxFile file, const crypto::ScrambleTable& table) : file_(std::move(file)), table_(table) {
+    if (!isStrongKeyBox(file_)) return;
+    strong_ = std::make_unique<Strong>();
+    strong_->sealed = file_.readAll();
+    strong_->header = StrongHeader::parse(strong_->sealed);
+}
 
 // The password is copied, not moved, so that the source's buffer can be wiped:
 // a moved short string leaves its bytes behind.
 KeyBox::KeyBox(KeyBox&& other) noexcept
     : file_(std::move(other.file_)),
+      strong_(std::move(other.strong_)),
       table_(other.table_),
       password_(other.password_),
       damaged_(std::move(other.damaged_)) {
@@ -58,18 +99,65 @@ void KeyBox::wipePassword() noexcept {
     password_.clear();
 }
 
-bool KeyBox::unlock(std::string_view password) {
+const StrongHeader& KeyBox::strongHeader() const {
+    if (!strong_) throw EKeyBoxError("The key box is not a strong key box.");
+    return strong_->header;
+}
+
+KeyBox::Strong& KeyBox::openStrong() {
+    if (!strong_->key) throw EKeyBoxError("The strong key box has not been unlocked.");
+    return *strong_;
+}
+
+bool KeyBox::unlock(std::string_view password, const strong::PasswordKey* derived) {
+    if (strong_) {
+        Strong& box = *strong_;
+        const bool fits =
+            derived != nullptr && derived->salt() == box.header.salt && derived->params() == box.header.params;
+        const strong::PasswordKey key = fits ? *derived : derivePasswordKeyFor(box.header, password);
+        std::optional<Notes> notes = openStrongKeyBox(box.sealed, key);
+        if (!notes) return false;
+        wipeNotes(box.notes);
+        box.notes = std::move(*notes);
+        box.key.emplace(key);
+        return true;
+    }
     if (!passwordMatches(file_, password)) return false;
     setPassword(password);
     return true;
 }
 
 void KeyBox::setPassword(std::string_view password) {
+    if (strong_) {
+        if (!unlock(password)) throw EKeyBoxPasswordError();
+        return;
+    }
     wipePassword();
     password_.assign(password);
 }
 
+void KeyBox::saveStrong(Notes next) {
+    Strong& box = openStrong();
+    try {
+        std::vector<std::uint8_t> bytes = sealStrongKeyBox(next, *box.key);
+        file_.replaceWith(bytes);
+        box.header = StrongHeader::parse(bytes);
+        box.sealed = std::move(bytes);
+    } catch (...) {
+        wipeNotes(next);
+        throw;
+    }
+    wipeNotes(box.notes);
+    box.notes = std::move(next);
+}
+
 std::vector<std::string> KeyBox::names() {
+    if (strong_) {
+        std::vector<std::string> result;
+        for (const Note& note : openStrong().notes)
+            result.push_back(note.name);
+        return result;
+    }
     damaged_.clear();
     std::vector<std::string> result;
     const std::int64_t records = file_.count();
@@ -94,10 +182,17 @@ std::vector<std::string> KeyBox::names() {
 }
 
 bool KeyBox::contains(std::string_view name) {
+    if (strong_) return openStrong().find(name).has_value();
     return file_.find(crypto::ScrambleHex(name, table_)).has_value();
 }
 
 std::optional<std::string> KeyBox::text(std::string_view name) {
+    if (strong_) {
+        Strong& box = openStrong();
+        const auto index = box.find(name);
+        if (!index) return std::nullopt;
+        return box.notes[*index].text;
+    }
     const auto index = file_.find(crypto::ScrambleHex(name, table_));
     if (!index) return std::nullopt;
     const KeyBoxRecord record = file_.read(*index);
@@ -114,6 +209,12 @@ void KeyBox::add(std::string_view name) {
     for (const std::string& existing : names()) {
         if (sameNameIgnoringCase(existing, name)) throw EKeyBoxExistsError();
     }
+    if (strong_) {
+        Notes next = openStrong().notes;
+        next.push_back({std::string(name), std::string()});
+        saveStrong(std::move(next));
+        return;
+    }
     file_.append(KeyBoxRecord::itemRecord(crypto::ScrambleHex(name, table_)));
     file_.sync();
 }
@@ -123,6 +224,15 @@ bool KeyBox::setText(std::string_view name, std::string_view text) {
         throw EKeyBoxTextError("An item text holds at most " + std::to_string(MaxTextBytes) + " bytes.");
     }
     if (text.find('\0') != std::string_view::npos) throw EKeyBoxTextError("An item text cannot hold a zero byte.");
+    if (strong_) {
+        Strong& box = openStrong();
+        const auto index = box.find(name);
+        if (!index) return false;
+        Notes next = box.notes;
+        next[*index].text.assign(text);
+        saveStrong(std::move(next));
+        return true;
+    }
     const auto index = file_.find(crypto::ScrambleHex(name, table_));
     if (!index) return false;
     KeyBoxRecord record = file_.read(*index);
@@ -133,12 +243,25 @@ bool KeyBox::setText(std::string_view name, std::string_view text) {
 }
 
 bool KeyBox::remove(std::string_view name) {
+    if (strong_) {
+        Strong& box = openStrong();
+        const auto index = box.find(name);
+        if (!index) return false;
+        Notes next = box.notes;
+        next.erase(next.begin() + static_cast<std::ptrdiff_t>(*index));
+        saveStrong(std::move(next));
+        return true;
+    }
     if (!file_.remove(crypto::ScrambleHex(name, table_))) return false;
     file_.sync();
     return true;
 }
 
 void KeyBox::close() {
+    if (strong_) {
+        wipeNotes(strong_->notes);
+        strong_->key.reset();
+    }
     file_.close();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/crypto/Scramble.h"
+#include "core/strong/KeyWrap.h"
 #include "keybox/KeyBoxFile.h"
+#include "keybox/StrongKeyBox.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,9 +26,25 @@ bool isValidName(std::string_view name) noexcept;
 // Names are unique ignoring the letter case of ASCII letters.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) noexcept;
 
-// An open key box: its file, held locked, and the password that the item
-// texts are encrypted under. The password is checked by unlock() or was
-// checked by the caller before setPassword(); it is never written anywhere.
+// The header of the strong key box at `path`, read without waiting for the
+// box's lock, so that the slow key derivation can run before the lock is
+// taken; nullopt for anything else (a classic box, a missing or damaged
+// file: opening it tells what is wrong).
+std::optional<StrongHeader> peekStrongHeader(const std::filesystem::path& path);
+
+// An open key box of either format, found by the file's first bytes: its
+// file, held locked, and what opens it.
+//
+// A classic box keeps the password its item texts are encrypted under. The
+// password is checked by unlock() or was checked by the caller before
+// setPassword(); it is never written anywhere.
+//
+// A strong box is read and checked whole when it is opened (a damaged one
+// raises EKeyBoxDamagedError from the constructor); unlock() derives the
+// password key once and decrypts every note. Each change then saves the
+// whole box under a fresh save key, wrapped under that same password key
+// with a fresh nonce, with no key derivation; the file is replaced whole
+// and stays locked.
 class KeyBox {
 public:
     // Opens an existing key box file; raises EFOpenError (also when another
@@ -37,11 +56,17 @@ public:
     ~KeyBox();
 
     KeyBoxFile& file() noexcept { return file_; }
+    bool isStrong() const noexcept { return strong_ != nullptr; }
+    // The strong box's header; only when isStrong().
+    const StrongHeader& strongHeader() const;
 
     // Checks `password` against the password record and keeps it when it
-    // matches.
-    bool unlock(std::string_view password);
-    // Takes a password that the caller has verified.
+    // matches. A strong box derives the password key (or takes `derived`,
+    // when it was derived for this box's salt and costs) and opens the box
+    // with it; EKeyBoxDamagedError when the notes fail their seal.
+    bool unlock(std::string_view password, const strong::PasswordKey* derived = nullptr);
+    // Takes a password that the caller has verified; a strong box is opened
+    // with it (EKeyBoxPasswordError when it does not open).
     void setPassword(std::string_view password);
 
     // The item names in file order. Item records whose name cannot be read
@@ -69,9 +94,16 @@ public:
     void close();
 
 private:
+    struct Strong;
+
     void wipePassword() noexcept;
+    Strong& openStrong();
+    // Saves `next` as the strong box's notes and keeps them in memory when
+    // the file has them; else the notes stay as they were.
+    void saveStrong(Notes next);
 
     KeyBoxFile file_;
+    std::unique_ptr<Strong> strong_;
     crypto::ScrambleTable table_;
     std::string password_;
     std::vector<std::int64_t> damaged_;

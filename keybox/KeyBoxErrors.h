@@ -87,6 +87,14 @@ public:
                        "\" is not a key box: it is not empty but holds no key box record. It is left as it is.") {}
 };
 
+// An intact strong key box that a later Kelvora made: another version, key
+// derivation or costs beyond this reader's limits.
+class EKeyBoxUnsupportedError : public EKeyBoxError {
+public:
+    explicit EKeyBoxUnsupportedError(const std::string& what)
+        : EKeyBoxError("The key box file was made by a newer Kelvora (" + what + "); this version cannot open it.") {}
+};
+
 // A record whose fields overrun their capacity or whose text does not decrypt.
 class EKeyBoxDamagedError : public EKeyBoxError {
 public:

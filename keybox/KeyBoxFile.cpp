@@ -1,9 +1,16 @@
 #include "keybox/KeyBoxFile.h"
 
 #include "core/io/Errors.h"
+#include "core/io/FileOutput.h"
 #include "keybox/KeyBoxErrors.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <thread>
 
@@ -170,6 +177,52 @@ bool KeyBoxFile::remove(std::string_view scrambledName) {
         writeRaw(j, readRaw(j + 1));
     cut(records - 1);
     return true;
+}
+
+std::vector<std::uint8_t> KeyBoxFile::readPrefix(std::size_t count) {
+    std::vector<std::uint8_t> bytes(std::min<std::size_t>(count, static_cast<std::size_t>(stream().size())));
+    stream().seek(0);
+    stream().readExact(bytes);
+    return bytes;
+}
+
+std::vector<std::uint8_t> KeyBoxFile::readAll() {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream().size()));
+    stream().seek(0);
+    stream().readExact(bytes);
+    return bytes;
+}
+
+void KeyBoxFile::replaceWith(std::span<const std::uint8_t> bytes) {
+    FileStream& current = stream();
+    current.flush();
+    const std::filesystem::path target = followLinks(path_);
+    FileOutput::Options options = keepingModeOf(target, PrivateFile);
+    options.bufferSize = BufferSize;
+    FileOutput output(target, options);
+    // A second descriptor of the new file, locked before it has a name: the
+    // lock lives on in it after commit() closes the writer's own.
+    const int held = ::fcntl(output.stream().fd(), F_DUPFD_CLOEXEC, 0);
+    if (held < 0) throw EWriteError(errno);
+    std::unique_ptr<FileStream> fresh;
+    try {
+        (void)::flock(held, LOCK_EX | LOCK_NB);  // a new file: nobody else can hold it
+        output.stream().writeExact(bytes);
+        output.commit(FileOutput::Replace::Yes);
+        fresh = FileStream::adoptFilled(held, path_, BufferSize);
+    } catch (...) {
+        if (!fresh) ::close(held);
+        throw;
+    }
+    // Where the file system could not link the new file in, it was copied to
+    // a file of its own: hold that one, as anyone opening the key box would.
+    if (!stillNamed(*fresh, path_)) {
+        fresh.reset();
+        stream_.reset();
+        stream_ = openLocked(path_, {});
+        return;
+    }
+    stream_ = std::move(fresh);
 }
 
 void KeyBoxFile::sync() {

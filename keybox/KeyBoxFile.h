@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace kelvora::keybox {
 
@@ -72,6 +74,19 @@ public:
     // position forward in order and the file is cut one record shorter.
     // Returns false, removing nothing, when there is none.
     bool remove(std::string_view scrambledName);
+
+    // The file's first bytes, fewer when it is shorter.
+    std::vector<std::uint8_t> readPrefix(std::size_t count);
+    // The whole file's bytes (a strong key box is read whole).
+    std::vector<std::uint8_t> readAll();
+    // Replaces the file with one holding exactly `bytes`, whole or not at
+    // all: they are written to a new, unnamed file beside it, made durable
+    // and renamed over it, keeping the file's mode (a symbolic link keeps
+    // pointing at it). The new file is locked before it gets its name, and
+    // this object holds it from then on, so nobody gets in between two saves;
+    // those who waited for the old file find it no longer named and open the
+    // new one. After an error the old file is kept and still held.
+    void replaceWith(std::span<const std::uint8_t> bytes);
 
     // Writes everything to the disk (fsync); raises EWriteError.
     void sync();

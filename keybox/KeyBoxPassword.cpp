@@ -2,6 +2,7 @@
 
 #include "core/crypto/Md5.h"
 #include "keybox/KeyBoxErrors.h"
+#include "keybox/StrongKeyBox.h"
 
 namespace kelvora::keybox {
 
@@ -16,12 +17,16 @@ std::string trimPassword(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+bool isStrongKeyBox(KeyBoxFile& file) {
+    return hasStrongKeyBoxMagic(file.readPrefix(StrongKeyBoxMagic.size()));
+}
+
 bool needsPassword(KeyBoxFile& file) {
-    return file.count() == 0;
+    return file.byteSize() == 0 || (file.count() == 0 && !isStrongKeyBox(file));
 }
 
 bool isForeignFile(KeyBoxFile& file) {
-    if (file.byteSize() == 0) return false;
+    if (file.byteSize() == 0 || isStrongKeyBox(file)) return false;
     // Every key box starts with its password record.
     return file.count() == 0 || !file.read(0).isPasswordRecord();
 }
@@ -32,7 +37,20 @@ void InitKeyBoxPassword(KeyBoxFile& file, std::string_view password) {
     file.sync();
 }
 
+void InitStrongKeyBox(KeyBoxFile& file, std::string_view password, const strong::KdfParams& params) {
+    if (file.byteSize() != 0) throw EKeyBoxForeignFileError(file.path().string());
+    std::vector<std::uint8_t> box = sealStrongKeyBox({}, newPasswordKey(password, params));
+    file.replaceWith(box);
+}
+
 bool passwordMatches(KeyBoxFile& file, std::string_view password) {
+    if (isStrongKeyBox(file)) {
+        const std::vector<std::uint8_t> box = file.readAll();
+        std::optional<Notes> notes = openStrongKeyBox(box, derivePasswordKeyFor(StrongHeader::parse(box), password));
+        if (!notes) return false;
+        wipeNotes(*notes);
+        return true;
+    }
     if (file.count() == 0) return false;
     return passwordMatches(file.read(0), password);
 }

@@ -8,6 +8,7 @@
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxFile.h"
 #include "keybox/KeyBoxPassword.h"
+#include "keybox/StrongKeyBox.h"
 
 #include <sys/stat.h>
 
@@ -50,10 +51,30 @@ void writeReencrypted(KeyBoxFile& source, Stream& dest, std::string_view oldPass
 
 }  // namespace
 
-void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPassword, std::string_view newPassword) {
+void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPassword, std::string_view newPassword,
+                     const strong::PasswordKey* oldKey) {
     // Hold the key box locked throughout, so nobody changes it between our
     // reading it and replacing it.
     KeyBoxFile source = KeyBoxFile::open(path);
+    if (isStrongKeyBox(source)) {
+        // A strong box gets a new salt, so a new password key, at its own
+        // costs; the file is replaced whole as every save replaces it.
+        const std::vector<std::uint8_t> box = source.readAll();
+        const StrongHeader header = StrongHeader::parse(box);
+        const bool fits = oldKey != nullptr && oldKey->salt() == header.salt && oldKey->params() == header.params;
+        std::optional<Notes> notes =
+            openStrongKeyBox(box, fits ? strong::PasswordKey(*oldKey) : derivePasswordKeyFor(header, oldPassword));
+        if (!notes) throw EKeyBoxPasswordError();
+        try {
+            source.replaceWith(sealStrongKeyBox(*notes, newPasswordKey(newPassword, header.params)));
+        } catch (...) {
+            wipeNotes(*notes);
+            throw;
+        }
+        wipeNotes(*notes);
+        source.close();
+        return;
+    }
     if (!passwordMatches(source, oldPassword)) throw EKeyBoxPasswordError();
 
     // Replace the file a symbolic link points to, not the link, and keep

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/strong/KeyWrap.h"
+
 #include <filesystem>
 #include <string_view>
 
@@ -13,6 +15,11 @@ namespace kelvora::keybox {
 // under two passwords: after any error the old file is untouched and the error (an I/O
 // error, EKeyBoxPasswordError when `oldPassword` does not open this file,
 // EKeyBoxDamagedError for a record that cannot be read) reaches the caller.
-void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPassword, std::string_view newPassword);
+//
+// A strong key box gets a new salt, so a new password key, at its own costs;
+// `oldKey`, when given and derived for the box's salt and costs, stands for
+// the derivation of the old password.
+void ReencryptKeyBox(const std::filesystem::path& path, std::string_view oldPassword, std::string_view newPassword,
+                     const strong::PasswordKey* oldKey = nullptr);
 
 }  // namespace kelvora::keybox

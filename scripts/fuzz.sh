@@ -13,7 +13,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(trailer carried_file keybox_records ini hex_text unlock_decompress strong_file)
+  targets=(trailer carried_file keybox_records strong_keybox ini hex_text unlock_decompress strong_file)
 fi
 
 bin=build/fuzz/tests/fuzz

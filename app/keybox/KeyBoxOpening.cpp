@@ -11,7 +11,9 @@
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxFile.h"
 #include "keybox/KeyBoxPassword.h"
+#include "keybox/StrongKeyBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvora::app {
 namespace {
@@ -37,22 +40,65 @@ QString askFirstPassword(QWidget* parent) {
     return dialog.Password;
 }
 
+// What the password is checked against: the classic box's password record,
+// or the strong box's bytes (its header gives the salt and costs).
+struct PasswordCheck {
+    kb::KeyBoxRecord first;
+    std::vector<std::uint8_t> strongBox;
+    // The password key that opened the strong box in the dialog, handed on
+    // to the window, so that opening costs one key derivation.
+    std::optional<strong::PasswordKey> derived;
+
+    bool isStrong() const noexcept { return !strongBox.empty(); }
+
+    bool matches(const QString& password) {
+        if (!isStrong()) return kb::passwordMatches(first, password.toStdString());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            const kb::StrongHeader header = kb::StrongHeader::parse(strongBox);
+            strong::PasswordKey key = kb::derivePasswordKeyFor(header, password.toStdString());
+            std::optional<kb::Notes> notes = kb::openStrongKeyBox(strongBox, key);
+            QApplication::restoreOverrideCursor();
+            if (!notes) return false;
+            kb::wipeNotes(*notes);
+            derived.emplace(key);
+            return true;
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+    }
+};
+
 // Asks the password and checks it before the dialog closes: a wrong one is
-// told ("password Error !") and may be typed again.
-QString askPassword(QWidget* parent, const kb::KeyBoxRecord& first) {
+// told ("password Error !") and may be typed again. A strong box that is
+// damaged is refused when the password is checked, as the window would.
+QString askPassword(QWidget* parent, PasswordCheck& check) {
     TfrmPwd dialog(parent);
     dialog.Mode = QStringLiteral("PASS");
     dialog.hideConfirmation();
-    dialog.setVerifier([&first](const QString& password) { return kb::passwordMatches(first, password.toStdString()); },
-                       ui(kb::messages::PasswordError));
+    std::optional<std::string> failure;
+    dialog.setVerifier(
+        [&check, &failure](const QString& password) {
+            try {
+                return check.matches(password);
+            } catch (const std::exception& error) {
+                // The dialog closes; the failure is told in its place.
+                failure = error.what();
+                return true;
+            }
+        },
+        ui(kb::messages::PasswordError));
     dialog.setWindowTitle(ui(kb::messages::OpenTitle));
     dialog.exec();
+    if (failure) throw kb::EKeyBoxError(*failure);
     return dialog.Password;
 }
 
-// Opens (or creates) the file, gives it its password record when it has
-// none, and returns its first record; nullopt when no password was given.
-std::optional<kb::KeyBoxRecord> readPasswordRecord(QWidget* parent, const std::filesystem::path& keyBoxFile) {
+// Opens (or creates) the file, gives it its password when it has none (a
+// strong box when the settings ask for one), and returns what its password
+// is checked against; nullopt when no password was given.
+std::optional<PasswordCheck> readPasswordCheck(QWidget* parent, const std::filesystem::path& keyBoxFile) {
     std::error_code error;
     const bool existed = std::filesystem::exists(keyBoxFile, error);
     kb::KeyBoxFile file = kb::KeyBoxFile::openOrCreate(keyBoxFile);
@@ -67,17 +113,33 @@ std::optional<kb::KeyBoxRecord> readPasswordRecord(QWidget* parent, const std::f
             if (!existed) std::filesystem::remove(keyBoxFile, error);
             return std::nullopt;
         }
-        kb::InitKeyBoxPassword(file, password.toStdString());
+        if (config::SysConfig.KeyBoxFormat == "strong" && file.byteSize() == 0) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            try {
+                kb::InitStrongKeyBox(file, password.toStdString());
+            } catch (...) {
+                QApplication::restoreOverrideCursor();
+                throw;
+            }
+            QApplication::restoreOverrideCursor();
+        } else {
+            kb::InitKeyBoxPassword(file, password.toStdString());
+        }
     }
-    kb::KeyBoxRecord first = file.read(0);
+    PasswordCheck check;
+    if (kb::isStrongKeyBox(file)) {
+        check.strongBox = file.readAll();
+    } else {
+        check.first = file.read(0);
+    }
     file.close();
-    return first;
+    return check;
 }
 
 void showKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const crypto::ScrambleTable& table,
-                const QString& password) {
+                const QString& password, const strong::PasswordKey* derived) {
     TfrmBox window(keyBoxFile, table, parent);
-    window.setRecSysData(password);
+    window.setRecSysData(password, derived);
     if (window.hasDamagedRecords()) {
         showError(parent,
                   QCoreApplication::translate("KeyBoxOpening",
@@ -138,11 +200,11 @@ void openKeyBox(QWidget* parent) {
 
 void openKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const crypto::ScrambleTable& table) {
     try {
-        const std::optional<kb::KeyBoxRecord> first = readPasswordRecord(parent, keyBoxFile);
-        if (!first) return;
-        const QString password = askPassword(parent, *first);
+        std::optional<PasswordCheck> check = readPasswordCheck(parent, keyBoxFile);
+        if (!check) return;
+        const QString password = askPassword(parent, *check);
         if (password.isEmpty()) return;
-        showKeyBox(parent, keyBoxFile, table, password);
+        showKeyBox(parent, keyBoxFile, table, password, check->derived ? &*check->derived : nullptr);
     } catch (const std::exception& error) {
         showError(parent, QCoreApplication::translate("KeyBoxOpening", "The key box cannot be opened.\n%1")
                               .arg(QString::fromUtf8(error.what())));

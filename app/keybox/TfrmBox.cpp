@@ -165,6 +165,16 @@ void TfrmBox::buildControls() {
 }
 
 void TfrmBox::FormCreate() {
+    // A strong box's names are sealed with its texts: listed once unlocked.
+    if (BoxFile->isStrong()) {
+        selectRowQuietly(-1);
+        updateView();
+        return;
+    }
+    listNames();
+}
+
+void TfrmBox::listNames() {
     const std::vector<std::string> names = BoxFile->names();
     damaged_ = !BoxFile->damagedRecords().empty();
     updatingList_ = true;
@@ -197,7 +207,12 @@ void TfrmBox::closeEvent(QCloseEvent* event) {
     if (event->isAccepted()) FormClose();
 }
 
-void TfrmBox::setRecSysData(const QString& password) {
+void TfrmBox::setRecSysData(const QString& password, const strong::PasswordKey* derived) {
+    if (BoxFile->isStrong()) {
+        if (!BoxFile->unlock(toBytes(password), derived)) throw kb::EKeyBoxPasswordError();
+        listNames();
+        return;
+    }
     BoxFile->setPassword(toBytes(password));
 }
 

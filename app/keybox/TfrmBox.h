@@ -32,8 +32,11 @@ public:
     TfrmBox(const std::filesystem::path& keyBoxFile, const crypto::ScrambleTable& table, QWidget* parent = nullptr);
     ~TfrmBox() override;
 
-    // Hands over the verified key box password.
-    void setRecSysData(const QString& password);
+    // Hands over the verified key box password. A strong box is opened
+    // with it then (with `derived`, the password key the caller derived
+    // when it checked the password, when given) and its notes listed;
+    // raises EKeyBoxPasswordError when it does not open.
+    void setRecSysData(const QString& password, const strong::PasswordKey* derived = nullptr);
     // Asks about unsaved text, when there is some: Save stores it and goes
     // on, Discard drops it, Cancel stays. True when the user stays (or the
     // text could not be stored).
@@ -78,6 +81,7 @@ private:
     QLineEdit* edtFilter;
 
     void FormCreate();
+    void listNames();
     void FormClose();
     void buildControls();
     QString askItemName();

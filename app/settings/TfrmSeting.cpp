@@ -8,7 +8,9 @@
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxFile.h"
 #include "keybox/KeyBoxPassword.h"
+#include "keybox/UpgradeKeyBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -122,6 +125,8 @@ void TfrmSeting::createControls() {
     connect(btnSelectFile, &QPushButton::clicked, this, &TfrmSeting::btnSelectFileClick);
     connect(btnBackup, &QPushButton::clicked, this, &TfrmSeting::btnBackupClick);
     connect(btnResetPwd, &QPushButton::clicked, this, &TfrmSeting::btnResetPwdClick);
+    connect(chkStrongKeyBox, &QCheckBox::clicked, this, &TfrmSeting::chkStrongKeyBoxClick);
+    connect(edtKeyBoxFile, &QLineEdit::textChanged, this, &TfrmSeting::showKeyBoxFormat);
 }
 
 QWidget* TfrmSeting::createCommonPage() {
@@ -166,7 +171,21 @@ QWidget* TfrmSeting::createCommonPage() {
     edtKeyBoxFile = makePathEdit("edtKeyBoxFile", grpPwd);
     btnSelectFile = makeButton(QCoreApplication::translate("TfrmSeting", "Browse..."), "btnSelectFile", grpPwd);
     btnBackup = makeButton(QCoreApplication::translate("TfrmSeting", "Backup..."), "btnBackup", grpPwd);
-    layOutPathRow(grpPwd, edtKeyBoxFile, {btnSelectFile, btnBackup});
+    chkStrongKeyBox = new QCheckBox(
+        QCoreApplication::translate("TfrmSeting",
+                                    "Strong key box: encrypt every note, names included, with a key made from the "
+                                    "password by Argon2id (slower to open; older Kelvora versions cannot open it)"),
+        grpPwd);
+    chkStrongKeyBox->setObjectName(QStringLiteral("chkStrongKeyBox"));
+    {
+        auto* column = new QVBoxLayout(grpPwd);
+        auto* row = new QHBoxLayout;
+        row->addWidget(edtKeyBoxFile, 1);
+        row->addWidget(btnSelectFile);
+        row->addWidget(btnBackup);
+        column->addLayout(row);
+        column->addWidget(chkStrongKeyBox);
+    }
 
     grpFileOper = new QGroupBox(QCoreApplication::translate("TfrmSeting", "Other"), page);
     grpFileOper->setObjectName(QStringLiteral("grpFileOper"));
@@ -269,7 +288,94 @@ void TfrmSeting::FormCreate() {
     edtTempPath->setText(fromBytes(stored.TempFilePath));
     chkDelFile->setChecked(config::settingNumber(stored.IsDelFile) == 1);
     cboSelfUnlockTarget->setCurrentIndex(stored.SelfUnlockTarget == "windows" ? 1 : 0);
+    storedStrong_ = stored.KeyBoxFormat == "strong";
     edtKeyBoxFile->setText(fromBytes(stored.KeyBoxFile));
+    showKeyBoxFormat();
+}
+
+QString TfrmSeting::keyBoxPath() const {
+    const QString path = edtKeyBoxFile->text();
+    return path.isEmpty() ? fromBytes(config::defaultKeyBoxFile().string()) : path;
+}
+
+void TfrmSeting::showKeyBoxFormat() {
+    bool strong = false;
+    bool hasPassword = false;
+    if (isFile(keyBoxPath())) {
+        try {
+            keybox::KeyBoxFile file =
+                keybox::KeyBoxFile::open(toPath(keyBoxPath()), {std::chrono::milliseconds(200), {}});
+            strong = keybox::isStrongKeyBox(file);
+            hasPassword = !keybox::needsPassword(file) && !keybox::isForeignFile(file);
+            file.close();
+        } catch (const std::exception&) {
+            // Busy or unreadable: told when the box is used.
+        }
+    }
+    chkStrongKeyBox->setEnabled(!strong);
+    chkStrongKeyBox->setChecked(strong || (!hasPassword && storedStrong_));
+    chkStrongKeyBox->setToolTip(
+        strong ? QCoreApplication::translate("TfrmSeting", "This key box is a strong key box already.")
+        : hasPassword
+            ? QCoreApplication::translate(
+                  "TfrmSeting", "Checking it turns this key box into a strong one, after asking its password.")
+            : QCoreApplication::translate("TfrmSeting", "A new key box is made strong."));
+}
+
+void TfrmSeting::chkStrongKeyBoxClick(bool checked) {
+    storedStrong_ = checked;
+    if (!checked || !isFile(keyBoxPath())) return;
+    const std::filesystem::path path = toPath(keyBoxPath());
+    keybox::KeyBoxRecord first;
+    try {
+        keybox::KeyBoxFile file = keybox::KeyBoxFile::open(path);
+        const bool classicWithPassword =
+            !keybox::isStrongKeyBox(file) && !keybox::isForeignFile(file) && !keybox::needsPassword(file);
+        if (classicWithPassword) first = file.read(0);
+        file.close();
+        if (!classicWithPassword) return;  // a new key box is made strong
+    } catch (const std::exception& error) {
+        chkStrongKeyBox->setChecked(false);
+        showError(this, QCoreApplication::translate("TfrmSeting", "The key box file could not be read.\n%1")
+                            .arg(QString::fromUtf8(error.what())));
+        return;
+    }
+
+    QString password;
+    {
+        TfrmPwd dialog(this);
+        dialog.setWindowTitle(QCoreApplication::translate("TfrmSeting", "Make the key box strong"));
+        dialog.Mode = QStringLiteral("PASS");
+        dialog.hideConfirmation();
+        dialog.setVerifier(
+            [&first](const QString& typed) { return keybox::passwordMatches(first, typed.toStdString()); },
+            ui(keybox::messages::PasswordError));
+        dialog.exec();
+        password = dialog.Password;
+    }
+    if (password.isEmpty()) {
+        chkStrongKeyBox->setChecked(false);
+        storedStrong_ = false;
+        return;
+    }
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const keybox::UpgradeResult result =
+            keybox::UpgradeKeyBox(path, password.toStdString(), config::SysConfig.ScrambleTable, false);
+        QApplication::restoreOverrideCursor();
+        showPlainMessage(this, QCoreApplication::translate("TfrmSeting",
+                                                           "The key box is a strong key box now; its %n note(s) "
+                                                           "are kept.",
+                                                           nullptr, static_cast<int>(result.notes)));
+    } catch (const std::exception& error) {
+        QApplication::restoreOverrideCursor();
+        chkStrongKeyBox->setChecked(false);
+        storedStrong_ = false;
+        showError(this, QCoreApplication::translate("TfrmSeting", "The key box could not be made strong.\n%1")
+                            .arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    showKeyBoxFormat();
 }
 
 void TfrmSeting::clearPasswordChange() {
@@ -296,6 +402,7 @@ void TfrmSeting::btnOkClick() {
 
     settings.IsDelFile = chkDelFile->isChecked() ? "1" : "0";
     settings.SelfUnlockTarget = cboSelfUnlockTarget->currentData().toString().toStdString();
+    settings.KeyBoxFormat = chkStrongKeyBox->isChecked() ? "strong" : "classic";
 
     QString keyBoxFile = edtKeyBoxFile->text();
     if (keyBoxFile.isEmpty()) keyBoxFile = fromBytes(config::defaultKeyBoxFile().string());
@@ -397,6 +504,7 @@ void TfrmSeting::btnResetPwdClick() {
     // Read now and checked after the password dialog: the file is not kept
     // open (and locked) while the user types.
     keybox::KeyBoxRecord first;
+    bool strong = false;
     try {
         keybox::KeyBoxFile file = keybox::KeyBoxFile::open(toPath(path));
         if (keybox::needsPassword(file)) {
@@ -404,7 +512,8 @@ void TfrmSeting::btnResetPwdClick() {
             showPlainMessage(this, ui(keybox::messages::NoRecord));
             return;
         }
-        first = file.read(0);
+        strong = keybox::isStrongKeyBox(file);
+        if (!strong) first = file.read(0);
         file.close();
     } catch (const std::exception& error) {
         showError(this, QCoreApplication::translate("TfrmSeting", "The key box file could not be read.\n%1")
@@ -426,7 +535,25 @@ void TfrmSeting::btnResetPwdClick() {
     }
     if (oldPassword.isEmpty()) return;
 
-    if (!keybox::passwordMatches(first, oldPassword.toStdString())) {
+    bool matches = false;
+    try {
+        if (strong) {
+            // The strong box's password key is derived to check it.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            keybox::KeyBoxFile file = keybox::KeyBoxFile::open(toPath(path));
+            matches = keybox::passwordMatches(file, oldPassword.toStdString());
+            file.close();
+            QApplication::restoreOverrideCursor();
+        } else {
+            matches = keybox::passwordMatches(first, oldPassword.toStdString());
+        }
+    } catch (const std::exception& error) {
+        QApplication::restoreOverrideCursor();
+        showError(this, QCoreApplication::translate("TfrmSeting", "The key box file could not be read.\n%1")
+                            .arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    if (!matches) {
         showPlainMessage(this, ui(keybox::messages::OldPasswordError));
         return;
     }

@@ -43,6 +43,10 @@ public slots:
     void btnSelectFileClick();
     void btnBackupClick();
     void btnResetPwdClick();
+    // "Strong key box" checked by the user: an existing classic key box is
+    // upgraded once its password is given; otherwise new key boxes are made
+    // strong.
+    void chkStrongKeyBoxClick(bool checked);
 
     // The close box and Escape end the dialog like Cancel: a pending
     // password change is dropped with the unsaved settings.
@@ -70,6 +74,9 @@ private:
     QLineEdit* edtKeyBoxFile;
     QPushButton* btnSelectFile;
     QPushButton* btnBackup;
+    // The key box format ("KeyBoxFormat"); checked and fixed for a key box
+    // that is strong already.
+    QCheckBox* chkStrongKeyBox;
     QGroupBox* grpFileOper;
     QCheckBox* chkDelFile;
     QPushButton* btnResetPwd;
@@ -88,6 +95,12 @@ private:
     void FormCreate();
     void clearPasswordChange();
     bool runKeyFileDialog(bool forBackup, QString& path);
+    // Shows the format of the key box file named now, or the stored choice
+    // for new key boxes when there is none yet.
+    void showKeyBoxFormat();
+    QString keyBoxPath() const;
+
+    bool storedStrong_ = false;
 };
 
 }  // namespace kelvora::app

@@ -138,6 +138,11 @@ TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath, Settings
     if (target != "windows" && target != "linux" && !target.empty()) {
         warn(warnings, "Kelvora.ini: SelfUnlockTarget=" + shown(target) + " is neither linux nor windows; using linux");
     }
+    const std::string format = ini.readString(Section, "KeyBoxFormat").value_or("classic");
+    config.KeyBoxFormat = format == "strong" ? "strong" : "classic";
+    if (format != "strong" && format != "classic" && !format.empty()) {
+        warn(warnings, "Kelvora.ini: KeyBoxFormat=" + shown(format) + " is neither classic nor strong; using classic");
+    }
     const auto table = crypto::parseScrambleTable(ini.readString(Section, "ScrambleTable").value_or(std::string()));
     config.ScrambleTable = table ? *table : crypto::defaultScrambleTable();
     return config;
@@ -178,6 +183,7 @@ void WriteSysConfig(const TSysConfigRec& settings, const std::filesystem::path& 
     ini.writeString(Section, "IsDelFile", settings.IsDelFile);
     ini.writeString(Section, "KeyBoxFile", settings.KeyBoxFile);
     ini.writeString(Section, "SelfUnlockTarget", settings.SelfUnlockTarget);
+    ini.writeString(Section, "KeyBoxFormat", settings.KeyBoxFormat);
     ini.save(iniPath);
 }
 

@@ -29,6 +29,9 @@ struct TSysConfigRec {
     // made for, "linux" (.run) or "windows" (.exe); "linux" when missing or
     // anything else.
     std::string SelfUnlockTarget = "linux";
+    // The "KeyBoxFormat" setting: the format a new key box is made in,
+    // "classic" or "strong"; "classic" when missing or anything else.
+    std::string KeyBoxFormat = "classic";
     // The "ScrambleTable" setting: 16 hexadecimal digits; absent or malformed
     // gives crypto::defaultScrambleTable().
     crypto::ScrambleTable ScrambleTable = crypto::defaultScrambleTable();
@@ -58,7 +61,7 @@ TSysConfigRec readSysConfig(const std::filesystem::path& iniPath, SettingsWarnin
 TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath, SettingsWarnings* warnings = nullptr);
 
 // Writes "Encryption", "Compression", "TempFilePath", "IsDelFile",
-// "KeyBoxFile" and "SelfUnlockTarget" of `settings` into section "COMMON" of
+// "KeyBoxFile", "SelfUnlockTarget" and "KeyBoxFormat" of `settings` into section "COMMON" of
 // iniPath, in that order, keeping every other line. Atomic; raises EFCreateError or EWriteError.
 void WriteSysConfig(const TSysConfigRec& settings, const std::filesystem::path& iniPath);
 void WriteSysConfig(const TSysConfigRec& settings);  // to configFilePath()

@@ -29,6 +29,12 @@ std::unique_ptr<FileStream> FileStream::adopt(int fd, const std::filesystem::pat
     return std::unique_ptr<FileStream>(new FileStream(fd, path, bufferSize));
 }
 
+std::unique_ptr<FileStream> FileStream::adoptFilled(int fd, const std::filesystem::path& path, std::size_t bufferSize) {
+    auto stream = std::unique_ptr<FileStream>(new FileStream(fd, path, bufferSize));
+    stream->fileSize_ = osfile::size(fd);
+    return stream;
+}
+
 FileStream::~FileStream() {
     try {
         close();

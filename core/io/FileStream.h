@@ -40,6 +40,10 @@ public:
     // name that messages give it.
     static std::unique_ptr<FileStream> adopt(int fd, const std::filesystem::path& path,
                                              std::size_t bufferSize = DefaultBufferSize);
+    // Takes over an open, readable and writable descriptor of a file that may
+    // hold bytes already (its size is asked for).
+    static std::unique_ptr<FileStream> adoptFilled(int fd, const std::filesystem::path& path,
+                                                   std::size_t bufferSize = DefaultBufferSize);
     ~FileStream() override;  // writes what is buffered; a failure there is lost, so call close()
 
     std::size_t read(std::span<std::uint8_t> buffer) override;

@@ -108,6 +108,14 @@ WrappedKeyRecord PasswordKey::wrap(const AeadKey& key, std::span<const std::uint
     return record;
 }
 
+WrappedKeyRecord PasswordKey::wrapWithRandomNonce(const AeadKey& key, std::span<const std::uint8_t> bound,
+                                                  const Backend& backend) const {
+    WrappedKeyRecord record;
+    backend.randomBytes(record.nonce);
+    record.sealed = wrapKey(key, key_, record.nonce, bound, backend);
+    return record;
+}
+
 std::optional<AeadKey> PasswordKey::unwrap(const WrappedKeyRecord& record, std::span<const std::uint8_t> bound,
                                            const Backend& backend) const {
     return unwrapKey(record, key_, bound, backend);

@@ -92,6 +92,12 @@ public:
 
     WrappedKeyRecord wrap(const AeadKey& key, std::span<const std::uint8_t> bound,
                           const Backend& backend = defaultBackend());
+    // The same seal under a nonce of 12 random bytes, for a password key that
+    // is derived again from the same salt later (a key box re-derives it at
+    // every opening, where a count starting at 0 would repeat). Random 96-bit
+    // nonces stay apart for far more wraps than any key box makes.
+    WrappedKeyRecord wrapWithRandomNonce(const AeadKey& key, std::span<const std::uint8_t> bound,
+                                         const Backend& backend = defaultBackend()) const;
     std::optional<AeadKey> unwrap(const WrappedKeyRecord& record, std::span<const std::uint8_t> bound,
                                   const Backend& backend = defaultBackend()) const;
 

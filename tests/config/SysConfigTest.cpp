@@ -121,13 +121,14 @@ TEST_F(SysConfigTest, WrittenSettingsLoadBackAndOtherLinesStay) {
     settings.IsDelFile = "1";
     settings.KeyBoxFile = (home / "box.dat").string();
     settings.SelfUnlockTarget = "windows";
+    settings.KeyBoxFormat = "strong";
     WriteSysConfig(settings);
 
     EXPECT_EQ(readText(home / "Kelvora.ini"),
               "; mine\n[COMMON]\nScrambleTable=0123456789abcdef\nencryption=0\nCompression=3\n"
               "TempFilePath=" +
                   settings.TempFilePath + "\nIsDelFile=1\nKeyBoxFile=" + settings.KeyBoxFile +
-                  "\nSelfUnlockTarget=windows\n[Other]\nk=v\n");
+                  "\nSelfUnlockTarget=windows\nKeyBoxFormat=strong\n[Other]\nk=v\n");
     LoadSysConfig();
     EXPECT_EQ(SysConfig.Encryption, "0");
     EXPECT_EQ(SysConfig.Compression, "3");
@@ -135,6 +136,10 @@ TEST_F(SysConfigTest, WrittenSettingsLoadBackAndOtherLinesStay) {
     EXPECT_EQ(SysConfig.IsDelFile, "1");
     EXPECT_EQ(SysConfig.KeyBoxFile, settings.KeyBoxFile);
     EXPECT_EQ(SysConfig.SelfUnlockTarget, "windows");
+    EXPECT_EQ(SysConfig.KeyBoxFormat, "strong");
+    // Anything but "strong" makes classic key boxes.
+    for (const char* value : {"classic", "Strong", "", "v2"})
+        EXPECT_EQ(loadWith(std::string("[COMMON]\nKeyBoxFormat=") + value + "\n").KeyBoxFormat, "classic") << value;
     // Anything but "windows" makes programs for Linux.
     for (const char* value : {"linux", "Windows", "", "mac"})
         EXPECT_EQ(loadWith(std::string("[COMMON]\nSelfUnlockTarget=") + value + "\n").SelfUnlockTarget, "linux")

@@ -5,6 +5,7 @@
 #include "keybox/KeyBoxFile.h"
 #include "keybox/KeyBoxPassword.h"
 #include "keybox/KeyBoxRecord.h"
+#include "keybox/StrongKeyBox.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Program.h"
 
@@ -119,6 +120,25 @@ bool keyBoxOpens(const fs::path& path, const std::string& password, Notes* notes
         (*notes)[crypto::UnscrambleHex(record.ItemName)] = text;
     }
     file.close();
+    return true;
+}
+
+void writeStrongKeyBox(const fs::path& path, const std::string& password, const Notes& notes) {
+    keybox::Notes list;
+    for (const auto& [name, text] : notes)
+        list.push_back({name, text});
+    writeBytes(path, keybox::sealStrongKeyBox(list, keybox::newPasswordKey(password, {8, 1})));
+}
+
+bool strongKeyBoxOpens(const fs::path& path, const std::string& password, Notes* notes) {
+    const std::vector<std::uint8_t> bytes = readByteVector(path);
+    const keybox::StrongHeader header = keybox::StrongHeader::parse(bytes);
+    const std::optional<keybox::Notes> opened =
+        keybox::openStrongKeyBox(bytes, keybox::derivePasswordKeyFor(header, password));
+    if (!opened) return false;
+    notes->clear();
+    for (const keybox::Note& note : *opened)
+        (*notes)[note.name] = note.text;
     return true;
 }
 

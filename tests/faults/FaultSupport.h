@@ -87,5 +87,9 @@ void writeKeyBox(const std::filesystem::path& path, const std::string& password,
 // The notes of the box when `password` opens it; throws when the box cannot
 // be read at all.
 bool keyBoxOpens(const std::filesystem::path& path, const std::string& password, Notes* notes);
+// The same for a strong key box, written at the cheapest Argon2id costs so
+// that its key derivation takes next to no time.
+void writeStrongKeyBox(const std::filesystem::path& path, const std::string& password, const Notes& notes);
+bool strongKeyBoxOpens(const std::filesystem::path& path, const std::string& password, Notes* notes);
 
 }  // namespace kelvora::testing

@@ -151,6 +151,13 @@ void putKeyBox(FaultSandbox& box) {
     fill(box.work() / "filler");
 }
 
+// The same notes in a strong key box: a save writes a whole new file, which
+// the full disk has no room for.
+void putStrongKeyBox(FaultSandbox& box) {
+    writeStrongKeyBox(box.work() / "box.dat", Password, makeNotes(11));
+    fill(box.work() / "filler");
+}
+
 std::vector<std::string> keyboxArgs(FaultSandbox& box, std::vector<std::string> command) {
     std::vector<std::string> args{"keybox", "--file", "box.dat", "--password-file", box.passwordLineFile(Password)};
     args.insert(args.end(), command.begin(), command.end());
@@ -202,6 +209,15 @@ const DiskCase Cases[] = {
     {"KeyboxPasswd", "work", 1u << 20, putKeyBox,
      [](FaultSandbox& box) {
          return keyboxArgs(box, {"passwd", "--new-password-file", box.passwordLineFile("a new one")});
+     }},
+    {"StrongKeyboxAdd", "work", 1u << 20, putStrongKeyBox,
+     [](FaultSandbox& box) {
+         return keyboxArgs(box, {"add", "new note"});
+     }},
+    {"StrongKeyboxInit", "work", 1u << 20, [](FaultSandbox& box) { fill(box.work() / "filler"); },
+     [](FaultSandbox& box) {
+         return std::vector<std::string>{
+             "keybox", "--file", "new.dat", "--password-file", box.passwordLineFile(Password), "init", "--strong"};
      }},
     {"KeyboxInit", "work", 1u << 20, [](FaultSandbox& box) { fill(box.work() / "filler"); },
      [](FaultSandbox& box) {
@@ -258,6 +274,11 @@ TEST_P(FullDiskTest, FailsSayingWhyAndLeavesNothingPartial) {
     if (c.name.rfind("Keybox", 0) == 0 && c.name != "KeyboxInit") {
         Notes notes;
         EXPECT_TRUE(keyBoxOpens(box.work() / "box.dat", Password, &notes));
+        EXPECT_TRUE(notes == makeNotes(11));
+    }
+    if (c.name == "StrongKeyboxAdd") {
+        Notes notes;
+        EXPECT_TRUE(strongKeyBoxOpens(box.work() / "box.dat", Password, &notes));
         EXPECT_TRUE(notes == makeNotes(11));
     }
 }

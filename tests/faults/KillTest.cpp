@@ -376,6 +376,70 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
 INSTANTIATE_TEST_SUITE_P(Programs, KillTest, ::testing::ValuesIn(Scenarios),
                          [](const auto& param) { return param.param.name; });
 
+// The strong key box: kill -9 while `keybox add` saves a box of many notes.
+// Its key derivation is made cheap (the box's own costs), so that most of a
+// run is the save: reading, sealing and replacing the whole box. After every
+// kill the box opens with its password and holds either the notes it had or
+// those and the new one, and nothing else is left beside it.
+TEST(StrongKeyBoxKillTest, AnAddLeavesTheOldBoxOrTheNewOneWhole) {
+    unsigned seed = std::random_device{}();
+    if (const char* fixed = std::getenv("KELVORA_KILL_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    SCOPED_TRACE("KELVORA_KILL_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+
+    FaultSandbox box;
+    Notes expected = makeNotes(20000);
+    writeStrongKeyBox(box.work() / "box.dat", Password, expected);
+    const std::string password = box.passwordLineFile(Password);
+    int added = 0;
+    const auto add = [&] {
+        return box.start(
+            {"keybox", "--file", "box.dat", "--password-file", password, "add", "extra-" + std::to_string(added)});
+    };
+    const auto check = [&] {
+        EXPECT_EQ(listing(box.work()), std::vector<std::string>{"box.dat"}) << "left beside the box";
+        EXPECT_EQ(listing(box.tmp()), std::vector<std::string>{}) << "left in TMPDIR";
+        Notes notes;
+        ASSERT_TRUE(strongKeyBoxOpens(box.work() / "box.dat", Password, &notes));
+        const std::string name = "extra-" + std::to_string(added);
+        if (notes.count(name) != 0) {
+            expected[name] = "";
+            ++added;
+        }
+        EXPECT_TRUE(notes == expected) << "the box holds " << notes.size() << " notes, not " << expected.size();
+    };
+
+    auto length = Clock::duration::max();
+    for (int round = 0; round < 3; ++round) {
+        const auto started = Clock::now();
+        const auto whole = box.finish(add());
+        length = std::min(length, Clock::now() - started);
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        check();
+    }
+    int landed = 0, finished = 0;
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
+    while (landed < KillsPerScenario && !HasFailure()) {
+        ASSERT_LT(finished, 4 * KillsPerScenario) << "the program finishes before the kills land";
+        const pid_t child = add();
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % std::max<std::int64_t>(micros, 1)));
+        ::kill(-child, SIGKILL);
+        const auto result = box.finish(child);
+        if (result.exitCode == 128 + SIGKILL) {
+            ++landed;
+        } else {
+            ++finished;
+            micros = micros * 3 / 4;
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+        }
+        SCOPED_TRACE("trial " + std::to_string(landed + finished));
+        check();
+    }
+    std::cout << "[ kill     ] StrongKeyboxAdd: " << landed << " kills landed mid-work, " << finished
+              << " runs ended first, " << added << " notes added\n";
+}
+
 // Folders: kill -9 while a folder is locked or restored. A lock leaves the
 // folder as it was and either no Docs.kvr or a complete one; a restore
 // leaves no tree under the name Docs unless it is complete, and its staging

@@ -10,6 +10,7 @@
 # build/dev/tests/fuzz/fuzz_strong_seeds writes them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+root=$PWD
 cli=$(realpath "${1:-build/dev/cli/kelvora-cli}")
 seeds=$(realpath "$(dirname "$cli")/../tests/fuzz/fuzz_strong_seeds")
 out=$PWD/tests/fuzz/corpus
@@ -86,5 +87,8 @@ printf '; my settings\r\n[common]\r\nencryption = "0"\r\nCompression=3\r\n\r\n[O
 printf "[COMMON]\nTempFilePath='/media/usb stick/'\nScrambleTable=0123456789ABCDEF\n[COMMON]\nEncryption=0" \
   >"$out/ini/quotes-no-final-newline"
 printf '\xef\xbb\xbf[COMMON]\nEncryption=0\n' >"$out/ini/byte-order-mark"
+
+# Strong key boxes, sealed under the fuzz target's own password key.
+python3 "$root/tests/fuzz/make-strong-keybox-corpus.py"
 
 find "$out" -type f | wc -l

@@ -29,11 +29,13 @@
 #include "app/keybox/LimitedMemo.h"
 #include "app/keybox/TfrmBox.h"
 #include "app/keybox/TfrmPwd.h"
+#include "core/config/SysConfig.h"
 #include "core/crypto/Scramble.h"
 #include "core/io/Errors.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxPassword.h"
 #include "keybox/ReencryptKeyBox.h"
+#include "keybox/UpgradeKeyBox.h"
 
 using kelvora::app::TfrmBox;
 using kelvora::app::TfrmPwd;
@@ -164,6 +166,7 @@ private slots:
     void openingChecksThePassword();
     void openingAfterAPasswordChange();
     void keyBoxesAreSharedWithTheCommandLine();
+    void strongKeyBoxesAreMadeWhenChosenAndOpenInTheWindow();
 
 private:
     std::unique_ptr<TfrmBox> showWindow();
@@ -953,6 +956,68 @@ void KeyBoxWindowTest::keyBoxesAreSharedWithTheCommandLine() {
     QCOMPARE(cli({"list"}), std::make_pair(0, QString::fromUtf8("from cli\nfrom gui \xC3\xA9\n")));
     QCOMPARE(cli({"show", QString::fromUtf8("from gui \xC3\xA9")}),
              std::make_pair(0, QString::fromUtf8("gui text \xC3\xA9\n")));
+}
+
+// With the strong format chosen, the first opening makes a strong box; an
+// existing strong box opens after its password (a wrong one is refused and
+// may be typed again), lists its notes, and every change the window makes is
+// saved into it.
+void KeyBoxWindowTest::strongKeyBoxesAreMadeWhenChosenAndOpenInTheWindow() {
+    const std::string chosenBefore = kelvora::config::SysConfig.KeyBoxFormat;
+    kelvora::config::SysConfig.KeyBoxFormat = "strong";
+    QWidget owner;
+    {
+        ModalScript script;
+        script.then(typePasswords("secret", "secret")).then(typePasswords("secret")).then([](QWidget* modal) {
+            auto* window = qobject_cast<TfrmBox*>(modal);
+            KELVORA_REQUIRE_MODAL(window != nullptr, modal);
+            window->close();
+        });
+        kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+        QVERIFY(script.finished());
+    }
+    kelvora::config::SysConfig.KeyBoxFormat = chosenBefore;
+    QVERIFY(fileBytes(boxPath()).starts_with("KvKeyBox"));
+
+    // A classic box of two notes, made strong at the cheapest costs.
+    std::filesystem::remove(boxPath());
+    kelvora::testing::makeKeyBox(boxPath(), "pw", {{"mail", "hunter2"}, {"Bank", "1234"}});
+    kb::UpgradeKeyBox(boxPath(), "pw", kelvora::crypto::defaultScrambleTable(), false, {8, 1});
+    SeenMessage refusal;
+    QStringList names;
+    ModalScript script;
+    script.then(typePasswords("wrong"))
+        .then(answer(QMessageBox::Retry, &refusal))
+        .then([](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmPwd*>(modal);
+            KELVORA_REQUIRE_MODAL(dialog != nullptr, modal);
+            auto* edit = child<QLineEdit>(dialog, "edt1");
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("pw"));
+            clickLater(child<QPushButton>(dialog, "btnOk"));
+        })
+        .then([&names](QWidget* modal) {
+            auto* window = qobject_cast<TfrmBox*>(modal);
+            KELVORA_REQUIRE_MODAL(window != nullptr, modal);
+            names = listed(*window);
+            clickLater(child<QPushButton>(window, "btnAdd"));
+        })
+        .then(typeName(QStringLiteral("added")))
+        .then([](QWidget* modal) {
+            auto* window = qobject_cast<TfrmBox*>(modal);
+            KELVORA_REQUIRE_MODAL(window != nullptr, modal);
+            window->close();
+        });
+    kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
+    QVERIFY(script.finished());
+    QCOMPARE(refusal.text, QStringLiteral("password Error !"));
+    QCOMPARE(names, QStringList({"Bank", "mail"}));
+
+    kb::KeyBox box(boxPath(), kelvora::crypto::defaultScrambleTable());
+    QVERIFY(box.isStrong());
+    QVERIFY(box.unlock("pw"));
+    QCOMPARE(box.names(), (std::vector<std::string>{"mail", "Bank", "added"}));
+    QCOMPARE(box.text("mail"), std::optional<std::string>("hunter2"));
 }
 
 QTEST_MAIN(KeyBoxWindowTest)

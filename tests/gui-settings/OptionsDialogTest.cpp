@@ -191,6 +191,9 @@ private slots:
     void settingsCommandReloadsTheSettings();
     void nextBatchUsesTheNewSettingsARunningOneKeepsItsOwn();
 
+    void strongKeyBoxUpgradesTheClassicBoxAfterItsPassword();
+    void strongKeyBoxIsTheChoiceForNewBoxes();
+
 private:
     QString iniPath() const { return home_->file(QStringLiteral("Kelvora.ini")); }
     QString keyBoxPath() const { return home_->file(QStringLiteral("MyBox.dat")); }
@@ -399,8 +402,8 @@ void OptionsDialogTest::okWritesTheFiveKeysInOrderAndKeepsOtherLines() {
     TfrmSeting fresh;
     fresh.show();
     QCOMPARE(clickForPlainMessage(child<QPushButton>(fresh, "btnOk")), QString());
-    QCOMPARE(commonKeys(readBytes(iniPath())),
-             QStringList({"Encryption", "Compression", "TempFilePath", "IsDelFile", "KeyBoxFile", "SelfUnlockTarget"}));
+    QCOMPARE(commonKeys(readBytes(iniPath())), QStringList({"Encryption", "Compression", "TempFilePath", "IsDelFile",
+                                                            "KeyBoxFile", "SelfUnlockTarget", "KeyBoxFormat"}));
 }
 
 void OptionsDialogTest::okWritesTheSelfUnlockTarget() {
@@ -795,4 +798,85 @@ void OptionsDialogTest::nextBatchUsesTheNewSettingsARunningOneKeepsItsOwn() {
 }
 
 QTEST_MAIN(OptionsDialogTest)
+// "Strong key box" on a classic key box: backing out of the password keeps
+// it classic; a wrong password is refused and may be typed again; the right
+// one upgrades it in place, every note kept, and Ok stores the choice.
+void OptionsDialogTest::strongKeyBoxUpgradesTheClassicBoxAfterItsPassword() {
+    makeKeyBox(keyBoxPath(), "old password");
+    writeBytes(iniPath(), "[COMMON]\nKeyBoxFile=" + keyBoxPath().toUtf8() + "\n");
+    const QByteArray classic = readBytes(keyBoxPath());
+
+    TfrmSeting dialog;
+    dialog.show();
+    auto* strong = child<QCheckBox>(dialog, "chkStrongKeyBox");
+    QVERIFY(strong->isEnabled());
+    QVERIFY(!strong->isChecked());
+
+    ModalScript cancelled;
+    cancelled.then([](QWidget* modal) {
+        auto* pwd = qobject_cast<TfrmPwd*>(modal);
+        KELVORA_REQUIRE_MODAL(pwd != nullptr, modal);
+        QTest::mouseClick(child<QPushButton>(pwd, "btnCacel"), Qt::LeftButton);
+    });
+    strong->click();
+    QVERIFY(cancelled.finished());
+    QVERIFY(!strong->isChecked());
+    QCOMPARE(readBytes(keyBoxPath()), classic);
+
+    QString title, refusal, done;
+    ModalScript upgrade;
+    upgrade
+        .then([&](QWidget* modal) {
+            auto* pwd = qobject_cast<TfrmPwd*>(modal);
+            KELVORA_REQUIRE_MODAL(pwd != nullptr, modal);
+            title = pwd->windowTitle();
+            QTest::keyClicks(child<QLineEdit>(pwd, "edt1"), QStringLiteral("wrong"));
+            later(pwd, [pwd] { QTest::mouseClick(child<QPushButton>(pwd, "btnOk"), Qt::LeftButton); });
+        })
+        .answerMessage(QMessageBox::Retry, &refusal)
+        .then([&](QWidget* modal) {
+            auto* pwd = qobject_cast<TfrmPwd*>(modal);
+            KELVORA_REQUIRE_MODAL(pwd != nullptr, modal);
+            auto* edit = child<QLineEdit>(pwd, "edt1");
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("old password"));
+            QTest::mouseClick(child<QPushButton>(pwd, "btnOk"), Qt::LeftButton);
+        })
+        .then([&](QWidget* modal) { answerPlainMessage(modal, &done); });
+    strong->click();
+    QVERIFY(upgrade.finished());
+    QCOMPARE(title, QStringLiteral("Make the key box strong"));
+    QCOMPARE(refusal, QStringLiteral("password Error !"));
+    QVERIFY2(done.contains(QStringLiteral("strong key box now")), qPrintable(done));
+
+    QVERIFY(readBytes(keyBoxPath()).startsWith("KvKeyBox"));
+    QVERIFY(!QFileInfo::exists(keyBoxPath() + ".classic"));
+    QCOMPARE(openedText(keyBoxPath(), "old password"), std::optional<std::string>("secret"));
+    QVERIFY(strong->isChecked());
+    QVERIFY(!strong->isEnabled());
+
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
+    QCOMPARE(commonValue(readBytes(iniPath()), "KeyBoxFormat"), QStringLiteral("strong"));
+}
+
+// Without a key box yet the box is a choice: stored by Ok, and the key box
+// window then makes a strong box.
+void OptionsDialogTest::strongKeyBoxIsTheChoiceForNewBoxes() {
+    writeBytes(keyBoxPath(), QByteArray());
+    writeBytes(iniPath(), "[COMMON]\nKeyBoxFile=" + keyBoxPath().toUtf8() + "\n");
+    TfrmSeting dialog;
+    dialog.show();
+    auto* strong = child<QCheckBox>(dialog, "chkStrongKeyBox");
+    QVERIFY(strong->isEnabled());
+    QVERIFY(!strong->isChecked());
+    strong->click();
+    QVERIFY(strong->isChecked());
+    QCOMPARE(readBytes(keyBoxPath()), QByteArray());
+    QCOMPARE(clickForPlainMessage(child<QPushButton>(dialog, "btnOk")), QString());
+    QCOMPARE(commonValue(readBytes(iniPath()), "KeyBoxFormat"), QStringLiteral("strong"));
+
+    TfrmSeting again;
+    QVERIFY(child<QCheckBox>(again, "chkStrongKeyBox")->isChecked());
+}
+
 #include "OptionsDialogTest.moc"
