@@ -175,12 +175,13 @@ bool saveInKeyBox(QWidget* parent, const QString& name, const QString& password)
 bool saveInKeyBox(QWidget* parent, const std::filesystem::path& keyBoxFile, const crypto::ScrambleTable& table,
                   const QString& name, const QString& password) {
     try {
-        const std::optional<kb::KeyBoxRecord> first = readPasswordRecord(parent, keyBoxFile);
-        if (!first) return false;
-        const QString boxPassword = askPassword(parent, *first);
+        std::optional<PasswordCheck> check = readPasswordCheck(parent, keyBoxFile);
+        if (!check) return false;
+        const QString boxPassword = askPassword(parent, *check);
         if (boxPassword.isEmpty()) return false;
         kb::KeyBox box(keyBoxFile, table);
-        if (!box.unlock(boxPassword.toStdString())) throw kb::EKeyBoxPasswordError();
+        if (!box.unlock(boxPassword.toStdString(), check->derived ? &*check->derived : nullptr))
+            throw kb::EKeyBoxPasswordError();
         const std::string item = freeName(box, name.toStdString());
         box.add(item);
         box.setText(item, password.toStdString());
