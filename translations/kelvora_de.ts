@@ -1167,5 +1167,35 @@ Nur Kelvora 2 kann solche Dateien und Programme öffnen; ältere Versionen lehne
         <translation>Die Schlüsselbox-Datei konnte nicht gelesen werden.
 %1</translation>
     </message>
+    <message>
+        <source>Strong key box: encrypt every note, names included, with a key made from the password by Argon2id (slower to open; older Kelvora versions cannot open it)</source>
+        <translation>Starke Schlüsselbox: jede Notiz samt Namen mit einem Schlüssel verschlüsseln, den Argon2id aus dem Passwort bildet (öffnet langsamer; ältere Kelvora-Versionen können sie nicht öffnen)</translation>
+    </message>
+    <message>
+        <source>This key box is a strong key box already.</source>
+        <translation>Diese Schlüsselbox ist bereits eine starke Schlüsselbox.</translation>
+    </message>
+    <message>
+        <source>Checking it turns this key box into a strong one, after asking its password.</source>
+        <translation>Wenn Sie dies ankreuzen, wird diese Schlüsselbox nach Abfrage ihres Passworts in eine starke umgewandelt.</translation>
+    </message>
+    <message>
+        <source>A new key box is made strong.</source>
+        <translation>Eine neue Schlüsselbox wird stark angelegt.</translation>
+    </message>
+    <message>
+        <source>Make the key box strong</source>
+        <translation>Schlüsselbox stark machen</translation>
+    </message>
+    <message>
+        <source>The key box could not be made strong.
+%1</source>
+        <translation>Die Schlüsselbox konnte nicht stark gemacht werden.
+%1</translation>
+    </message>
+    <message>
+        <source>The key box is a strong key box now. Notes kept: %1</source>
+        <translation>Die Schlüsselbox ist jetzt eine starke Schlüsselbox. Erhaltene Notizen: %1</translation>
+    </message>
 </context>
 </TS>

@@ -1167,5 +1167,35 @@ Solo Kelvora 2 puede abrir estos archivos y programas; las versiones anteriores 
         <translation>No se pudo leer el archivo de la caja de claves.
 %1</translation>
     </message>
+    <message>
+        <source>Strong key box: encrypt every note, names included, with a key made from the password by Argon2id (slower to open; older Kelvora versions cannot open it)</source>
+        <translation>Caja de claves reforzada: cifrar cada nota, incluidos los nombres, con una clave obtenida de la contraseña mediante Argon2id (tarda más en abrirse; las versiones anteriores de Kelvora no pueden abrirla)</translation>
+    </message>
+    <message>
+        <source>This key box is a strong key box already.</source>
+        <translation>Esta caja de claves ya es una caja reforzada.</translation>
+    </message>
+    <message>
+        <source>Checking it turns this key box into a strong one, after asking its password.</source>
+        <translation>Al marcarla, esta caja de claves se convierte en una reforzada, tras pedir su contraseña.</translation>
+    </message>
+    <message>
+        <source>A new key box is made strong.</source>
+        <translation>Una caja de claves nueva se crea reforzada.</translation>
+    </message>
+    <message>
+        <source>Make the key box strong</source>
+        <translation>Reforzar la caja de claves</translation>
+    </message>
+    <message>
+        <source>The key box could not be made strong.
+%1</source>
+        <translation>No se pudo reforzar la caja de claves.
+%1</translation>
+    </message>
+    <message>
+        <source>The key box is a strong key box now. Notes kept: %1</source>
+        <translation>La caja de claves ahora es una caja reforzada. Notas conservadas: %1</translation>
+    </message>
 </context>
 </TS>

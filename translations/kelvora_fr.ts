@@ -1167,5 +1167,35 @@ Seul Kelvora 2 peut ouvrir ces fichiers et programmes ; les versions antérieure
         <translation>Impossible de lire le fichier du coffre à clés.
 %1</translation>
     </message>
+    <message>
+        <source>Strong key box: encrypt every note, names included, with a key made from the password by Argon2id (slower to open; older Kelvora versions cannot open it)</source>
+        <translation>Coffre à clés renforcé : chiffrer chaque note, noms compris, avec une clé tirée du mot de passe par Argon2id (plus lent à ouvrir ; les versions plus anciennes de Kelvora ne peuvent pas l’ouvrir)</translation>
+    </message>
+    <message>
+        <source>This key box is a strong key box already.</source>
+        <translation>Ce coffre à clés est déjà un coffre renforcé.</translation>
+    </message>
+    <message>
+        <source>Checking it turns this key box into a strong one, after asking its password.</source>
+        <translation>Cocher cette case transforme ce coffre à clés en coffre renforcé, après avoir demandé son mot de passe.</translation>
+    </message>
+    <message>
+        <source>A new key box is made strong.</source>
+        <translation>Un nouveau coffre à clés est créé renforcé.</translation>
+    </message>
+    <message>
+        <source>Make the key box strong</source>
+        <translation>Renforcer le coffre à clés</translation>
+    </message>
+    <message>
+        <source>The key box could not be made strong.
+%1</source>
+        <translation>Le coffre à clés n’a pas pu être renforcé.
+%1</translation>
+    </message>
+    <message>
+        <source>The key box is a strong key box now. Notes kept: %1</source>
+        <translation>Le coffre à clés est maintenant un coffre renforcé. Notes conservées : %1</translation>
+    </message>
 </context>
 </TS>

@@ -1167,5 +1167,35 @@ Only Kelvora 2 can open such files and programs; older versions refuse them.</so
         <translation>无法读取密码箱文件。
 %1</translation>
     </message>
+    <message>
+        <source>Strong key box: encrypt every note, names included, with a key made from the password by Argon2id (slower to open; older Kelvora versions cannot open it)</source>
+        <translation>强密码箱：用 Argon2id 从密码生成的密钥加密每条笔记（包括名称）（打开较慢；旧版 Kelvora 无法打开）</translation>
+    </message>
+    <message>
+        <source>This key box is a strong key box already.</source>
+        <translation>此密码箱已经是强密码箱。</translation>
+    </message>
+    <message>
+        <source>Checking it turns this key box into a strong one, after asking its password.</source>
+        <translation>勾选后，将在询问密码后把此密码箱转换为强密码箱。</translation>
+    </message>
+    <message>
+        <source>A new key box is made strong.</source>
+        <translation>新建的密码箱将是强密码箱。</translation>
+    </message>
+    <message>
+        <source>Make the key box strong</source>
+        <translation>将密码箱转换为强密码箱</translation>
+    </message>
+    <message>
+        <source>The key box could not be made strong.
+%1</source>
+        <translation>无法将密码箱转换为强密码箱。
+%1</translation>
+    </message>
+    <message>
+        <source>The key box is a strong key box now. Notes kept: %1</source>
+        <translation>密码箱现在是强密码箱。保留的笔记：%1</translation>
+    </message>
 </context>
 </TS>

@@ -364,9 +364,8 @@ void TfrmSeting::chkStrongKeyBoxClick(bool checked) {
             keybox::UpgradeKeyBox(path, password.toStdString(), config::SysConfig.ScrambleTable, false);
         QApplication::restoreOverrideCursor();
         showPlainMessage(this, QCoreApplication::translate("TfrmSeting",
-                                                           "The key box is a strong key box now; its %n note(s) "
-                                                           "are kept.",
-                                                           nullptr, static_cast<int>(result.notes)));
+                                                           "The key box is a strong key box now. Notes kept: %1")
+                                       .arg(result.notes));
     } catch (const std::exception& error) {
         QApplication::restoreOverrideCursor();
         chkStrongKeyBox->setChecked(false);
