@@ -363,9 +363,9 @@ void TfrmSeting::chkStrongKeyBoxClick(bool checked) {
         const keybox::UpgradeResult result =
             keybox::UpgradeKeyBox(path, password.toStdString(), config::SysConfig.ScrambleTable, false);
         QApplication::restoreOverrideCursor();
-        showPlainMessage(this, QCoreApplication::translate("TfrmSeting",
-                                                           "The key box is a strong key box now. Notes kept: %1")
-                                       .arg(result.notes));
+        showPlainMessage(
+            this, QCoreApplication::translate("TfrmSeting", "The key box is a strong key box now. Notes kept: %1")
+                      .arg(result.notes));
     } catch (const std::exception& error) {
         QApplication::restoreOverrideCursor();
         chkStrongKeyBox->setChecked(false);

@@ -484,7 +484,8 @@ TEST_P(FolderKillTest, LeavesNoPartialTreeAndNoPlaintextAfterTheNextRun) {
         EXPECT_EQ(listing(box.tmp()), std::vector<std::string>{}) << "left in TMPDIR";
         EXPECT_EQ(listing(box.settingTmp()), std::vector<std::string>{}) << "left in the temporary folder";
         for (const std::string& name : stagingIn(box.work())) {
-            const fs::perms open = fs::status(box.work() / name).permissions() & (fs::perms::group_all | fs::perms::others_all);
+            const fs::perms open =
+                fs::status(box.work() / name).permissions() & (fs::perms::group_all | fs::perms::others_all);
             EXPECT_EQ(open, fs::perms::none) << name << " is open to others while it waits";
         }
         if (fs::exists(docs)) {
