@@ -6,6 +6,7 @@
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
 #include "core/io/Printable.h"
+#include "core/strong/StrongErrors.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
@@ -76,18 +77,24 @@ kb::KeyBoxFile::LockWait lockWait(const Context& ctx, const std::filesystem::pat
 }
 
 // A typed password is taken trimmed, as the desktop dialog takes it, so that
-// one key box opens alike in both programs.
-Secret trimmed(const Secret& typed, const char* emptyMessage) {
+// one key box opens alike in both programs. A classic box keys AES with the
+// password's bytes and takes 16 at most; a strong box stretches it with
+// Argon2id and takes long passphrases, as Kelvora 2 files do.
+Secret trimmed(const Secret& typed, const char* emptyMessage, bool strongBox = false) {
     Secret password(kb::trimPassword(typed.str()));
     if (password.empty()) throw CliError::usage(emptyMessage);
-    if (password.size() > kb::MaxPasswordBytes) throw CliError::usage(locked::messages::PasswordLength);
+    if (strongBox && password.size() > strong::MaxStrongPasswordBytes) {
+        throw CliError::usage(std::string(strong::StrongPasswordLengthMessage));
+    }
+    if (!strongBox && password.size() > kb::MaxPasswordBytes) throw CliError::usage(locked::messages::PasswordLength);
     return password;
 }
 
 // A new key box password: the two terminal entries are compared exactly as
 // typed, as the desktop dialog compares them, and the result is trimmed.
-Secret readNewKeyBoxPassword(const PasswordOptions& options, const PasswordPrompt& prompt) {
-    return trimmed(readNewPassword(options, prompt, KeyBoxUse), kb::messages::NoPassword);
+Secret readNewKeyBoxPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strongBox) {
+    return trimmed(readNewPassword(options, prompt, strongBox ? StrongKeyBoxUse : KeyBoxUse), kb::messages::NoPassword,
+                   strongBox);
 }
 
 // Opens the key box, held locked until the command ends, and checks its
@@ -101,7 +108,7 @@ kb::KeyBox openUnlocked(const KeyboxOptions& options, const Context& ctx) {
     std::optional<Secret> password;
     std::optional<strong::PasswordKey> early;
     if (const std::optional<kb::StrongHeader> peeked = kb::peekStrongHeader(path)) {
-        password.emplace(trimmed(readPassword(options.password, OpenPrompt), kb::messages::NoPassword));
+        password.emplace(trimmed(readPassword(options.password, OpenPrompt), kb::messages::NoPassword, true));
         early.emplace(kb::derivePasswordKeyFor(*peeked, password->str()));
     }
     kb::KeyBox box(kb::KeyBoxFile::open(path, lockWait(ctx, path)), where.table);
@@ -186,7 +193,7 @@ void runInit(const KeyboxOptions& options, const Context& ctx) {
         throw CliError(ExitFailure, "the key box " + path.string() + " has a password already",
                        "change it with '" + std::string(Context::ProgramName) + " keybox passwd'");
     }
-    const Secret password = readNewKeyBoxPassword(options.password, InitPrompt);
+    const Secret password = readNewKeyBoxPassword(options.password, InitPrompt, options.strong);
     try {
         if (options.strong) {
             if (file.byteSize() != 0) {
@@ -279,12 +286,14 @@ void runPasswd(const KeyboxOptions& options, const Context& ctx) {
         // costs no further typing.
         kb::KeyBoxFile file = kb::KeyBoxFile::open(path, lockWait(ctx, path));
         if (kb::needsPassword(file)) throw CliError(ExitFailure, kb::messages::NoRecord);
-        const Secret old = trimmed(readPassword(options.password, OldPasswordPrompt), kb::messages::NoOldPassword);
+        const bool strongBox = kb::isStrongKeyBox(file);
+        const Secret old =
+            trimmed(readPassword(options.password, OldPasswordPrompt), kb::messages::NoOldPassword, strongBox);
         // A strong box's old password key is derived once: to check the
         // password here, and again to open the box for the change.
         std::optional<strong::PasswordKey> oldKey;
         bool matches = false;
-        if (kb::isStrongKeyBox(file)) {
+        if (strongBox) {
             const std::vector<std::uint8_t> bytes = file.readAll();
             oldKey.emplace(kb::derivePasswordKeyFor(kb::StrongHeader::parse(bytes), old.str()));
             std::optional<kb::Notes> notes = kb::openStrongKeyBox(bytes, *oldKey);
@@ -296,7 +305,7 @@ void runPasswd(const KeyboxOptions& options, const Context& ctx) {
         if (!matches) throw CliError(ExitWrongPassword, kb::messages::OldPasswordError);
         PasswordOptions newSource;
         newSource.file = options.newPasswordFile;
-        const Secret fresh = readNewKeyBoxPassword(newSource, ChangePrompt);
+        const Secret fresh = readNewKeyBoxPassword(newSource, ChangePrompt, strongBox);
         file.close();
         try {
             kb::ReencryptKeyBox(path, old.str(), fresh.str(), oldKey ? &*oldKey : nullptr);

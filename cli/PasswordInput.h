@@ -53,7 +53,10 @@ inline constexpr NewPasswordUse ClassicFileUse{
 inline constexpr NewPasswordUse StrongFileUse{password::PasswordFormat::Strong,
                                               "use one from 'kelvora-cli generate-password'"};
 inline constexpr NewPasswordUse KeyBoxUse{password::PasswordFormat::Classic,
-                                          "use one from 'kelvora-cli generate-password --chars 16'"};
+                                          "make the key box strong ('kelvora-cli keybox upgrade'), or use one from "
+                                          "'kelvora-cli generate-password --chars 16'"};
+inline constexpr NewPasswordUse StrongKeyBoxUse{password::PasswordFormat::Strong,
+                                                "use one from 'kelvora-cli generate-password'"};
 
 // "this password is weak for ..." when `typed` is weak for `use`'s format,
 // else empty.

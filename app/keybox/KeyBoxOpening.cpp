@@ -31,11 +31,12 @@ namespace kb = kelvora::keybox;
 // The dialog half of InitKeyBoxPassword: asks for the first password twice.
 // The user may back out; nothing is written then, and the next opening asks
 // again.
-QString askFirstPassword(QWidget* parent) {
+QString askFirstPassword(QWidget* parent, bool strongBox) {
     TfrmPwd dialog(parent);
     dialog.setWindowTitle(ui(kb::messages::InitTitle));
     dialog.Mode = QStringLiteral("INIT");
     dialog.showStrength();
+    if (strongBox) dialog.allowLongPasswords();
     dialog.exec();
     return dialog.Password;
 }
@@ -77,6 +78,7 @@ QString askPassword(QWidget* parent, PasswordCheck& check) {
     TfrmPwd dialog(parent);
     dialog.Mode = QStringLiteral("PASS");
     dialog.hideConfirmation();
+    if (check.isStrong()) dialog.allowLongPasswords();
     std::optional<std::string> failure;
     dialog.setVerifier(
         [&check, &failure](const QString& password) {
@@ -106,14 +108,15 @@ std::optional<PasswordCheck> readPasswordCheck(QWidget* parent, const std::files
     // password record written over its start would destroy it.
     if (kb::isForeignFile(file)) throw kb::EKeyBoxForeignFileError(keyBoxFile.string());
     if (kb::needsPassword(file)) {
-        const QString password = askFirstPassword(parent);
+        const bool makeStrong = config::SysConfig.KeyBoxFormat == "strong" && file.byteSize() == 0;
+        const QString password = askFirstPassword(parent, makeStrong);
         if (password.isEmpty()) {
             // Backed out: everything as it was, also no empty file made just now.
             file.close();
             if (!existed) std::filesystem::remove(keyBoxFile, error);
             return std::nullopt;
         }
-        if (config::SysConfig.KeyBoxFormat == "strong" && file.byteSize() == 0) {
+        if (makeStrong) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             try {
                 kb::InitStrongKeyBox(file, password.toStdString());

@@ -4,6 +4,7 @@
 #include "app/common/Dialogs.h"
 #include "app/common/NewPasswordPanel.h"
 #include "app/keybox/Utf8LengthValidator.h"
+#include "core/strong/StrongErrors.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
 
@@ -81,8 +82,8 @@ TfrmPwd::TfrmPwd(QWidget* parent)
     buttons->addWidget(btnCacel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    // The key box's password is a classic one: 16 bytes at most, the key
-    // made of them.
+    // A classic key box's password: 16 bytes at most, the key made of them
+    // (a strong box's callers lift that with allowLongPasswords).
     pnlNewPassword = new NewPasswordPanel(password::PasswordFormat::Classic, this);
     pnlNewPassword->setMinimumWidth(360);
     pnlNewPassword->hide();
@@ -189,6 +190,13 @@ void TfrmPwd::showOldPassword() {
 
 void TfrmPwd::showStrength() {
     pnlNewPassword->show();
+}
+
+void TfrmPwd::allowLongPasswords() {
+    for (QLineEdit* edit : {edtOldPwd, edt1, edt2}) {
+        edit->setValidator(new Utf8LengthValidator(static_cast<int>(strong::MaxStrongPasswordBytes), edit));
+    }
+    pnlNewPassword->setFormat(password::PasswordFormat::Strong);
 }
 
 void TfrmPwd::hideConfirmation() {

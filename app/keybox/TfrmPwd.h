@@ -36,6 +36,9 @@ public:
     void hideConfirmation();
     // A new password (Mode "INIT"): how strong it is, and Generate.
     void showStrength();
+    // A strong key box: its password is stretched with Argon2id, so it may
+    // be a long passphrase (up to 1024 bytes) rather than the classic 16.
+    void allowLongPasswords();
 
     // Checked when ok is pressed, before the dialog closes: a password it
     // refuses is told with `refusal` ("password Error !"), and the dialog

@@ -528,6 +528,7 @@ void TfrmSeting::btnResetPwdClick() {
         dialog.Mode = QStringLiteral("INIT");
         dialog.showOldPassword();
         dialog.showStrength();
+        if (strong) dialog.allowLongPasswords();
         dialog.exec();
         oldPassword = dialog.OldPassword;
         newPassword = dialog.Password;

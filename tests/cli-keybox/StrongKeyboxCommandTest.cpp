@@ -96,6 +96,29 @@ TEST_F(StrongKeyboxCommandTest, InitStrongMakesABoxThatEveryCommandUses) {
     EXPECT_EQ(keybox({"list"}).exitCode, 3) << "the old password no longer opens it";
 }
 
+// A strong box stretches its password, so a generated passphrase fits it;
+// a classic box keys AES with the password's bytes and keeps its 16.
+TEST_F(StrongKeyboxCommandTest, AStrongBoxTakesLongPassphrasesAClassicOneSixteenBytes) {
+    writeBytes(home / "long", "gravel orbit tulip meadow cactus lantern\n");
+    writeBytes(home / "toolong", std::string(1025, 'x') + "\n");
+
+    ASSERT_EQ(keybox({"init", "--strong"}, "", "long").exitCode, 0);
+    ASSERT_EQ(keybox({"add", "mail"}, "", "long").exitCode, 0);
+    EXPECT_EQ(keybox({"list"}, "", "long").out, "mail\n");
+    const std::string before = readBytes(box);
+    const CliRun tooLong = runCli(home.path(), {"keybox", "--file", box.string(), "--password-file", pw("long"),
+                                                "passwd", "--new-password-file", pw("toolong")});
+    EXPECT_EQ(tooLong.exitCode, 2);
+    EXPECT_NE(tooLong.err.find("1 to 1024 bytes"), std::string::npos) << tooLong.err;
+    EXPECT_EQ(readBytes(box), before);
+
+    const std::filesystem::path classic = home / "classic.dat";
+    const CliRun classicInit =
+        runCli(home.path(), {"keybox", "--file", classic.string(), "--password-file", pw("long"), "init"});
+    EXPECT_EQ(classicInit.exitCode, 2);
+    EXPECT_NE(classicInit.err.find("Invoid Length"), std::string::npos) << classicInit.err;
+}
+
 TEST_F(StrongKeyboxCommandTest, UpgradeKeepsEveryNoteAndTheBackupWhenAsked) {
     const KeyBoxItems items = {{"mail", "hunter2"}, {"empty", ""}, {"long", std::string(100, 'x')}};
     makeKeyBox(box, "secret", items);

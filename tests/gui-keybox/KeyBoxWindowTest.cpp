@@ -967,17 +967,21 @@ void KeyBoxWindowTest::strongKeyBoxesAreMadeWhenChosenAndOpenInTheWindow() {
     kelvora::config::SysConfig.KeyBoxFormat = "strong";
     QWidget owner;
     {
+        // A passphrase longer than a classic box's 16 bytes is taken whole.
+        const QString passphrase = QStringLiteral("gravel orbit tulip meadow cactus");
         ModalScript script;
-        script.then(typePasswords("secret", "secret")).then(typePasswords("secret")).then([](QWidget* modal) {
+        script.then(typePasswords(passphrase, passphrase)).then(typePasswords(passphrase)).then([](QWidget* modal) {
             auto* window = qobject_cast<TfrmBox*>(modal);
             KELVORA_REQUIRE_MODAL(window != nullptr, modal);
             window->close();
         });
         kelvora::app::openKeyBox(&owner, boxPath(), kelvora::crypto::defaultScrambleTable());
         QVERIFY(script.finished());
+        kelvora::config::SysConfig.KeyBoxFormat = chosenBefore;
+        QVERIFY(fileBytes(boxPath()).starts_with("KvKeyBox"));
+        kb::KeyBox made(boxPath(), kelvora::crypto::defaultScrambleTable());
+        QVERIFY(made.unlock(passphrase.toStdString()));
     }
-    kelvora::config::SysConfig.KeyBoxFormat = chosenBefore;
-    QVERIFY(fileBytes(boxPath()).starts_with("KvKeyBox"));
 
     // A classic box of two notes, made strong at the cheapest costs.
     std::filesystem::remove(boxPath());
