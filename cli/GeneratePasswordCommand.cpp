@@ -52,8 +52,8 @@ void run(const Context& ctx, const GenerateOptions& options) {
     ctx.note(strengthLine(generated, count, words));
     if (text.size() > 16) {
         ctx.note(
-            "longer than 16 bytes: for Strong (Encryption 2) files only; classic files and the key box take "
-            "1 to 16 bytes (--chars 16)");
+            "longer than 16 bytes: for Strong (Encryption 2) files and strong key boxes only; classic files "
+            "and classic key boxes take 1 to 16 bytes (--chars 16)");
     }
 }
 

@@ -1168,10 +1168,6 @@ Nur Kelvora 2 kann solche Dateien und Programme öffnen; ältere Versionen lehne
 %1</translation>
     </message>
     <message>
-        <source>Strong key box: encrypt every note, names included, with a key made from the password by Argon2id (slower to open; older Kelvora versions cannot open it)</source>
-        <translation>Starke Schlüsselbox: jede Notiz samt Namen mit einem Schlüssel verschlüsseln, den Argon2id aus dem Passwort bildet (öffnet langsamer; ältere Kelvora-Versionen können sie nicht öffnen)</translation>
-    </message>
-    <message>
         <source>This key box is a strong key box already.</source>
         <translation>Diese Schlüsselbox ist bereits eine starke Schlüsselbox.</translation>
     </message>
@@ -1196,6 +1192,14 @@ Nur Kelvora 2 kann solche Dateien und Programme öffnen; ältere Versionen lehne
     <message>
         <source>The key box is a strong key box now. Notes kept: %1</source>
         <translation>Die Schlüsselbox ist jetzt eine starke Schlüsselbox. Erhaltene Notizen: %1</translation>
+    </message>
+    <message>
+        <source>Strong key box</source>
+        <translation>Starke Schlüsselbox</translation>
+    </message>
+    <message>
+        <source>Every note, names included, is encrypted with a key made from the password by Argon2id. Slower to open; older Kelvora versions cannot open it.</source>
+        <translation>Jede Notiz wird samt Namen mit einem Schlüssel verschlüsselt, den Argon2id aus dem Passwort bildet. Öffnet langsamer; ältere Kelvora-Versionen können sie nicht öffnen.</translation>
     </message>
 </context>
 </TS>

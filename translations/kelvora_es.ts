@@ -1168,10 +1168,6 @@ Solo Kelvora 2 puede abrir estos archivos y programas; las versiones anteriores 
 %1</translation>
     </message>
     <message>
-        <source>Strong key box: encrypt every note, names included, with a key made from the password by Argon2id (slower to open; older Kelvora versions cannot open it)</source>
-        <translation>Caja de claves reforzada: cifrar cada nota, incluidos los nombres, con una clave obtenida de la contraseña mediante Argon2id (tarda más en abrirse; las versiones anteriores de Kelvora no pueden abrirla)</translation>
-    </message>
-    <message>
         <source>This key box is a strong key box already.</source>
         <translation>Esta caja de claves ya es una caja reforzada.</translation>
     </message>
@@ -1196,6 +1192,14 @@ Solo Kelvora 2 puede abrir estos archivos y programas; las versiones anteriores 
     <message>
         <source>The key box is a strong key box now. Notes kept: %1</source>
         <translation>La caja de claves ahora es una caja reforzada. Notas conservadas: %1</translation>
+    </message>
+    <message>
+        <source>Strong key box</source>
+        <translation>Caja de claves reforzada</translation>
+    </message>
+    <message>
+        <source>Every note, names included, is encrypted with a key made from the password by Argon2id. Slower to open; older Kelvora versions cannot open it.</source>
+        <translation>Cada nota, incluidos los nombres, se cifra con una clave obtenida de la contraseña mediante Argon2id. Tarda más en abrirse; las versiones anteriores de Kelvora no pueden abrirla.</translation>
     </message>
 </context>
 </TS>

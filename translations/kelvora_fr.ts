@@ -1168,10 +1168,6 @@ Seul Kelvora 2 peut ouvrir ces fichiers et programmes ; les versions antérieure
 %1</translation>
     </message>
     <message>
-        <source>Strong key box: encrypt every note, names included, with a key made from the password by Argon2id (slower to open; older Kelvora versions cannot open it)</source>
-        <translation>Coffre à clés renforcé : chiffrer chaque note, noms compris, avec une clé tirée du mot de passe par Argon2id (plus lent à ouvrir ; les versions plus anciennes de Kelvora ne peuvent pas l’ouvrir)</translation>
-    </message>
-    <message>
         <source>This key box is a strong key box already.</source>
         <translation>Ce coffre à clés est déjà un coffre renforcé.</translation>
     </message>
@@ -1196,6 +1192,14 @@ Seul Kelvora 2 peut ouvrir ces fichiers et programmes ; les versions antérieure
     <message>
         <source>The key box is a strong key box now. Notes kept: %1</source>
         <translation>Le coffre à clés est maintenant un coffre renforcé. Notes conservées : %1</translation>
+    </message>
+    <message>
+        <source>Strong key box</source>
+        <translation>Coffre à clés renforcé</translation>
+    </message>
+    <message>
+        <source>Every note, names included, is encrypted with a key made from the password by Argon2id. Slower to open; older Kelvora versions cannot open it.</source>
+        <translation>Chaque note, noms compris, est chiffrée avec une clé tirée du mot de passe par Argon2id. Plus lent à ouvrir ; les versions plus anciennes de Kelvora ne peuvent pas l’ouvrir.</translation>
     </message>
 </context>
 </TS>

@@ -1168,10 +1168,6 @@ Only Kelvora 2 can open such files and programs; older versions refuse them.</so
 %1</translation>
     </message>
     <message>
-        <source>Strong key box: encrypt every note, names included, with a key made from the password by Argon2id (slower to open; older Kelvora versions cannot open it)</source>
-        <translation>强密码箱：用 Argon2id 从密码生成的密钥加密每条笔记（包括名称）（打开较慢；旧版 Kelvora 无法打开）</translation>
-    </message>
-    <message>
         <source>This key box is a strong key box already.</source>
         <translation>此密码箱已经是强密码箱。</translation>
     </message>
@@ -1196,6 +1192,14 @@ Only Kelvora 2 can open such files and programs; older versions refuse them.</so
     <message>
         <source>The key box is a strong key box now. Notes kept: %1</source>
         <translation>密码箱现在是强密码箱。保留的笔记：%1</translation>
+    </message>
+    <message>
+        <source>Strong key box</source>
+        <translation>强密码箱</translation>
+    </message>
+    <message>
+        <source>Every note, names included, is encrypted with a key made from the password by Argon2id. Slower to open; older Kelvora versions cannot open it.</source>
+        <translation>每条笔记（包括名称）都用 Argon2id 从密码生成的密钥加密。打开较慢；旧版 Kelvora 无法打开。</translation>
     </message>
 </context>
 </TS>

@@ -171,12 +171,18 @@ QWidget* TfrmSeting::createCommonPage() {
     edtKeyBoxFile = makePathEdit("edtKeyBoxFile", grpPwd);
     btnSelectFile = makeButton(QCoreApplication::translate("TfrmSeting", "Browse..."), "btnSelectFile", grpPwd);
     btnBackup = makeButton(QCoreApplication::translate("TfrmSeting", "Backup..."), "btnBackup", grpPwd);
-    chkStrongKeyBox = new QCheckBox(
-        QCoreApplication::translate("TfrmSeting",
-                                    "Strong key box: encrypt every note, names included, with a key made from the "
-                                    "password by Argon2id (slower to open; older Kelvora versions cannot open it)"),
-        grpPwd);
+    chkStrongKeyBox = new QCheckBox(QCoreApplication::translate("TfrmSeting", "Strong key box"), grpPwd);
     chkStrongKeyBox->setObjectName(QStringLiteral("chkStrongKeyBox"));
+    // What the choice means, wrapped under it so that the dialog keeps its
+    // width in every language.
+    auto* strongKeyBoxNote = new QLabel(
+        QCoreApplication::translate("TfrmSeting",
+                                    "Every note, names included, is encrypted with a key made from the password by "
+                                    "Argon2id. Slower to open; older Kelvora versions cannot open it."),
+        grpPwd);
+    strongKeyBoxNote->setObjectName(QStringLiteral("lblStrongKeyBox"));
+    strongKeyBoxNote->setWordWrap(true);
+    strongKeyBoxNote->setForegroundRole(QPalette::PlaceholderText);
     {
         auto* column = new QVBoxLayout(grpPwd);
         auto* row = new QHBoxLayout;
@@ -185,6 +191,7 @@ QWidget* TfrmSeting::createCommonPage() {
         row->addWidget(btnBackup);
         column->addLayout(row);
         column->addWidget(chkStrongKeyBox);
+        column->addWidget(strongKeyBoxNote);
     }
 
     grpFileOper = new QGroupBox(QCoreApplication::translate("TfrmSeting", "Other"), page);
