@@ -159,7 +159,7 @@ std::string freeName(kb::KeyBox& box, const std::string& name) {
     if (!box.contains(name)) return name;
     for (int number = 2;; ++number) {
         const std::string suffix = " " + std::to_string(number);
-        const std::string candidate = locked::cutUtf8(name, kb::MaxNameBytes - suffix.size()) + suffix;
+        std::string candidate = locked::cutUtf8(name, kb::MaxNameBytes - suffix.size()) + suffix;
         if (!box.contains(candidate)) return candidate;
     }
 }
