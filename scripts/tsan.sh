@@ -38,8 +38,16 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumen
 #                       program slowed down by ThreadSanitizer
 #   file_manager_*      PCManFM's menu starting the program, through AT-SPI:
 #                       the same reason
+#   Faults.CancelEndsTheKeyDerivationAtOnce,
+#   SelfUnlockProgram.InterruptEndsTheKeyDerivation
+#                       they watch the key derivation's child process, which
+#                       ThreadSanitizer builds do not make: a fork of a
+#                       process with threads can hang in its runtime, so
+#                       there the derivation runs on a thread
+#                       (core/strong/KeyDerivationPosix.cpp)
 # (The kill -9 and full-disk tests are not built in sanitizer builds at all.)
 left_out='^(windows_|man_page_|bash_completion_|zsh_completion_|fish_completion_|fuzz_replay_|accessibility_|file_manager_)'
 left_out+='|^Decompression\.BothEnginesAgreeOnDamagedStreams$|^StrongCli\.RoundTripsAFileLargerThan4GiB$'
+left_out+='|^Faults\.CancelEndsTheKeyDerivationAtOnce$|^SelfUnlockProgram\.InterruptEndsTheKeyDerivation$'
 
 ctest --preset tsan -E "$left_out" "$@"

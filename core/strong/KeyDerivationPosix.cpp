@@ -11,10 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // On Linux the derivation runs in a child process: Cancel kills it, and its
@@ -42,9 +48,9 @@ void writeAll(int fd, const void* data, std::size_t size) noexcept {
     }
 }
 
-[[noreturn]] void deriveInChild(int answer, const Backend& backend, std::span<std::uint8_t> out,
-                                std::span<const std::uint8_t> password, std::span<const std::uint8_t, SaltSize> salt,
-                                KdfCost cost) {
+[[noreturn]] [[maybe_unused]] void deriveInChild(int answer, const Backend& backend, std::span<std::uint8_t> out,
+                                                 std::span<const std::uint8_t> password,
+                                                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost) {
     // The child ends with its parent (a kill -9 of Kelvora must not leave a
     // derivation running), holds none of the parent's files (their locks
     // stay the parent's alone) and takes Ctrl-C like any program.
@@ -67,7 +73,7 @@ void writeAll(int fd, const void* data, std::size_t size) noexcept {
 }
 
 // Reads the child's answer, or kills the child when cancel is asked first.
-std::string awaitAnswer(pid_t child, int answer, const crypto::ProgressState& progress) {
+[[maybe_unused]] std::string awaitAnswer(pid_t child, int answer, const crypto::ProgressState& progress) {
     std::string received;
     char buffer[512];
     for (;;) {
@@ -107,6 +113,69 @@ std::uint64_t affordableKdfMemoryKiB() noexcept {
     return bytes / 1024 / 2;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define KELVORA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KELVORA_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef KELVORA_THREAD_SANITIZER
+// ThreadSanitizer's runtime cannot be forked while other threads run: the
+// child may spin for ever on a lock of its allocator that another thread
+// held at the fork. Its builds derive on a thread of their own instead,
+// which a cancel walks away from (the thread then drops its result).
+namespace {
+
+struct ThreadDerivation {
+    std::vector<std::uint8_t> password;
+    std::array<std::uint8_t, SaltSize> salt{};
+    std::vector<std::uint8_t> key;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::string failure;
+
+    ~ThreadDerivation() {
+        crypto::secureWipe(password.data(), password.size());
+        crypto::secureWipe(key.data(), key.size());
+    }
+};
+
+}  // namespace
+
+void runArgon2id(const Backend& backend, std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
+                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const crypto::ProgressState& progress) {
+    checkKdfCost(cost, affordableKdfMemoryKiB());
+    if (progress.cancelRequested()) throw EAESExitError();
+    auto job = std::make_shared<ThreadDerivation>();
+    job->password.assign(password.begin(), password.end());
+    std::copy(salt.begin(), salt.end(), job->salt.begin());
+    job->key.resize(out.size());
+    std::thread([job, &backend, cost] {
+        std::string failure;
+        try {
+            backend.argon2id(job->key, job->password, job->salt, cost.memoryKiB, cost.passes);
+        } catch (const std::exception& error) {
+            failure = error.what();
+            if (failure.empty()) failure = "The key derivation (Argon2id) failed.";
+        }
+        const std::lock_guard lock(job->mutex);
+        job->failure = failure;
+        job->done = true;
+        job->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(job->mutex);
+    while (!job->ended.wait_for(lock, std::chrono::milliseconds(PollMilliseconds), [&job] { return job->done; })) {
+        if (progress.cancelRequested()) throw EAESExitError();
+    }
+    if (!job->failure.empty()) throw Exception(job->failure);
+    std::copy(job->key.begin(), job->key.end(), out.begin());
+}
+
+#else
+
 void runArgon2id(const Backend& backend, std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
                  std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const crypto::ProgressState& progress) {
     checkKdfCost(cost, affordableKdfMemoryKiB());
@@ -133,5 +202,7 @@ void runArgon2id(const Backend& backend, std::span<std::uint8_t> out, std::span<
     if (progress.cancelRequested()) throw EAESExitError();
     throw Exception(!failure.empty() ? failure : "The key derivation (Argon2id) ended without a result.");
 }
+
+#endif
 
 }  // namespace kelvora::strong
