@@ -44,9 +44,13 @@ else()
 endif()
 
 # Helper: a static library of one folder of the project.
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeViews.cmake)
+
 function(kelvora_add_library name)
   add_library(${name} STATIC ${ARGN})
   target_link_libraries(${name} PUBLIC kelvora_options)
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  kelvora_include_view(view ${folder})
+  target_include_directories(${name} PUBLIC ${view})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 endfunction()
