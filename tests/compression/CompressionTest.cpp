@@ -243,10 +243,9 @@ TEST(Compression, CancelStopsAfterThePieceWithAFinishedStream) {
         std::int32_t chunksTotal;
         std::size_t fedBytes;
     } rows[] = {
-        {"pressed while the second piece is read", 5 * CompressChunkSize + 10, CompressionLevel::Default, 2, true,
-         2, 5, 2 * CompressChunkSize},
-        {"in a later block", 20 * CompressChunkSize, CompressionLevel::Max, 13, true, 13, 20,
-         13 * CompressChunkSize},
+        {"pressed while the second piece is read", 5 * CompressChunkSize + 10, CompressionLevel::Default, 2, true, 2, 5,
+         2 * CompressChunkSize},
+        {"in a later block", 20 * CompressChunkSize, CompressionLevel::Max, 13, true, 13, 20, 13 * CompressChunkSize},
         {"before a source of only a remainder piece", 100, CompressionLevel::Fastest, 0, false, 0, 0, 100},
     };
     for (const auto& row : rows) {
@@ -356,9 +355,9 @@ TEST(Compression, FailureInsideABlockCompressorReachesTheCaller) {
             EXPECT_TRUE(failed);
             Bytes inflated(source.size() + 1);
             uLongf inflatedSize = static_cast<uLongf>(inflated.size());
-            EXPECT_NE(uncompress(inflated.data(), &inflatedSize, out.bytes().data(),
-                                 static_cast<uLong>(out.bytes().size())),
-                      Z_OK);
+            EXPECT_NE(
+                uncompress(inflated.data(), &inflatedSize, out.bytes().data(), static_cast<uLong>(out.bytes().size())),
+                Z_OK);
             if (row.onCallerToo) break;
         }
         if (!row.onCallerToo) {

@@ -70,8 +70,8 @@ TEST(BytePipe, HandsBytesAndFailuresToTheConsumer) {
             EXPECT_STREQ(error.what(), "producer failed");
         }
         // A failing producer's last chunk, not yet full, goes with it.
-        const std::size_t expected = row.producerFails ? row.produced / Chunk * Chunk
-                                                       : std::min(row.produced, row.consumerReads);
+        const std::size_t expected =
+            row.producerFails ? row.produced / Chunk * Chunk : std::min(row.produced, row.consumerReads);
         EXPECT_EQ(received, Bytes(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(expected)));
         EXPECT_EQ(readFailed, row.producerFails);
         EXPECT_EQ(pipe->position(), static_cast<std::int64_t>(expected));
