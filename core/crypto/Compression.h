@@ -20,11 +20,29 @@ inline constexpr std::size_t CompressChunkSize = 16534;
 // standard stream; blocks that would not shrink are stored). State 1, ChunksTotal = those bytes div 16534,
 // ChunksDone per piece; EAESExitError on cancel after a whole piece (the last,
 // shorter piece is not followed by a check). The zlib stream is finished on
-// every path, so a cancelled run leaves a complete stream of the data fed so
-// far. ECompressionError on a zlib failure, EWriteError when dest cannot take
-// a whole buffer.
+// every path but a failed block, so a cancelled run leaves a complete stream
+// of the data fed so far. ECompressionError on a zlib failure (on whichever
+// thread it happened), EWriteError when dest cannot take a whole buffer.
 void CompressFileStream(Stream& source, Stream& dest, CompressionLevel level,
                         ProgressState& progress = ProgressState::global());
+
+// Who deflates CompressFileStream's blocks: `threads` helpers beside the
+// caller, and zlib's memory hooks for each block compressor's state (the zlib
+// manual's zalloc, zfree and opaque; null: zlib's own malloc and free). A
+// block whose compressor cannot be made or fails raises its error out of
+// CompressFileStream on the caller's thread, and no trailer is written.
+struct DeflateWorkers {
+    // One helper a core, none on a single core, at most 16.
+    static unsigned coreCount() noexcept;
+
+    unsigned threads = coreCount();
+    void* (*allocate)(void* opaque, unsigned items, unsigned size) = nullptr;
+    void (*release)(void* opaque, void* address) = nullptr;
+    void* opaque = nullptr;
+};
+
+void CompressFileStream(Stream& source, Stream& dest, CompressionLevel level, ProgressState& progress,
+                        const DeflateWorkers& workers);
 
 // Which inflate decodes: Fast is isa-l where the build has it (several times
 // zlib's speed, same results), else zlib; Zlib is zlib, the reference.

@@ -1,12 +1,12 @@
 #include "core/crypto/Compression.h"
 
 #include "core/io/Errors.h"
+#include "core/io/WorkerPool.h"
 
 #include <zlib.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -144,17 +144,19 @@ struct Block {
     std::vector<std::uint8_t> output;
     std::size_t outputLength = 0;
     uLong adler = 1;
-    bool done = false;
-    std::exception_ptr error;
+    WorkerPool::Batch compressed;  // the one job that compresses it
 
     std::span<const std::uint8_t> window() const { return {input.data(), windowLength}; }
     std::span<const std::uint8_t> data() const { return std::span(input).subspan(windowLength); }
 };
 
-// Deflates blocks; each thread that compresses owns one.
+// Deflates blocks, one at a time: a job takes an idle one for its block.
 class BlockCompressor {
 public:
-    explicit BlockCompressor(int level) {
+    BlockCompressor(int level, const DeflateWorkers& memory) {
+        zlib_.zalloc = memory.allocate;
+        zlib_.zfree = memory.release;
+        zlib_.opaque = memory.opaque;
         // Negative window bits: raw deflate, the wrapper is written once for all blocks.
         if (deflateInit2(&zlib_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw ECompressionError();
     }
@@ -253,33 +255,33 @@ private:
     IncompressibleProbe probe_;
 };
 
-unsigned compressionThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, 16u);
-}
-
 }  // namespace
 
-// Write-only stream that cuts its input into blocks and deflates them on
-// every core; the zlib stream is written to dest in order.
+unsigned DeflateWorkers::coreCount() noexcept {
+    const unsigned cores = std::thread::hardware_concurrency();
+    // A single core gains nothing from a helper: the caller compresses.
+    return cores <= 1 ? 0 : std::min(cores, 16u);
+}
+
+// Write-only stream that cuts its input into blocks and deflates them on a
+// WorkerPool; the zlib stream is written to dest in order, a block once
+// every block before it is out.
 class ParallelDeflater {
 public:
-    ParallelDeflater(Stream& dest, CompressionLevel level)
-        : dest_(dest), level_(zlibLevel(level)), threads_(compressionThreads()) {}
+    ParallelDeflater(Stream& dest, CompressionLevel level, const DeflateWorkers& workers)
+        : dest_(dest),
+          level_(zlibLevel(level)),
+          memory_(workers),
+          maxInFlight_(2 * std::max(workers.threads, 1u) + 2),
+          pool_(maxInFlight_, workers.threads) {}
     ParallelDeflater(const ParallelDeflater&) = delete;
     ParallelDeflater& operator=(const ParallelDeflater&) = delete;
 
-    ~ParallelDeflater() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        workReady_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-    }
+    // The jobs work on the blocks and compressors: they end first.
+    ~ParallelDeflater() { pool_.cancel(); }
 
     void write(std::span<const std::uint8_t> data) {
+        if (failure_) std::rethrow_exception(failure_);
         while (!data.empty()) {
             if (!filling_) filling_ = newBlock();
             const std::size_t room = filling_->windowLength + BlockBytes - filling_->input.size();
@@ -291,8 +293,10 @@ public:
     }
 
     // Ends the zlib stream: the last block, every block still in flight, and
-    // the Adler-32 trailer. Runs once.
+    // the Adler-32 trailer. Runs once. After a block failed, the stream has
+    // a gap: it raises that failure again and writes nothing more.
     void finish() {
+        if (failure_) std::rethrow_exception(failure_);
         if (finished_) return;
         finished_ = true;
         if (!filling_) filling_ = newBlock();
@@ -306,17 +310,13 @@ public:
     }
 
 private:
-    std::size_t maxInFlight() const { return 2 * threads_ + 2; }
-
     std::unique_ptr<Block> newBlock() {
         std::unique_ptr<Block> block;
         if (!spare_.empty()) {
             block = std::move(spare_.back());
             spare_.pop_back();
             block->input.clear();
-            block->done = false;
             block->last = false;
-            block->error = nullptr;
         } else {
             block = std::make_unique<Block>();
             block->input.reserve(WindowBytes + BlockBytes);
@@ -326,115 +326,51 @@ private:
         return block;
     }
 
+    // Hands the filled block to the pool. A stream of one block is
+    // compressed by the caller in finish(): small files start no thread.
     void submit(bool last) {
         std::unique_ptr<Block> block = std::move(filling_);
         block->last = last;
         const std::size_t keep = std::min(WindowBytes, block->input.size());
         window_.assign(block->input.end() - static_cast<std::ptrdiff_t>(keep), block->input.end());
-
-        // A stream of one block is compressed here: small files start no thread.
-        if (last && inFlight_.empty() && workers_.empty()) {
-            compressHere(*block);
-            inFlight_.push_back(std::move(block));
-            return;
-        }
-        if (threads_ <= 1) {
-            compressHere(*block);
-        } else {
-            startWorkers();
-            std::lock_guard lock(mutex_);
-            pending_.push_back(block.get());
-        }
+        pool_.post(block->compressed, {&compressJob, this, block.get()});
         inFlight_.push_back(std::move(block));
-        workReady_.notify_one();
-        while (inFlight_.size() >= maxInFlight() || (!inFlight_.empty() && isDone(*inFlight_.front())))
+        while (inFlight_.size() >= maxInFlight_ ||
+               (!inFlight_.empty() && pool_.finished(inFlight_.front()->compressed))) {
             writeOldest();
+        }
     }
 
-    void compressHere(Block& block) {
-        if (!localCompressor_) localCompressor_ = std::make_unique<BlockCompressor>(level_);
-        localCompressor_->compress(block);
-        block.done = true;
+    static void compressJob(void* deflater, void* block, std::size_t) {
+        static_cast<ParallelDeflater*>(deflater)->compress(*static_cast<Block*>(block));
     }
 
-    bool isDone(const Block& block) {
-        std::lock_guard lock(mutex_);
-        return block.done;
-    }
-
-    void startWorkers() {
-        if (!workers_.empty()) return;
-        for (unsigned i = 0; i < threads_; ++i)
-            workers_.emplace_back([this] { workerLoop(); });
-    }
-
-    void workerLoop() {
+    // Runs on a helper or on the waiting caller, with a compressor no other
+    // job is using.
+    void compress(Block& block) {
         std::unique_ptr<BlockCompressor> compressor;
-        std::exception_ptr setupError;
-        try {
-            compressor = std::make_unique<BlockCompressor>(level_);
-        } catch (...) {
-            setupError = std::current_exception();
+        {
+            const std::lock_guard lock(idleMutex_);
+            if (!idle_.empty()) {
+                compressor = std::move(idle_.back());
+                idle_.pop_back();
+            }
         }
-        for (;;) {
-            Block* block = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                workReady_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-                if (stopping_) return;
-                block = pending_.front();
-                pending_.pop_front();
-            }
-            std::exception_ptr error = setupError;
-            if (!error) {
-                try {
-                    compressor->compress(*block);
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            }
-            {
-                std::lock_guard lock(mutex_);
-                block->error = error;
-                block->done = true;
-            }
-            blockDone_.notify_all();
-        }
-    }
-
-    // Waits for a block, compressing blocks that no worker has taken yet
-    // meanwhile: the waiting thread is a third pair of hands.
-    void waitFor(const Block& block) {
-        for (;;) {
-            Block* help = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                if (block.done) return;
-                if (pending_.empty()) {
-                    blockDone_.wait(lock, [&] { return block.done; });
-                    return;
-                }
-                help = pending_.front();
-                pending_.pop_front();
-            }
-            std::exception_ptr error;
-            try {
-                if (!localCompressor_) localCompressor_ = std::make_unique<BlockCompressor>(level_);
-                localCompressor_->compress(*help);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            std::lock_guard lock(mutex_);
-            help->error = error;
-            help->done = true;
-        }
+        if (!compressor) compressor = std::make_unique<BlockCompressor>(level_, memory_);
+        compressor->compress(block);
+        const std::lock_guard lock(idleMutex_);
+        idle_.push_back(std::move(compressor));
     }
 
     void writeOldest() {
         std::unique_ptr<Block> block = std::move(inFlight_.front());
         inFlight_.pop_front();
-        waitFor(*block);
-        if (block->error) std::rethrow_exception(block->error);
+        try {
+            pool_.wait(block->compressed);
+        } catch (...) {
+            failure_ = std::current_exception();
+            throw;
+        }
         if (!headerWritten_) {
             dest_.writeExact(zlibHeader(level_));
             headerWritten_ = true;
@@ -446,22 +382,20 @@ private:
 
     Stream& dest_;
     int level_;
-    unsigned threads_;
+    DeflateWorkers memory_;
+    std::size_t maxInFlight_;
     std::vector<std::uint8_t> window_;
     std::unique_ptr<Block> filling_;
     std::deque<std::unique_ptr<Block>> inFlight_;  // submitted, in stream order
     std::vector<std::unique_ptr<Block>> spare_;
-    std::unique_ptr<BlockCompressor> localCompressor_;
     uLong adler_ = 1;
     bool headerWritten_ = false;
     bool finished_ = false;
+    std::exception_ptr failure_;  // of a block: the stream cannot go on
 
-    std::mutex mutex_;
-    std::condition_variable workReady_;
-    std::condition_variable blockDone_;
-    std::deque<Block*> pending_;
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    std::mutex idleMutex_;
+    std::vector<std::unique_ptr<BlockCompressor>> idle_;
+    WorkerPool pool_;
 };
 
 namespace {
@@ -530,12 +464,19 @@ void pumpIntoCompressor(Stream& source, ParallelDeflater& compressor, ProgressSt
 }  // namespace
 
 void CompressFileStream(Stream& source, Stream& dest, CompressionLevel level, ProgressState& progress) {
-    ParallelDeflater compressor(dest, level);
+    CompressFileStream(source, dest, level, progress, DeflateWorkers{});
+}
+
+void CompressFileStream(Stream& source, Stream& dest, CompressionLevel level, ProgressState& progress,
+                        const DeflateWorkers& workers) {
+    ParallelDeflater compressor(dest, level, workers);
     try {
         pumpIntoCompressor(source, compressor, progress);
     } catch (...) {
-        // Even a cancelled or failed run leaves a finished zlib stream of the
-        // data fed so far; the exception in flight is the one reported.
+        // A cancelled run, or one whose source or destination failed, still
+        // leaves a finished zlib stream of the data fed so far; after a
+        // failed block finish() raises that failure again and writes
+        // nothing. The exception in flight is the one reported.
         try {
             compressor.finish();
         } catch (const std::exception&) {

@@ -381,14 +381,9 @@ FolderArchiveSource::FolderArchiveSource(fs::path folder, crypto::ProgressState&
     progress.TreeBytesTotal.store(totals_.bytes);
     progress.TreeFilesDone.store(0);
     progress.TreeBytesDone.store(0);
-    writer_ = std::thread([this, folder = std::move(folder), &progress, notes = std::move(notes)] {
-        pipe_.produce([&](Stream& out) { writeFolderArchive(folder, out, totals_, progress, notes); });
+    pipe_.startProducer([this, folder = std::move(folder), &progress, notes = std::move(notes)](Stream& out) {
+        writeFolderArchive(folder, out, totals_, progress, notes);
     });
-}
-
-FolderArchiveSource::~FolderArchiveSource() {
-    pipe_.abandon();
-    if (writer_.joinable()) writer_.join();
 }
 
 std::size_t FolderArchiveSource::read(std::span<std::uint8_t> buffer) {
@@ -396,9 +391,7 @@ std::size_t FolderArchiveSource::read(std::span<std::uint8_t> buffer) {
 }
 
 void FolderArchiveSource::finish() {
-    pipe_.abandon();
-    if (writer_.joinable()) writer_.join();
-    pipe_.rethrowProducerError();
+    pipe_.finish();
 }
 
 std::size_t FolderArchiveSource::write(std::span<const std::uint8_t>) {

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace kelvora::folder {
 
@@ -54,7 +53,6 @@ class FolderArchiveSource final : public Stream {
 public:
     // Raises EFolderRead when the folder cannot be read at all.
     FolderArchiveSource(std::filesystem::path folder, crypto::ProgressState& progress, NoteSink notes = {});
-    ~FolderArchiveSource() override;
 
     std::size_t read(std::span<std::uint8_t> buffer) override;
     // After the last read: waits for the writer and raises its failure.
@@ -69,8 +67,7 @@ public:
 
 private:
     FolderTotals totals_;
-    BytePipe pipe_;
-    std::thread writer_;
+    BytePipe pipe_;  // the archive is written into it on a thread of its own
 };
 
 }  // namespace kelvora::folder

@@ -8,12 +8,30 @@
 namespace kelvora {
 
 BytePipe::BytePipe(std::int64_t declaredSize, std::size_t chunkBytes, std::size_t maxChunks)
-    : declaredSize_(declaredSize), chunkBytes_(chunkBytes), maxChunks_(maxChunks) {}
+    : declaredSize_(declaredSize),
+      chunkBytes_(chunkBytes),
+      maxChunks_(maxChunks),
+      thread_(1, 1, WorkerPool::Start::AtOnce) {}
 
-void BytePipe::produce(const std::function<void(Stream& out)>& fn) noexcept {
+BytePipe::~BytePipe() {
+    // The producer writes into this pipe: it ends before the pipe does.
+    abandon();
+    thread_.cancel();
+}
+
+void BytePipe::startProducer(std::function<void(Stream& out)> fn) {
+    producer_ = std::move(fn);
+    thread_.post(produced_, {&produceJob, this});
+}
+
+void BytePipe::produceJob(void* pipe, void*, std::size_t) {
+    static_cast<BytePipe*>(pipe)->produce();
+}
+
+void BytePipe::produce() noexcept {
     std::exception_ptr error;
     try {
-        fn(*this);
+        producer_(*this);
         if (!filling_.empty()) pushChunk(std::move(filling_));
     } catch (const Abandoned&) {
         // The consumer has stopped and reports its own reason.
@@ -84,8 +102,12 @@ void BytePipe::abandon() noexcept {
     changed_.notify_all();
 }
 
-void BytePipe::rethrowProducerError() {
-    std::lock_guard lock(mutex_);
+void BytePipe::finish() {
+    abandon();
+    // A producer that never got to run wrote nothing and has nothing to
+    // report; cancel() drops it and joins the thread.
+    thread_.cancel();
+    const std::lock_guard lock(mutex_);
     if (error_) std::rethrow_exception(error_);
 }
 

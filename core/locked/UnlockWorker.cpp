@@ -15,7 +15,6 @@
 #include "core/strong/StrongFile.h"
 
 #include <optional>
-#include <thread>
 
 namespace kelvora::locked {
 namespace {
@@ -62,24 +61,15 @@ void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::
                        crypto::ProgressState& progress, crypto::InflateEngine engine) {
     const std::int64_t plainLength = bodySize >= 8 ? crypto::PayloadPlainLength(locked) : 0;
     BytePipe plain(plainLength);
-    std::thread decryptor([&] {
-        plain.produce([&](Stream& sink) {
-            crypto::ProgressState quiet;  // a cancel reaches this side through the pipe
-            crypto::DecryptStreamTo(locked, sink, password, bodySize, quiet);
-            progress.setStepText(crypto::steps::Decompressing);
-        });
+    plain.startProducer([&](Stream& sink) {
+        crypto::ProgressState quiet;  // a cancel reaches this side through the pipe
+        crypto::DecryptStreamTo(locked, sink, password, bodySize, quiet);
+        progress.setStepText(crypto::steps::Decompressing);
     });
-    try {
-        crypto::DecompressFileStream(plain, out, progress, engine);
-    } catch (...) {
-        plain.abandon();
-        decryptor.join();
-        throw;
-    }
-    // Bytes after the end of the zlib stream are never read.
-    plain.abandon();
-    decryptor.join();
-    plain.rethrowProducerError();
+    crypto::DecompressFileStream(plain, out, progress, engine);
+    // Bytes after the end of the zlib stream are never read. On a failure
+    // above, the pipe's destructor stops the decryption instead.
+    plain.finish();
 }
 
 void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view password, crypto::ProgressState& progress,

@@ -58,7 +58,7 @@ SealingStream::SealingStream(Stream& out, const AeadKey& key, const HeaderBytes&
       backend_(backend),
       layout_(chunkSize),
       slots_(makeSlots(layout_)),
-      workers_(layout_.chunks()) {
+      workers_(layout_.chunks(), WorkerPool::helperThreads()) {
     // The first slot as large as the expected stream (one byte more, so
     // that a stream of whole chunks still fits), the others full-sized.
     const std::uint64_t expectedChunks =
@@ -75,7 +75,7 @@ std::size_t SealingStream::capacity() const noexcept {
 
 SealingStream::~SealingStream() {
     // The jobs work on the slots: they stop before the slots are wiped.
-    workers_.stop();
+    workers_.cancel();
     crypto::secureWipe(key_.data(), key_.size());
     wipeSlots(slots_.get(), layout_.slotCount);
 }
@@ -121,12 +121,12 @@ void SealingStream::submitCurrent(bool last) {
     slot.endsStream = last;
     slot.busy = true;
     for (std::size_t chunk = 0; chunk < slot.chunks; ++chunk)
-        workers_.post(slot.batch, {&runChunkOf, this}, slot, chunk);
+        workers_.post(slot.batch, {&runChunkOf, this, &slot, chunk});
     nextIndex_ += slot.chunks;
 }
 
-void SealingStream::runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk) {
-    static_cast<SealingStream*>(stream)->runChunk(slot, chunk);
+void SealingStream::runChunkOf(void* stream, void* slot, std::size_t chunk) {
+    static_cast<SealingStream*>(stream)->runChunk(*static_cast<ChunkSlot*>(slot), chunk);
 }
 
 void SealingStream::runChunk(ChunkSlot& slot, std::size_t chunk) {
@@ -173,7 +173,7 @@ OpeningStream::OpeningStream(Stream& in, std::int64_t bodyStart, std::int64_t bo
       chunkSize_(chunkSize),
       backend_(backend),
       layout_(chunkSize),
-      workers_(layout_.chunks()) {
+      workers_(layout_.chunks(), WorkerPool::helperThreads()) {
     const auto fullBox = static_cast<std::int64_t>(layout_.stride);
     const std::int64_t length = bodyEnd - bodyStart;
     // Every chunk, the last included, holds at least one plaintext byte
@@ -200,11 +200,11 @@ OpeningStream::OpeningStream(Stream& in, const AeadKey& key, const HeaderBytes& 
       inOrder_(true),
       plainSize_(UnknownSize),
       slots_(makeSlots(layout_)),
-      workers_(layout_.chunks()) {}
+      workers_(layout_.chunks(), WorkerPool::helperThreads()) {}
 
 OpeningStream::~OpeningStream() {
     // The jobs work on the slots: they stop before the slots are wiped.
-    workers_.stop();
+    workers_.cancel();
     crypto::secureWipe(key_.data(), key_.size());
     wipeSlots(slots_.get(), layout_.slotCount);
 }
@@ -252,7 +252,7 @@ void OpeningStream::readAhead() {
         }
         slot.busy = true;
         for (std::size_t chunk = 0; chunk < slot.chunks; ++chunk) {
-            workers_.post(slot.batch, {&runChunkOf, this}, slot, chunk);
+            workers_.post(slot.batch, {&runChunkOf, this, &slot, chunk});
         }
         nextToRead_ += slot.chunks;
         readSlot_ = (readSlot_ + 1) % layout_.slotCount;
@@ -289,8 +289,8 @@ void OpeningStream::readInOrder(ChunkSlot& slot) {
     }
 }
 
-void OpeningStream::runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk) {
-    static_cast<OpeningStream*>(stream)->runChunk(slot, chunk);
+void OpeningStream::runChunkOf(void* stream, void* slot, std::size_t chunk) {
+    static_cast<OpeningStream*>(stream)->runChunk(*static_cast<ChunkSlot*>(slot), chunk);
 }
 
 void OpeningStream::runChunk(ChunkSlot& slot, std::size_t chunk) {

@@ -20,15 +20,15 @@
 //
 // Both streams work on a few slots of several chunks each, laid out as they
 // are stored (each chunk's text followed by room for its tag), and seal or
-// open a slot's chunks in place on ChunkWorkers while the calling thread
+// open a slot's chunks in place on a WorkerPool while the calling thread
 // reads or writes the file: one read or write per slot, no extra copy, and
 // both cores busy. The slots take up to about 2 MiB, a small file's only
 // what its chunks need; a stream of one chunk seals or opens it on the
 // calling thread, with no helper thread started.
 
 #include "core/io/Stream.h"
+#include "core/io/WorkerPool.h"
 #include "core/strong/Backend.h"
-#include "core/strong/ChunkWorkers.h"
 #include "core/strong/StrongFormat.h"
 
 #include <cstdint>
@@ -48,7 +48,7 @@ struct ChunkSlot {
     std::size_t bytes = 0;    // stored bytes: texts and tags
     bool endsStream = false;  // its final chunk is the stream's last
     bool busy = false;        // holds chunks not yet written out or handed on
-    ChunkWorkers::Batch batch;
+    WorkerPool::Batch batch;
     std::vector<Outcome> outcomes;  // opening only, one a chunk
     std::vector<std::uint8_t> spare;
 };
@@ -88,7 +88,7 @@ private:
     std::size_t capacity() const noexcept;  // of the current slot, in plaintext bytes
     void submitCurrent(bool last);
     void runChunk(ChunkSlot& slot, std::size_t chunk);  // seals it in place
-    static void runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk);
+    static void runChunkOf(void* stream, void* slot, std::size_t chunk);
     void moveToNextSlot();
     void writeOut(ChunkSlot& slot);
 
@@ -104,7 +104,7 @@ private:
     std::uint64_t nextIndex_ = 0;  // index of its first chunk
     std::int64_t written_ = 0;
     bool finished_ = false;
-    ChunkWorkers workers_;
+    WorkerPool workers_;
 };
 
 class OpeningStream final : public Stream {
@@ -143,7 +143,7 @@ private:
     void readInOrder(ChunkSlot& slot);
     std::string partName(std::uint64_t index) const;
     void runChunk(ChunkSlot& slot, std::size_t chunk);  // opens it in place
-    static void runChunkOf(void* stream, ChunkSlot& slot, std::size_t chunk);
+    static void runChunkOf(void* stream, void* slot, std::size_t chunk);
     void takeNextSlot();
     std::size_t plainLength(const ChunkSlot& slot, std::size_t chunk) const;
 
@@ -170,7 +170,7 @@ private:
     std::size_t serveOffset_ = 0;
     std::uint64_t served_ = 0;  // chunks handed out completely
     std::int64_t position_ = 0;
-    ChunkWorkers workers_;
+    WorkerPool workers_;
 };
 
 }  // namespace kelvora::strong

@@ -1,6 +1,6 @@
 #include "core/crypto/Compression.h"
 #include "core/io/Errors.h"
-#include "core/strong/ChunkWorkers.h"
+#include "core/io/WorkerPool.h"
 #include "core/strong/ZstdCodec.h"
 
 #include <zstd.h>
@@ -43,7 +43,7 @@ std::unique_ptr<ZSTD_CCtx, CCtxFree> compressor(int compression, bool threads) {
     if (threads) {
         // Workers of their own, one a core; a library built without them
         // refuses the parameter and compresses on this thread.
-        const auto workers = static_cast<int>(ChunkWorkers::helperThreads() + 1);
+        const auto workers = static_cast<int>(WorkerPool::helperThreads() + 1);
         (void)ZSTD_CCtx_setParameter(context.get(), ZSTD_c_nbWorkers, workers);
     }
     return context;

@@ -21,6 +21,7 @@ set(kelvora_stub_shared_sources
   core/io/FileStream.cpp
   core/io/MemoryStream.cpp
   core/io/StreamWindow.cpp
+  core/io/WorkerPool.cpp
   core/crypto/ProgressState.cpp
   core/crypto/Aes.cpp
   core/crypto/AesNi.cpp
@@ -34,7 +35,6 @@ set(kelvora_stub_shared_sources
   core/strong/StrongFormat.cpp
   core/strong/KeyDerivation.cpp
   core/strong/ChunkStreams.cpp
-  core/strong/ChunkWorkers.cpp
   core/strong/StrongFile.cpp
   core/strong/DefaultBackend.cpp
   core/folder/PaxFormat.cpp

@@ -4,6 +4,7 @@
 #include "core/io/FileStream.h"
 #include "core/io/OsFile.h"
 #include "core/io/Printable.h"
+#include "core/io/WorkerPool.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/strong/StrongErrors.h"
@@ -12,12 +13,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <system_error>
-#include <thread>
 
 namespace kelvora::selfunlock {
 namespace {
@@ -25,6 +24,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long PollIntervalNs = 50'000'000;
+
+// The restore as a job for the worker thread, while the main thread paints
+// its progress and passes a cancel on.
+struct Restore {
+    const RestoreJob& job;
+    crypto::ProgressState& progress;
+    RestoreResult result;
+
+    static void run(void* restore, void*, std::size_t) {
+        auto& self = *static_cast<Restore*>(restore);
+        self.result = RestoreWorker(self.job, self.progress);
+    }
+};
 
 // The folder of the program without a trailing "/", the root keeping its own.
 std::string folderOf(const fs::path& program) {
@@ -368,28 +380,27 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
     const fs::path absoluteFolder = fs::absolute(folder, ignored);
     RestoreJob job{program_, absoluteFolder.empty() ? fs::path(folder) : absoluteFolder, password, fileMode_, existing};
     PasswordWiper wiper{job.password};
-    RestoreResult result;
-    std::atomic<bool> finished{false};
-    std::thread worker([&] {
-        result = RestoreWorker(job, progress_);
-        finished.store(true);
-    });
+    Restore restore{job, progress_, {}};
+    WorkerPool worker(1, 1, WorkerPool::Start::AtOnce);
+    WorkerPool::Batch restored;
+    worker.post(restored, {&Restore::run, &restore});
 
     std::optional<ProgressLine> line;
     if (progressFd >= 0) line.emplace(progressFd);
     std::optional<DialogTool::Progress> dialog;
     if (tool_) dialog.emplace(*tool_);
-    while (!finished.load()) {
+    while (!worker.finished(restored)) {
         // A Ctrl-C that came just before the reset above still cancels.
         if (InterruptGuard::interrupted() || (dialog && dialog->cancelled())) progress_.requestCancel();
         Timer1Timer(line ? &*line : nullptr, dialog ? &*dialog : nullptr);
         timespec pause{0, PollIntervalNs};
         ::nanosleep(&pause, nullptr);
     }
-    worker.join();
+    worker.wait(restored);
     if (line) line->clear();
     dialog.reset();
 
+    const RestoreResult& result = restore.result;
     switch (result.outcome) {
         case RestoreResult::Outcome::Restored:
             // The extension comes from the carried name: shown escaped.

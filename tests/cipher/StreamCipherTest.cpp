@@ -184,30 +184,40 @@ TEST(DecryptStreamAESTest, WrongPasswordGivesMeaninglessBytesWithoutError) {
     EXPECT_NE(result, plain);
 }
 
-// A locked file: payload then a 325-byte trailer. The trailer is not a whole
-// number of blocks, so reading it as ciphertext would fail.
-TEST(DecryptStreamAESTest, DataLengthExcludesTheTrailer) {
-    const auto plain = randomBytes(1000, 13);
-    auto file = encrypt(plain, "pw");
+// The data length DecryptStreamAES is given against what the source holds:
+// a locked file's payload is followed by its 325-byte trailer, which is not
+// a whole number of blocks and would fail as ciphertext; a length past the
+// source's end is cut to the source; a payload of only a zero length
+// decrypts to nothing without running the block loop.
+TEST(DecryptStreamAESTest, DataLengthRows) {
+    const auto plain1000 = randomBytes(1000, 13);
+    const auto plain20 = randomBytes(20, 15);
+    auto lockedFile = encrypt(plain1000, "pw");
     const auto trailer = randomBytes(TrailerSize, 14);
-    file.insert(file.end(), trailer.begin(), trailer.end());
-    MemoryStream source(file);
-    MemoryStream dest;
-    ProgressState progress;
-    DecryptStreamAES(source, dest, "pw", source.size() - TrailerSize, AESKeySize::Bits128, progress);
-    EXPECT_EQ(dest.bytes(), plain);
-    EXPECT_EQ(progress.BytesTotal.load(), 1008);
-}
-
-// A DataLength past the end of the source is cut to the source.
-TEST(DecryptStreamAESTest, CiphertextNeverRunsPastTheSource) {
-    const auto plain = randomBytes(20, 15);
-    const auto payload = encrypt(plain, "pw");
-    MemoryStream source(payload);
-    MemoryStream dest;
-    ProgressState progress;
-    DecryptStreamAES(source, dest, "pw", 1 << 20, AESKeySize::Bits128, progress);
-    EXPECT_EQ(dest.bytes(), plain);
+    lockedFile.insert(lockedFile.end(), trailer.begin(), trailer.end());
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> source;
+        std::int64_t dataLength;
+        std::vector<std::uint8_t> plain;
+        std::int32_t state;
+        std::int32_t bytesTotal;
+    } rows[] = {
+        {"the trailer left out", lockedFile, static_cast<std::int64_t>(lockedFile.size()) - TrailerSize, plain1000,
+         ProgressState::ByteStage, 1008},
+        {"a length past the source", encrypt(plain20, "pw"), 1 << 20, plain20, ProgressState::ByteStage, 32},
+        {"only a zero length", std::vector<std::uint8_t>(8, 0), 8, {}, ProgressState::Idle, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MemoryStream source(row.source);
+        MemoryStream dest;
+        ProgressState progress;
+        DecryptStreamAES(source, dest, "pw", row.dataLength, AESKeySize::Bits128, progress);
+        EXPECT_EQ(dest.bytes(), row.plain);
+        EXPECT_EQ(progress.State.load(), row.state);
+        EXPECT_EQ(progress.BytesTotal.load(), row.bytesTotal);
+    }
 }
 
 // Every failure is raised before a byte reaches dest, and dest keeps its
@@ -261,15 +271,6 @@ TEST(DecryptStreamAESTest, InvalidPayloadsFailBeforeWriting) {
     }
 }
 
-TEST(DecryptStreamAESTest, EmptyPayloadGivesEmptyDest) {
-    MemoryStream source(std::vector<std::uint8_t>(8, 0));
-    MemoryStream dest;
-    ProgressState progress;
-    DecryptStreamAES(source, dest, "pw", 8, AESKeySize::Bits128, progress);
-    EXPECT_EQ(dest.size(), 0);
-    EXPECT_EQ(progress.State.load(), ProgressState::Idle);  // no block loop ran
-}
-
 // The self-unlocking program's body sits behind the stub's bytes: it starts
 // at the source's position and its ciphertext is exactly dataLength - 8.
 TEST(DecryptBodyAESTest, DecryptsFromTheCurrentPosition) {
@@ -289,26 +290,41 @@ TEST(DecryptBodyAESTest, DecryptsFromTheCurrentPosition) {
     EXPECT_EQ(dest.position(), 0);
 }
 
-TEST(DecryptBodyAESTest, BodyLongerThanTheSourceIsAReadError) {
+// Body lengths that cannot be right are refused: a body longer than the
+// source is a read error where the source ends; a stored length that does
+// not match the ciphertext and a body too short for its length field are
+// damage, found before a byte is written.
+TEST(DecryptBodyAESTest, ImpossibleLengthsAreRefused) {
     const auto body = encrypt(randomBytes(64, 23), "pw");
-    MemoryStream source(std::vector<std::uint8_t>(body.begin(), body.end() - 16));
-    MemoryStream dest;
-    ProgressState progress;
-    EXPECT_THROW(DecryptBodyAES(source, dest, "pw", static_cast<std::int64_t>(body.size()), progress), EReadError);
+    auto damagedLength = encrypt(randomBytes(64, 25), "pw");
+    putStoredLength(damagedLength, 1 << 30);
+    enum class Refusal { ReadError, Damaged };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> source;
+        std::int64_t dataLength;
+        Refusal refusal;
+    } rows[] = {
+        {"body longer than the source", std::vector<std::uint8_t>(body.begin(), body.end() - 16),
+         static_cast<std::int64_t>(body.size()), Refusal::ReadError},
+        {"stored length past the ciphertext", damagedLength, static_cast<std::int64_t>(damagedLength.size()),
+         Refusal::Damaged},
+        {"body shorter than its length field", damagedLength, 4, Refusal::Damaged},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MemoryStream source(row.source);
+        MemoryStream dest;
+        ProgressState progress;
+        if (row.refusal == Refusal::ReadError) {
+            EXPECT_THROW(DecryptBodyAES(source, dest, "pw", row.dataLength, progress), EReadError);
+        } else {
+            EXPECT_THROW(DecryptBodyAES(source, dest, "pw", row.dataLength, progress), EAESError);
+            EXPECT_EQ(dest.size(), 0);
+        }
+    }
 }
 
-TEST(DecryptBodyAESTest, DamagedLengthsAreRefused) {
-    auto body = encrypt(randomBytes(64, 25), "pw");
-    putStoredLength(body, 1 << 30);
-    MemoryStream source(body);
-    MemoryStream dest;
-    ProgressState progress;
-    EXPECT_THROW(DecryptBodyAES(source, dest, "pw", static_cast<std::int64_t>(body.size()), progress), EAESError);
-    EXPECT_THROW(DecryptBodyAES(source, dest, "pw", 4, progress), EAESError);
-    EXPECT_EQ(dest.size(), 0);
-}
-
-// The block loops start at the source's position unless the count is 0.
 TEST(BlockLoopTest, CountSelectsTheBytes) {
     const auto data = randomBytes(40, 27);
     const std::vector<std::uint8_t> key(16, 0x42);

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace kelvora::crypto {
@@ -186,21 +189,6 @@ TEST(Compression, BlocksOnEveryCoreMakeOneStandardStreamAsSmallAsZlibs) {
     }
 }
 
-TEST(Compression, CancelInALaterBlockStillFinishesTheStream) {
-    const Bytes source = sampleData(20 * CompressChunkSize);
-    ProbeStream in(source);
-    ProgressState progress;
-    int reads = 0;
-    in.beforeRead = [&] {
-        if (++reads == 13) progress.requestCancel();
-    };
-    MemoryStream out;
-    EXPECT_THROW(CompressFileStream(in, out, CompressionLevel::Max, progress), EAESExitError);
-    EXPECT_EQ(progress.ChunksDone.load(), 13);
-    const Bytes fed(source.begin(), source.begin() + 13 * Piece);
-    EXPECT_EQ(inflateWithZlib(out.bytes(), fed.size()), fed);
-}
-
 TEST(Compression, WritesRfc1950HeaderAndAdlerTrailer) {
     for (const auto& [level, flg] : levels) {
         for (std::size_t size : {std::size_t{0}, std::size_t{16535}, std::size_t{250000}}) {
@@ -240,28 +228,48 @@ TEST(Compression, ReadsFromSourcePositionAndWritesAtDestPosition) {
     EXPECT_EQ(restored.bytes(), Bytes(data.begin() + 100, data.end()));
 }
 
-TEST(Compression, CancelStopsAfterCurrentPieceWithFinishedStream) {
-    const Bytes source = sampleData(5 * CompressChunkSize + 10);
-    ProbeStream in(source);
-    ProgressState progress;
-    int reads = 0;
-    in.beforeRead = [&] {
-        if (++reads == 2) progress.requestCancel();  // pressed while the second piece is read
+// A cancel stops the pump after the whole piece during which it came, and
+// the zlib stream is still finished: the output is a complete stream of
+// exactly the pieces fed, however many blocks were on the helpers then. The
+// last, shorter piece is not followed by a check.
+TEST(Compression, CancelStopsAfterThePieceWithAFinishedStream) {
+    const struct {
+        const char* name;
+        std::size_t size;
+        CompressionLevel level;
+        int cancelAtRead;  // 0: before the run
+        bool stops;
+        std::int32_t chunksDone;
+        std::int32_t chunksTotal;
+        std::size_t fedBytes;
+    } rows[] = {
+        {"pressed while the second piece is read", 5 * CompressChunkSize + 10, CompressionLevel::Default, 2, true, 2, 5,
+         2 * CompressChunkSize},
+        {"in a later block", 20 * CompressChunkSize, CompressionLevel::Max, 13, true, 13, 20, 13 * CompressChunkSize},
+        {"before a source of only a remainder piece", 100, CompressionLevel::Fastest, 0, false, 0, 0, 100},
     };
-    MemoryStream out;
-    EXPECT_THROW(CompressFileStream(in, out, CompressionLevel::Default, progress), EAESExitError);
-    EXPECT_EQ(progress.ChunksDone.load(), 2);
-    EXPECT_EQ(progress.ChunksTotal.load(), 5);
-
-    const Bytes fed(source.begin(), source.begin() + 2 * Piece);
-    EXPECT_EQ(inflateWithZlib(out.bytes(), fed.size()), fed);
-}
-
-TEST(Compression, RemainderPieceIsNotFollowedByCancelCheck) {
-    ProgressState progress;
-    progress.requestCancel();
-    const Bytes source = sampleData(100);
-    EXPECT_EQ(expand(compress(source, CompressionLevel::Fastest, &progress)), source);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes source = sampleData(row.size);
+        ProbeStream in(source);
+        ProgressState progress;
+        if (row.cancelAtRead == 0) progress.requestCancel();
+        int reads = 0;
+        in.beforeRead = [&] {
+            if (++reads == row.cancelAtRead) progress.requestCancel();
+        };
+        MemoryStream out;
+        if (row.stops) {
+            EXPECT_THROW(CompressFileStream(in, out, row.level, progress), EAESExitError);
+        } else {
+            EXPECT_NO_THROW(CompressFileStream(in, out, row.level, progress));
+        }
+        EXPECT_EQ(progress.ChunksDone.load(), row.chunksDone);
+        EXPECT_EQ(progress.ChunksTotal.load(), row.chunksTotal);
+        const Bytes fed(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(row.fedBytes));
+        EXPECT_EQ(inflateWithZlib(out.bytes(), fed.size()), fed);
+        EXPECT_EQ(expand(out.bytes()), fed);
+    }
 }
 
 TEST(Compression, DestThatCannotTakeBufferRaisesWriteError) {
@@ -276,6 +284,84 @@ TEST(Compression, DestThatCannotTakeBufferRaisesWriteError) {
             ADD_FAILURE() << "no error with limit " << limit;
         } catch (const EWriteError& error) {
             EXPECT_STREQ(error.what(), "Stream write error");
+        }
+    }
+}
+
+// zlib memory hooks that refuse the block compressors their state: on
+// every thread, or only on the helpers (never on the thread that runs the
+// test), which then fail inside a job.
+struct RefusedMemory {
+    bool onCallerToo = false;
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> refusedOnHelpers{0};
+
+    static void* allocate(void* memory, unsigned items, unsigned size) {
+        auto& self = *static_cast<RefusedMemory*>(memory);
+        const bool onHelper = std::this_thread::get_id() != self.caller;
+        if (onHelper) ++self.refusedOnHelpers;
+        if (onHelper || self.onCallerToo) return nullptr;
+        return std::calloc(items, size);
+    }
+    static void release(void*, void* address) { std::free(address); }
+};
+
+// A block compressor that fails, on a helper thread or on the caller,
+// raises zlib's error out of CompressFileStream: no crash, no hang, and the
+// output is no complete stream (no trailer follows a gap).
+TEST(Compression, FailureInsideABlockCompressorReachesTheCaller) {
+    const struct {
+        const char* name;
+        unsigned threads;
+        std::size_t size;
+        bool onCallerToo;
+    } rows[] = {
+        {"one helper refused", 1, 64 * 128 * 1024, false},
+        {"three helpers refused", 3, 64 * 128 * 1024, false},
+        {"every compressor refused, one block", 2, 1000, true},
+        {"every compressor refused, many blocks", 2, 16 * 128 * 1024, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes source = sampleData(row.size);
+        // Which thread takes which block is the scheduler's choice: a run
+        // in which the caller happened to compress every block itself must
+        // succeed, and is tried again until a helper has been refused.
+        bool helperRefused = false;
+        for (int attempt = 0; attempt < 20 && !helperRefused; ++attempt) {
+            RefusedMemory memory;
+            memory.onCallerToo = row.onCallerToo;
+            DeflateWorkers workers;
+            workers.threads = row.threads;
+            workers.allocate = &RefusedMemory::allocate;
+            workers.release = &RefusedMemory::release;
+            workers.opaque = &memory;
+            MemoryStream in(source);
+            MemoryStream out;
+            ProgressState progress;
+            bool failed = false;
+            try {
+                CompressFileStream(in, out, CompressionLevel::Default, progress, workers);
+            } catch (const ECompressionError& error) {
+                failed = true;
+                EXPECT_STREQ(error.what(), "Error");
+            }
+            helperRefused = memory.refusedOnHelpers > 0;
+            if (!row.onCallerToo && !helperRefused) {
+                EXPECT_FALSE(failed);
+                EXPECT_EQ(inflateWithZlib(out.bytes(), source.size()), source);
+                continue;
+            }
+            EXPECT_TRUE(failed);
+            Bytes inflated(source.size() + 1);
+            uLongf inflatedSize = static_cast<uLongf>(inflated.size());
+            EXPECT_NE(
+                uncompress(inflated.data(), &inflatedSize, out.bytes().data(), static_cast<uLong>(out.bytes().size())),
+                Z_OK);
+            if (row.onCallerToo) break;
+        }
+        if (!row.onCallerToo) {
+            EXPECT_TRUE(helperRefused) << "no helper ever took a block";
         }
     }
 }
@@ -327,23 +413,42 @@ TEST(Decompression, CountsPiecesOfExpandedOutputWithFinalEmptyRead) {
     }
 }
 
+// Each damaged stream is refused by both decoders with zlib's message. A
+// byte flipped in the middle fails at every level; a stream cut anywhere
+// before its last byte never passes for complete, whether the cut falls
+// before the end marker or within the Adler-32.
 TEST(Decompression, DamagedStreamsRaiseDecompressionError) {
     const Bytes good = compress(sampleData(100000), CompressionLevel::Default);
-    auto damaged = [&](const std::function<void(Bytes&)>& harm) {
-        Bytes bytes = good;
+    const Bytes forCuts = compress(sampleData(200000), CompressionLevel::Max);
+    auto damaged = [](Bytes bytes, const std::function<void(Bytes&)>& harm) {
         harm(bytes);
         return bytes;
     };
+    auto flippedInTheMiddle = [&](CompressionLevel level) {
+        return damaged(compress(sampleData(60000, 3), level), [](Bytes& b) { b[b.size() / 2] ^= 0x80; });
+    };
+    auto cut = [&](std::size_t keep) {
+        return Bytes(forCuts.begin(), forCuts.begin() + static_cast<std::ptrdiff_t>(keep));
+    };
     const struct {
-        const char* fault;
+        std::string fault;
         Bytes bytes;
     } cases[] = {
-        {"byte flipped in the middle", damaged([](Bytes& b) { b[b.size() / 2] ^= 0x10; })},
-        {"wrong adler-32", damaged([](Bytes& b) { b.back() ^= 0x01; })},
-        {"header check broken", damaged([](Bytes& b) { b[1] = 0x9D; })},
-        {"not deflate", damaged([](Bytes& b) { b[0] = 0x79; })},
+        {"byte flipped in the middle", damaged(good, [](Bytes& b) { b[b.size() / 2] ^= 0x10; })},
+        {"wrong adler-32", damaged(good, [](Bytes& b) { b.back() ^= 0x01; })},
+        {"header check broken", damaged(good, [](Bytes& b) { b[1] = 0x9D; })},
+        {"not deflate", damaged(good, [](Bytes& b) { b[0] = 0x79; })},
         {"preset dictionary asked for", Bytes{0x78, 0xBB, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00}},
         {"not zlib at all", Bytes{'P', 'K', 3, 4, 0, 0, 0, 0}},
+        {"high bit flipped in the middle, fastest", flippedInTheMiddle(CompressionLevel::Fastest)},
+        {"high bit flipped in the middle, default", flippedInTheMiddle(CompressionLevel::Default)},
+        {"high bit flipped in the middle, max", flippedInTheMiddle(CompressionLevel::Max)},
+        {"cut to nothing", cut(0)},
+        {"cut after 1 byte", cut(1)},
+        {"cut after the header", cut(2)},
+        {"cut at a third", cut(forCuts.size() / 3)},
+        {"cut before the adler-32", cut(forCuts.size() - 4)},
+        {"cut inside the adler-32", cut(forCuts.size() - 1)},
     };
     for (const InflateEngine engine : engines) {
         for (const auto& c : cases) {
@@ -351,32 +456,8 @@ TEST(Decompression, DamagedStreamsRaiseDecompressionError) {
                 expand(c.bytes, engine);
                 ADD_FAILURE() << c.fault << ": no error from " << engineName(engine);
             } catch (const EDecompressionError& error) {
-                EXPECT_STREQ(error.what(), "Error") << c.fault;
+                EXPECT_STREQ(error.what(), "Error") << c.fault << ", " << engineName(engine);
             }
-        }
-    }
-}
-
-TEST(Decompression, FlippedByteFailsAtEveryLevel) {
-    const Bytes source = sampleData(60000, 3);
-    for (const auto& [level, flg] : levels) {
-        Bytes packed = compress(source, level);
-        packed[packed.size() / 2] ^= 0x80;
-        for (const InflateEngine engine : engines)
-            EXPECT_THROW(expand(packed, engine), EDecompressionError) << engineName(engine);
-    }
-}
-
-TEST(Decompression, StreamCutShortIsDamage) {
-    // Cut anywhere before its last byte, a stream never passes for complete:
-    // before the end marker and within the Adler-32 alike.
-    const Bytes source = sampleData(200000);
-    const Bytes packed = compress(source, CompressionLevel::Max);
-    for (const InflateEngine engine : engines) {
-        for (std::size_t keep : {std::size_t{0}, std::size_t{1}, std::size_t{2}, packed.size() / 3, packed.size() - 4,
-                                 packed.size() - 1}) {
-            const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(keep));
-            EXPECT_THROW(expand(cut, engine), EDecompressionError) << engineName(engine) << ", kept " << keep;
         }
     }
 }
