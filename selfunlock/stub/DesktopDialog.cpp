@@ -175,14 +175,15 @@ std::optional<std::string> DialogTool::askFolder(const std::string& start) const
 }
 
 bool DialogTool::askReplace(const fs::path& path, const fs::path& numbered) const {
-    const std::string text = "\"" + path.string() + "\" exists already.\n\nReplace it, or keep both and save the " +
-                             "restored file as \"" + numbered.filename().string() + "\"?";
+    const std::string text = messages::replaceInDialog(path.string(), numbered.filename().string());
     if (kind_ == Kind::Zenity) {
-        return run({"--question", "--no-markup", "--title=" + caption_, "--text=" + text, "--ok-label=Replace",
-                    "--cancel-label=Keep both", "--default-cancel"},
+        return run({"--question", "--no-markup", "--title=" + caption_, "--text=" + text,
+                    std::string("--ok-label=") + messages::ReplaceButton,
+                    std::string("--cancel-label=") + messages::KeepBothButton, "--default-cancel"},
                    nullptr) == 0;
     }
-    return run({"--title", caption_, "--yes-label", "Replace", "--no-label", "Keep both", "--warningyesno", text},
+    return run({"--title", caption_, "--yes-label", messages::ReplaceButton, "--no-label", messages::KeepBothButton,
+                "--warningyesno", text},
                nullptr) == 0;
 }
 

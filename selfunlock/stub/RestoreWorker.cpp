@@ -125,14 +125,14 @@ fs::path restoreCarriedFile(const RestoreJob& job, ProgressState& progress, std:
         if (reader.header().kind != strong::KindSelfUnlocking) {
             throw strong::EDamaged("its program carries a locked file's header");
         }
-        if (!reader.unlock(job.password, progress)) throw RestoreError(locked::messages::PasswordError);
+        if (!reader.unlock(job.password.str(), progress)) throw RestoreError(locked::messages::PasswordError);
         return restoreInto(job, reader.metadata().name, progress, notes,
                            [&](Stream& out) { reader.restore(out, progress); });
     }
     // A V1.1 body: the same pipeline as the unlock batches'.
     return restoreInto(job, carried->trailer.FileName, progress, notes, [&](Stream& out) {
         StreamWindow body(program, carried->bodyOffset, carried->trailer.BodySize);
-        locked::restoreLockedBody(body, carried->trailer, out, job.password, progress, locked::decryptThenInflate,
+        locked::restoreLockedBody(body, carried->trailer, out, job.password.str(), progress, locked::decryptThenInflate,
                                   job.folder);
     });
 }

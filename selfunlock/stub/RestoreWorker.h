@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/crypto/ProgressState.h"
+#include "core/crypto/Secret.h"
 
 #include <sys/types.h>
 #include <filesystem>
@@ -23,7 +24,7 @@ enum class ExistingFile {
 struct RestoreJob {
     std::filesystem::path program;  // the running program's own file
     std::filesystem::path folder;   // the target folder; it exists
-    std::string password;
+    crypto::Secret password;
     // 0666 less the umask; the restored file gets these permissions less
     // what the program's own file withholds. POSIX only.
     mode_t fileMode = 0644;

@@ -41,5 +41,6 @@ set(kelvora_stub_shared_sources
   core/folder/FolderRestorer.cpp
   core/folder/RestoreSink.cpp
   selfunlock/stub/CarriedFile.cpp
+  selfunlock/stub/RestoreFlow.cpp
   selfunlock/stub/RestoreWorker.cpp
   selfunlock/stub/StubOptions.cpp)

@@ -1,11 +1,8 @@
 #include "selfunlock/stub/TfrmSelfUnlock.h"
 
-#include "core/crypto/StreamCipher.h"
 #include "core/io/FileStream.h"
-#include "core/io/OsFile.h"
 #include "core/io/Printable.h"
 #include "core/io/WorkerPool.h"
-#include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/StubMessages.h"
@@ -16,7 +13,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <system_error>
 
 namespace kelvora::selfunlock {
 namespace {
@@ -53,26 +49,11 @@ std::string expandHome(const std::string& text) {
     return std::string(home) + text.substr(1);
 }
 
-// The folder as an absolute path without "." or ".." parts or a final "/",
-// so that walking up its parents meets each folder once.
-fs::path absoluteFolder(const std::string& folder) {
-    std::error_code ignored;
-    fs::path path = fs::absolute(folder, ignored).lexically_normal();
-    if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) path = path.parent_path();
-    return path;
-}
-
 int percentOf(std::int32_t done, std::int32_t total) {
     if (total <= 0) return 0;
     const auto percent = static_cast<std::int64_t>(done) * 100 / total;
     return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
 }
-
-// Wipes the password copies that the dialogue keeps.
-struct PasswordWiper {
-    std::string& password;
-    ~PasswordWiper() { crypto::secureWipe(password.data(), password.size()); }
-};
 
 }  // namespace
 
@@ -88,7 +69,7 @@ void TfrmSelfUnlock::FormCreate() {
 
 // Messages carry names read from the program file (the carried name, and
 // the restored path made from it): they are shown escaped.
-void TfrmSelfUnlock::say(const std::string& text) const {
+void TfrmSelfUnlock::say(const std::string& text) {
     if (tool_) {
         tool_->showError(printable(text));
     } else if (terminal_) {
@@ -98,7 +79,7 @@ void TfrmSelfUnlock::say(const std::string& text) const {
     }
 }
 
-void TfrmSelfUnlock::sayLines(const std::string& first, const std::string& second) const {
+void TfrmSelfUnlock::sayLines(const std::string& first, const std::string& second) {
     const std::string text = printable(first) + "\n" + printable(second);
     if (tool_) {
         tool_->showError(text);
@@ -109,37 +90,12 @@ void TfrmSelfUnlock::sayLines(const std::string& first, const std::string& secon
     }
 }
 
-void TfrmSelfUnlock::complain(const std::string& text) const {
+void TfrmSelfUnlock::complain(const std::string& text) {
     writeText(STDERR_FILENO, printable(text) + "\n");
 }
 
-std::optional<ExistingFile> TfrmSelfUnlock::decideExisting(const std::string& folder) const {
-    std::error_code ignored;
-    const std::optional<fs::path> output = plannedOutput(program_, fs::absolute(folder, ignored));
-    // A name that is not known before the password (a Kelvora 2 body): a
-    // file met under it is kept, and the new one restored beside it.
-    if (!output)
-        return options_.interactive() && !options_.overwrite ? ExistingFile::KeepBoth
-               : options_.overwrite                          ? ExistingFile::Replace
-                                                             : ExistingFile::Refuse;
-    if (!fs::exists(fs::symlink_status(*output, ignored))) return ExistingFile::Refuse;
-    // The program's own file is never replaced, whatever the answer: the
-    // restore refuses it with its own message.
-    if (osfile::sameFile(*output, program_)) return ExistingFile::Refuse;
-    if (!options_.interactive()) {
-        if (options_.overwrite) return ExistingFile::Replace;
-        complain("\"" + output->string() + "\" exists already; nothing was restored.");
-        complain("hint: give --overwrite to replace it");
-        return std::nullopt;
-    }
-    if (tool_) {
-        return tool_->askReplace(*output, locked::numberedName(*output, 2)) ? ExistingFile::Replace
-                                                                            : ExistingFile::KeepBoth;
-    }
-    const std::optional<std::string> answer =
-        terminal_->ask("\"" + output->string() + "\" exists already. Replace it? (no: keep both) [y/N] ", true);
-    if (answer && (*answer == "y" || *answer == "Y" || *answer == "yes")) return ExistingFile::Replace;
-    return ExistingFile::KeepBoth;
+void TfrmSelfUnlock::print(const std::string& text) {
+    writeText(STDOUT_FILENO, printable(text) + "\n");
 }
 
 int TfrmSelfUnlock::run() {
@@ -148,77 +104,31 @@ int TfrmSelfUnlock::run() {
         FileStream program(program_, FileStream::Mode::Read, FileStream::Share::Any);
         carried = readCarriedFile(program);
     } catch (const strong::EDamaged& error) {
-        complain(messages::restoreFailed("the carried file is damaged (" + error.detail() + ")"));
+        complain(messages::restoreFailed(messages::damaged(error.detail())));
         return ExitFailure;
     } catch (const std::exception& error) {
         complain(error.what());
         return ExitFailure;
     }
     if (!carried) {
-        complain(program_.filename().string() + " carries no file to restore: it ends without a valid trailer.");
+        complain(messages::noCarriedFile(program_.filename().string()));
         return ExitNoCarriedFile;
     }
-    try {
-        return options_.interactive() ? runDialogue(*carried) : runScripted(*carried);
-    } catch (const EAESExitError&) {
-        // Ctrl-C or SIGTERM during the key derivation.
-        complain(messages::Cancelled);
-        return ExitCancelled;
-    } catch (const strong::EDamaged& error) {
-        // A Kelvora 2 body whose first chunk fails its check: found at the
-        // password, before any folder or file is made.
-        complain(messages::restoreFailed("the carried file is damaged (" + error.detail() + ")"));
-        complain(messages::NothingRestored);
-        return ExitFailure;
-    } catch (const Exception& error) {
-        complain(messages::restoreFailed(error.what()));
-        complain(messages::NothingRestored);
-        return ExitFailure;
-    }
+    return options_.interactive() ? runDialogue(*carried) : runFlow(*carried);
 }
 
-bool TfrmSelfUnlock::passwordMatches(const CarriedFile& carried, const std::string& password) const {
-    // A Kelvora 2 body derives the key (about a second); the worker reuses it.
-    return passwordOpens(program_, carried, password, progress_);
+int TfrmSelfUnlock::runFlow(const CarriedFile& carried) {
+    RestoreSettings settings{.offeredFolder = edtPath_,
+                             .targetFolder = options_.targetFolder,
+                             .interactive = options_.interactive(),
+                             // The dialog boxes start again from the password.
+                             .passwordWithFolder = tool_.has_value(),
+                             .overwrite = options_.overwrite,
+                             .fileMode = fileMode_};
+    return RestoreFlow(program_, carried, progress_, std::move(settings), *this, folders_).run();
 }
 
-bool TfrmSelfUnlock::prepareFolder(const std::string& folder) {
-    if (folder.empty()) {
-        say(messages::CannotCreateDirectory);
-        return false;
-    }
-    std::error_code error;
-    // The outermost folder this restore makes: a failed restore takes the
-    // new, empty folders away again (removeMadeFolders).
-    const fs::path target = absoluteFolder(folder);
-    fs::path outermost;
-    for (fs::path missing = target; !missing.empty() && !fs::exists(missing, error); missing = missing.parent_path()) {
-        outermost = missing;
-        if (missing == missing.parent_path()) break;
-    }
-    fs::create_directories(folder, error);
-    if (!error && fs::is_directory(folder, error)) {
-        madeFolders_.reset();
-        if (!outermost.empty()) madeFolders_ = MadeFolders{target, outermost};
-        return true;
-    }
-    // One message, so that a dialog tool shows one box; only the folder is
-    // escaped, the line break between the two is meant.
-    sayLines(messages::BadDirectory, "  " + folder + (error ? ": " + error.message() : ": not a folder"));
-    return false;
-}
-
-void TfrmSelfUnlock::removeMadeFolders() {
-    if (!madeFolders_) return;
-    std::error_code error;
-    const fs::path stop = madeFolders_->outermost.parent_path();
-    for (fs::path folder = madeFolders_->target; !folder.empty() && folder != stop; folder = folder.parent_path()) {
-        if (!fs::is_empty(folder, error) || !fs::remove(folder, error)) break;
-    }
-    madeFolders_.reset();
-}
-
-int TfrmSelfUnlock::runScripted(const CarriedFile& carried) {
+std::optional<crypto::Secret> TfrmSelfUnlock::readScriptedPassword() const {
     std::optional<std::string> password;
     if (options_.passwordFd) {
         password = readPasswordFromFd(*options_.passwordFd);
@@ -230,65 +140,55 @@ int TfrmSelfUnlock::runScripted(const CarriedFile& carried) {
             ::close(fd);
         }
     }
-    if (InterruptGuard::interrupted()) return ExitCancelled;
-    if (!password) {
-        complain(options_.passwordFd
-                     ? "cannot read the password from file descriptor " + std::to_string(*options_.passwordFd)
-                     : "cannot read the password file \"" + *options_.passwordFile + "\"");
-        return ExitUsage;
-    }
-    PasswordWiper wiper{*password};
-    if (!passwordMatches(carried, *password)) {
-        say(locked::messages::PasswordError);
-        return ExitWrongPassword;
-    }
-    const std::string folder = options_.targetFolder.value_or(edtPath_);
-    if (!prepareFolder(folder)) return ExitFailure;
-    const std::optional<ExistingFile> existing = decideExisting(folder);
-    if (!existing) return ExitFailure;
-    return btnRunClick(folder, *password, *existing, ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+    if (!password) return std::nullopt;
+    crypto::Secret secret = crypto::takeSecret(*password);
+    if (InterruptGuard::interrupted()) return std::nullopt;
+    return secret;
 }
 
-int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
-    terminal_ = Terminal::open();
-    if (!terminal_) return runWithoutTerminal(carried);
-    terminal_->write(caption_ + "\n");
-    std::string password;
-    PasswordWiper wiper{password};
-    std::string folder = options_.targetFolder.value_or(edtPath_);
-    bool askPassword = true;
-    bool askFolder = !options_.targetFolder;
-    for (;;) {
-        if (askPassword) {
-            std::optional<std::string> typed = terminal_->ask(std::string(messages::InputPassword) + " ", false);
-            if (!typed) break;
-            crypto::secureWipe(password.data(), password.size());
-            password = std::move(*typed);
-        }
-        if (askFolder) {
-            const std::optional<std::string> typed =
-                terminal_->ask(std::string(messages::SelectDirectory) + " [" + edtPath_ + "] ", true);
-            if (!typed) break;
-            folder = typed->empty() ? edtPath_ : expandHome(*typed);
-        }
-        // The password is checked before the folder is made, so that a
-        // mistyped password leaves no new empty folders behind.
-        if (!passwordMatches(carried, password)) {
-            say(locked::messages::PasswordError);
-            askPassword = true;
-            askFolder = false;
-            continue;
-        }
-        if (!prepareFolder(folder)) {
-            if (options_.targetFolder) return ExitFailure;
-            askPassword = false;
-            askFolder = true;
-            continue;
-        }
-        const ExistingFile existing = *decideExisting(folder);
-        const int code = btnRunClick(folder, password, existing, terminal_->outFd());
-        holdWindow();
-        return code;
+std::optional<crypto::Secret> TfrmSelfUnlock::askPassword() {
+    if (!options_.interactive()) return readScriptedPassword();
+    std::optional<std::string> typed;
+    if (tool_) {
+        // A signal closes the dialog it arrives in (the tool returns nothing)
+        // and ends the dialogue here, whatever step it came at.
+        if (InterruptGuard::interrupted()) return std::nullopt;
+        typed = tool_->askPassword();
+    } else {
+        typed = terminal_->ask(std::string(messages::InputPassword) + " ", false);
+    }
+    if (!typed) return std::nullopt;
+    return crypto::takeSecret(*typed);
+}
+
+std::optional<std::string> TfrmSelfUnlock::askFolder(const std::string& current) {
+    if (tool_) return tool_->askFolder(current);
+    const std::optional<std::string> typed =
+        terminal_->ask(std::string(messages::SelectDirectory) + " [" + edtPath_ + "] ", true);
+    if (!typed) return std::nullopt;
+    return typed->empty() ? edtPath_ : expandHome(*typed);
+}
+
+std::optional<ExistingFile> TfrmSelfUnlock::askReplace(const fs::path& output) {
+    if (tool_) {
+        return tool_->askReplace(output, locked::numberedName(output, 2)) ? ExistingFile::Replace
+                                                                          : ExistingFile::KeepBoth;
+    }
+    const std::optional<std::string> answer = terminal_->ask(messages::replaceOnTerminal(output.string()), true);
+    if (answer && (*answer == "y" || *answer == "Y" || *answer == "yes")) return ExistingFile::Replace;
+    return ExistingFile::KeepBoth;
+}
+
+int TfrmSelfUnlock::closed() {
+    if (!options_.interactive()) {
+        if (InterruptGuard::interrupted()) return ExitCancelled;
+        complain(options_.passwordFd ? messages::cannotReadPasswordFd(*options_.passwordFd)
+                                     : messages::cannotReadPasswordFile(*options_.passwordFile));
+        return ExitUsage;
+    }
+    if (tool_) {
+        complain(messages::Cancelled);
+        return ExitCancelled;
     }
     // End of input (Ctrl-D) or Ctrl-C at a prompt: the user closed the dialogue.
     terminal_->write("\n");
@@ -296,65 +196,35 @@ int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
     return ExitCancelled;
 }
 
+int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
+    terminal_ = Terminal::open();
+    if (!terminal_) return runWithoutTerminal(carried);
+    terminal_->write(caption_ + "\n");
+    return runFlow(carried);
+}
+
 void TfrmSelfUnlock::holdWindow() const {
     // A terminal window this program opened closes when it ends: keep the
     // result on the screen until the user has read it.
-    if (options_.inTerminal && terminal_) (void)terminal_->ask("Press Enter to close this window.", true);
+    if (options_.inTerminal && terminal_) (void)terminal_->ask(messages::PressEnterToClose, true);
 }
 
 int TfrmSelfUnlock::runWithoutTerminal(const CarriedFile& carried) {
-    const std::string hint = "hint: give the password with --password-file FILE or --password-fd N (see --help)";
     if (options_.inTerminal || !hasGraphicalSession()) {
-        complain("there is no terminal to ask for the password on");
-        complain(hint);
+        complain(messages::NoTerminal);
+        complain(messages::PasswordOptionHint);
         return ExitUsage;
     }
     if (std::optional<DialogTool> tool = DialogTool::find(caption_)) {
         tool_ = std::move(tool);
-        return runDesktopDialogue(carried);
+        return runFlow(carried);
     }
     std::vector<std::string> arguments;
     if (options_.targetFolder) arguments = {"--to", *options_.targetFolder};
     if (const std::optional<int> code = runInTerminalWindow(program_, arguments)) return *code;
-    reportNoDialogue(caption_,
-                     "cannot ask for the password: there is no terminal, and neither a dialog tool (zenity, "
-                     "kdialog) nor a terminal program is installed. Run this program in a terminal.");
-    complain(hint);
+    reportNoDialogue(caption_, messages::NoDialogue);
+    complain(messages::PasswordOptionHint);
     return ExitUsage;
-}
-
-int TfrmSelfUnlock::runDesktopDialogue(const CarriedFile& carried) {
-    std::string password;
-    PasswordWiper wiper{password};
-    std::string folder = options_.targetFolder.value_or(edtPath_);
-    bool askFolder = !options_.targetFolder;
-    // A signal closes the dialog it arrives in (the tool returns nothing)
-    // and ends the loop here, whatever step it came at.
-    while (!InterruptGuard::interrupted()) {
-        std::optional<std::string> typed = tool_->askPassword();
-        if (!typed) break;
-        crypto::secureWipe(password.data(), password.size());
-        password = std::move(*typed);
-        if (askFolder) {
-            const std::optional<std::string> chosen = tool_->askFolder(folder);
-            if (!chosen) break;
-            folder = *chosen;
-        }
-        // As on the terminal: the password is checked before any folder is made.
-        if (!passwordMatches(carried, password)) {
-            say(locked::messages::PasswordError);
-            askFolder = false;
-            continue;
-        }
-        if (!prepareFolder(folder)) {
-            if (options_.targetFolder) return ExitFailure;
-            askFolder = true;
-            continue;
-        }
-        return btnRunClick(folder, password, *decideExisting(folder), -1);
-    }
-    complain(messages::Cancelled);
-    return ExitCancelled;
 }
 
 void TfrmSelfUnlock::Timer1Timer(ProgressLine* line, DialogTool::Progress* dialog) {
@@ -373,20 +243,19 @@ void TfrmSelfUnlock::Timer1Timer(ProgressLine* line, DialogTool::Progress* dialo
     if (dialog) dialog->update(step, percent);
 }
 
-int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& password, ExistingFile existing,
-                                int progressFd) {
+RestoreResult TfrmSelfUnlock::restore(const RestoreJob& job) {
     progress_.reset();
-    std::error_code ignored;
-    const fs::path absoluteFolder = fs::absolute(folder, ignored);
-    RestoreJob job{program_, absoluteFolder.empty() ? fs::path(folder) : absoluteFolder, password, fileMode_, existing};
-    PasswordWiper wiper{job.password};
     Restore restore{job, progress_, {}};
     WorkerPool worker(1, 1, WorkerPool::Start::AtOnce);
     WorkerPool::Batch restored;
     worker.post(restored, {&Restore::run, &restore});
 
     std::optional<ProgressLine> line;
-    if (progressFd >= 0) line.emplace(progressFd);
+    if (terminal_) {
+        line.emplace(terminal_->outFd());
+    } else if (!tool_ && ::isatty(STDERR_FILENO)) {
+        line.emplace(STDERR_FILENO);
+    }
     std::optional<DialogTool::Progress> dialog;
     if (tool_) dialog.emplace(*tool_);
     while (!worker.finished(restored)) {
@@ -398,32 +267,27 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
     }
     worker.wait(restored);
     if (line) line->clear();
-    dialog.reset();
+    return restore.result;
+}
 
-    const RestoreResult& result = restore.result;
+void TfrmSelfUnlock::restoreEnded(const RestoreResult& result) {
+    const bool window = terminal_ && options_.inTerminal;
     switch (result.outcome) {
-        case RestoreResult::Outcome::Restored:
+        case RestoreResult::Outcome::Restored: {
             // The extension comes from the carried name: shown escaped.
-            writeText(STDOUT_FILENO, "Restored " + printable(result.output.string()) + "\n");
-            for (const std::string& note : result.notes)
-                complain(note);
-            if (tool_) tool_->showInfo("Restored " + printable(result.output.string()));
-            if (terminal_ && options_.inTerminal)
-                terminal_->write("Restored " + printable(result.output.string()) + "\n");
-            return ExitRestored;
-        case RestoreResult::Outcome::Cancelled:
-            removeMadeFolders();
-            say(messages::Cancelled);
-            return ExitCancelled;
+            const std::string restored = messages::restored(printable(result.output.string()));
+            if (tool_) tool_->showInfo(restored);
+            if (window) terminal_->write(restored + "\n");
+            break;
+        }
         case RestoreResult::Outcome::Failed:
-            removeMadeFolders();
+            if (tool_) tool_->showError(messages::restoreFailed(result.reason) + "\n" + messages::NothingRestored);
+            if (window) terminal_->write(messages::restoreFailed(result.reason) + "\n");
+            break;
+        case RestoreResult::Outcome::Cancelled:
             break;
     }
-    complain(messages::restoreFailed(result.reason));
-    complain(messages::NothingRestored);
-    if (tool_) tool_->showError(messages::restoreFailed(result.reason) + "\n" + messages::NothingRestored);
-    if (terminal_ && options_.inTerminal) terminal_->write(messages::restoreFailed(result.reason) + "\n");
-    return ExitFailure;
+    holdWindow();
 }
 
 }  // namespace kelvora::selfunlock

@@ -3,6 +3,8 @@
 #include "core/crypto/ProgressState.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/DesktopDialog.h"
+#include "selfunlock/stub/PosixFolders.h"
+#include "selfunlock/stub/RestoreFlow.h"
 #include "selfunlock/stub/RestoreWorker.h"
 #include "selfunlock/stub/StubOptions.h"
 #include "selfunlock/stub/Terminal.h"
@@ -24,7 +26,7 @@ namespace kelvora::selfunlock {
 // Started without a terminal in a desktop session, it holds the same dialogue
 // in the desktop's dialog tool, or in a terminal window (DesktopDialog.h).
 // An existing file of the output name is never replaced without a "yes".
-class TfrmSelfUnlock {
+class TfrmSelfUnlock final : public RestorePrompter {
 public:
     TfrmSelfUnlock(StubOptions options, std::filesystem::path program, mode_t fileMode,
                    crypto::ProgressState& progress);
@@ -33,34 +35,32 @@ public:
     // and returns the exit code.
     int run();
 
+    // The restore flow's questions and messages, on the terminal, in the
+    // dialog boxes, or (scripted) on the standard files.
+    std::optional<crypto::Secret> askPassword() override;
+    std::optional<std::string> askFolder(const std::string& current) override;
+    std::optional<ExistingFile> askReplace(const std::filesystem::path& output) override;
+    int closed() override;
+    // Starts the worker, shows its progress until it ends.
+    RestoreResult restore(const RestoreJob& job) override;
+    void say(const std::string& text) override;
+    void sayLines(const std::string& first, const std::string& second) override;
+    void complain(const std::string& text) override;
+    void print(const std::string& text) override;
+    void restoreEnded(const RestoreResult& result) override;
+
 private:
     void FormCreate();
     int runDialogue(const CarriedFile& carried);
     // The dialogue without a terminal: dialog boxes, a terminal window, or a
     // message that neither is there.
     int runWithoutTerminal(const CarriedFile& carried);
-    int runDesktopDialogue(const CarriedFile& carried);
-    int runScripted(const CarriedFile& carried);
-    // What to do with an existing file of the output name in `folder`: asked
-    // in the dialogues (default: keep both), --overwrite for scripts.
-    std::optional<ExistingFile> decideExisting(const std::string& folder) const;
-    // Creates the folder with its missing parents; false (and the message
-    // shown) when that fails.
-    bool prepareFolder(const std::string& folder);
-    // After a failed or cancelled restore: removes the folders that
-    // prepareFolder made, as long as they are still empty.
-    void removeMadeFolders();
-    bool passwordMatches(const CarriedFile& carried, const std::string& password) const;
-    // Starts the worker, shows its progress until it ends and reports the result.
-    int btnRunClick(const std::string& folder, const std::string& password, ExistingFile existing, int progressFd);
+    int runFlow(const CarriedFile& carried);
+    std::optional<crypto::Secret> readScriptedPassword() const;
     // Redraws the progress line and the progress dialog from the worker's progress.
     void Timer1Timer(ProgressLine* line, DialogTool::Progress* dialog);
     // In a terminal window this program opened: waits for Enter before it closes.
     void holdWindow() const;
-    void say(const std::string& text) const;
-    // Two lines in one message (one dialog box), each escaped on its own.
-    void sayLines(const std::string& first, const std::string& second) const;
-    void complain(const std::string& text) const;
 
     StubOptions options_;
     std::filesystem::path program_;
@@ -70,13 +70,7 @@ private:
     std::string edtPath_;  // the folder offered: the program's own
     std::optional<Terminal> terminal_;
     std::optional<DialogTool> tool_;  // the dialog boxes, in a desktop session without a terminal
-    // The folder prepareFolder made for the restore, and the outermost of
-    // the folders it had to create for it.
-    struct MadeFolders {
-        std::filesystem::path target;
-        std::filesystem::path outermost;
-    };
-    std::optional<MadeFolders> madeFolders_;
+    PosixFolders folders_;
 };
 
 }  // namespace kelvora::selfunlock

@@ -76,11 +76,11 @@ private:
     void btnBrowseClick();
     void btnRunClick();
     // Makes the folder, asks about an existing file and starts the restore.
-    void startRestore(std::string password);
+    void startRestore(crypto::Secret password);
     bool startWorker(Task task);
     void checkFinished();
     void restoreFinished();
-    void dropPassword(std::string& password) const;
+    void dropPassword(crypto::Secret& password) const;
     void Timer1Timer();
     void showProgressWindow();
     HWND addControl(HWND parent, const wchar_t* type, const wchar_t* text, DWORD style, int x, int y, int width,
@@ -134,9 +134,10 @@ void Form::FormCreate(HWND window) {
     addControl(window_, L"STATIC", widen(messages::SelectDirectory).c_str(), 0, 24, 84, 120, 20, 0);
     edtPath_ = addControl(window_, L"EDIT", folder_.c_str(), WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 150, 80, 148, 24,
                           IdPath);
-    addControl(window_, L"BUTTON", L"Browse...", WS_TABSTOP | BS_PUSHBUTTON, 304, 79, 74, 26, IdBrowse);
-    btnRun_ = addControl(window_, L"BUTTON", L"Unlock", WS_TABSTOP | BS_DEFPUSHBUTTON, (ClientWidth - 90) / 2, 145, 90,
-                         30, IdRun);
+    addControl(window_, L"BUTTON", widen(messages::BrowseButton).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 304, 79, 74, 26,
+               IdBrowse);
+    btnRun_ = addControl(window_, L"BUTTON", widen(messages::UnlockButton).c_str(), WS_TABSTOP | BS_DEFPUSHBUTTON,
+                         (ClientWidth - 90) / 2, 145, 90, 30, IdRun);
     SetFocus(edtPwd_);
     SetTimer(window_, Timer1, 10, nullptr);
 }
@@ -145,7 +146,8 @@ void Form::btnBrowseClick() {
     BROWSEINFOW info{};
     info.hwndOwner = window_;
     info.pidlRoot = nullptr;  // the desktop
-    info.lpszTitle = L"Select a target directory";
+    const std::wstring title = widen(messages::SelectTargetDirectory);
+    info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
     if (!chosen) return;
@@ -154,8 +156,8 @@ void Form::btnBrowseClick() {
     CoTaskMemFree(chosen);
 }
 
-void Form::dropPassword(std::string& password) const {
-    crypto::secureWipe(password.data(), password.size());
+void Form::dropPassword(crypto::Secret& password) const {
+    password.wipe();
     // A Kelvora 2 check remembers the password key for the restore.
     strong::forgetRememberedKeys();
 }
@@ -164,7 +166,7 @@ void Form::btnRunClick() {
     if (worker_) return;  // one restore at a time
     progress_.reset();
     std::wstring wide = textOf(edtPwd_);
-    std::string password = narrow(wide);
+    crypto::Secret password(narrow(wide));
     crypto::secureWipe(wide.data(), wide.size() * sizeof(wchar_t));
     // The password is checked before any folder is made, so that a mistyped
     // password leaves no new empty folders behind.
@@ -175,13 +177,12 @@ void Form::btnRunClick() {
             return;
         }
         // The key derivation runs on the worker, under the progress window.
-        crypto::secureWipe(job_.password.data(), job_.password.size());
         job_ = RestoreJob{program_, fs::path(), std::move(password), 0644, ExistingFile::Refuse};
         progress_.setStepText(std::string(strong::DerivingKeyText));
         if (startWorker(Task::CheckPassword)) showProgressWindow();
         return;
     }
-    const bool matches = carried_ && carried_->trailer.passwordMatches(password);
+    const bool matches = carried_ && carried_->trailer.passwordMatches(password.str());
     if (!matches) {
         dropPassword(password);
         message(widen(locked::messages::PasswordError), MB_ICONERROR);
@@ -190,7 +191,7 @@ void Form::btnRunClick() {
     startRestore(std::move(password));
 }
 
-void Form::startRestore(std::string password) {
+void Form::startRestore(crypto::Secret password) {
     const std::wstring folderText = textOf(edtPath_);
     if (folderText.empty()) {
         dropPassword(password);
@@ -210,10 +211,8 @@ void Form::startRestore(std::string password) {
     ExistingFile existing = carried_->strongBody ? ExistingFile::KeepBoth : ExistingFile::Refuse;
     const std::optional<fs::path> output = plannedOutput(program_, folder);
     if (output && pathExists(*output)) {
-        const std::wstring question = L"\"" + output->wstring() +
-                                      L"\" exists already.\n\nReplace it?\n\nYes: replace it.\nNo: keep both, "
-                                      L"the restored file is saved as \"" +
-                                      locked::numberedName(*output, 2).filename().wstring() + L"\".";
+        const std::wstring question =
+            widen(messages::replaceInWindow(utf8Of(*output), utf8Of(locked::numberedName(*output, 2).filename())));
         const int answer =
             MessageBoxW(window_, question.c_str(), caption_.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
         if (answer == IDCANCEL) {
@@ -223,7 +222,6 @@ void Form::startRestore(std::string password) {
         existing = answer == IDYES ? ExistingFile::Replace : ExistingFile::KeepBoth;
     }
 
-    crypto::secureWipe(job_.password.data(), job_.password.size());
     job_ = RestoreJob{program_, folder, std::move(password), 0644, existing};
     result_ = RestoreResult{};
     if (startWorker(Task::Restore)) showProgressWindow();
@@ -234,7 +232,7 @@ bool Form::startWorker(Task task) {
     worker_ = CreateThread(nullptr, 0, workerMain, this, 0, nullptr);
     if (worker_) return true;
     dropPassword(job_.password);
-    message(L"Cannot start the restore.", MB_ICONERROR);
+    message(widen(messages::CannotStartRestore), MB_ICONERROR);
     return false;
 }
 
@@ -246,14 +244,14 @@ DWORD WINAPI Form::workerMain(void* self) {
     }
     form->checkFailure_.clear();
     try {
-        form->check_ = passwordOpens(form->program_, *form->carried_, form->job_.password, form->progress_)
+        form->check_ = passwordOpens(form->program_, *form->carried_, form->job_.password.str(), form->progress_)
                            ? Check::Opened
                            : Check::WrongPassword;
     } catch (const EAESExitError&) {
         form->check_ = Check::Cancelled;
     } catch (const strong::EDamaged& error) {
         form->check_ = Check::Failed;
-        form->checkFailure_ = "the carried file is damaged (" + error.detail() + ")";
+        form->checkFailure_ = messages::damaged(error.detail());
     } catch (const std::exception& error) {
         form->check_ = Check::Failed;
         form->checkFailure_ = error.what();
@@ -268,8 +266,8 @@ void Form::showProgressWindow() {
     lblStep_ = addControl(frmProcess_, L"STATIC", L"", 0, 20, 18, ClientWidth - 40, 20, IdStep);
     bar_ = addControl(frmProcess_, PROGRESS_CLASSW, L"", 0, 20, 46, ClientWidth - 40, 22, IdBar);
     SendMessageW(bar_, PBM_SETRANGE32, 0, 100);
-    addControl(frmProcess_, L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, (ClientWidth - 90) / 2, 84, 90, 28,
-               IdCancel);
+    addControl(frmProcess_, L"BUTTON", widen(messages::CancelButton).c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+               (ClientWidth - 90) / 2, 84, 90, 28, IdCancel);
     EnableWindow(btnRun_, FALSE);
     BringWindowToTop(frmProcess_);
 }
@@ -303,9 +301,7 @@ void Form::checkFinished() {
     // A Cancel pressed as the check ended still counts: no folder is made.
     if (check_ == Check::Opened && progress_.cancelRequested()) check_ = Check::Cancelled;
     if (check_ == Check::Opened) {
-        std::string password = job_.password;
-        crypto::secureWipe(job_.password.data(), job_.password.size());
-        startRestore(std::move(password));
+        startRestore(std::move(job_.password));
         return;
     }
     dropPassword(job_.password);
@@ -325,11 +321,11 @@ void Form::checkFinished() {
 }
 
 void Form::restoreFinished() {
-    crypto::secureWipe(job_.password.data(), job_.password.size());
+    job_.password.wipe();
     switch (result_.outcome) {
         case RestoreResult::Outcome::Restored:
             exitCode_ = 0;
-            message(widen("Restored " + printable(utf8Of(result_.output), Backslash::Keep) +
+            message(widen(messages::restored(printable(utf8Of(result_.output), Backslash::Keep)) +
                           (result_.notes.empty() ? std::string() : "\n\n" + messages::notesText(result_.notes))),
                     MB_ICONINFORMATION);
             break;
@@ -440,7 +436,7 @@ int Form::run(HINSTANCE instance) {
         DispatchMessageW(&msg);
     }
     DeleteObject(font_);
-    crypto::secureWipe(job_.password.data(), job_.password.size());
+    job_.password.wipe();
     return exitCode_;
 }
 

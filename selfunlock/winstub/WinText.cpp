@@ -1,5 +1,7 @@
 #include "selfunlock/winstub/WinText.h"
 
+#include "core/io/Win32Text.h"
+
 #include <windows.h>
 
 namespace kelvora::selfunlock {
@@ -50,6 +52,14 @@ bool makeFolders(const std::filesystem::path& folder) {
     const std::filesystem::path parent = folder.parent_path();
     if (!parent.empty() && parent != folder && !makeFolders(parent)) return false;
     return CreateDirectoryW(folder.c_str(), nullptr) || isFolder(folder);
+}
+
+std::optional<std::string> Win32Folders::make(const std::string& folder) {
+    const std::filesystem::path path = absolute(folder);
+    if (makeFolders(path)) return std::nullopt;
+    // Read before writing: the console calls may set the last error too.
+    const DWORD error = GetLastError();
+    return utf8Of(path) + ": " + win32Reason(error);
 }
 
 }  // namespace kelvora::selfunlock

@@ -2,7 +2,10 @@
 
 // UTF-8 (the library's texts and paths) to and from UTF-16 (the Windows API).
 
+#include "selfunlock/stub/RestoreFlow.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +33,18 @@ bool pathExists(const std::filesystem::path& path);
 bool isFolder(const std::filesystem::path& path);
 // Creates the folder and every missing parent; true when it is a folder then.
 bool makeFolders(const std::filesystem::path& folder);
+
+// The restore's folders on the Windows API. Folders made for a restore that
+// then fails are left in place: the Windows program keeps no record of them.
+class Win32Folders final : public RestoreFolders {
+public:
+    std::filesystem::path absolute(const std::string& folder) const override {
+        return absolutePath(pathFromUtf8(folder));
+    }
+    std::optional<std::string> make(const std::string& folder) override;
+    void removeMade() override {}
+    bool exists(const std::filesystem::path& path) const override { return pathExists(path); }
+    std::string textOf(const std::filesystem::path& path) const override { return utf8Of(path); }
+};
 
 }  // namespace kelvora::selfunlock

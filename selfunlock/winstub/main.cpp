@@ -3,15 +3,10 @@
 // scripted form (--to, --password-file) for everyone else.
 
 #include "core/crypto/ProgressState.h"
-#include "core/crypto/StreamCipher.h"
-#include "core/io/Errors.h"
 #include "core/io/FileStream.h"
-#include "core/io/OsFile.h"
 #include "core/io/Printable.h"
-#include "core/io/Win32Text.h"
-#include "core/locked/LockedErrors.h"
-#include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/CarriedFile.h"
+#include "selfunlock/stub/RestoreFlow.h"
 #include "selfunlock/stub/RestoreWorker.h"
 #include "selfunlock/stub/StubMessages.h"
 #include "selfunlock/stub/StubOptions.h"
@@ -108,69 +103,53 @@ std::optional<std::string> readPassword(const StubOptions& options) {
     return line;
 }
 
-int runScripted(const StubOptions& options, const fs::path& program, const CarriedFile& carried,
-                crypto::ProgressState& progress) {
-    std::optional<std::string> password = readPassword(options);
-    if (!password) {
-        complain(options.passwordFd ? "cannot read the password from file descriptor " +
-                                          std::to_string(*options.passwordFd) + " (Windows: only 0, standard input)"
-                                    : "cannot read the password file \"" + *options.passwordFile + "\"");
+// The scripted restore's other side: the password from --password-file or
+// standard input, and every message on the standard files. A script gives
+// the folder and --overwrite up front; nothing else is asked.
+class ScriptedRestore final : public RestorePrompter {
+public:
+    ScriptedRestore(const StubOptions& options, crypto::ProgressState& progress)
+        : options_(options), progress_(progress) {}
+
+    std::optional<crypto::Secret> askPassword() override {
+        std::optional<std::string> password = readPassword(options_);
+        if (!password) return std::nullopt;
+        return crypto::takeSecret(*password);
+    }
+    std::optional<std::string> askFolder(const std::string&) override { return std::nullopt; }
+    std::optional<ExistingFile> askReplace(const fs::path&) override { return std::nullopt; }
+    int closed() override {
+        complain(options_.passwordFd
+                     ? messages::cannotReadPasswordFd(*options_.passwordFd) + messages::WindowsDescriptorNote
+                     : messages::cannotReadPasswordFile(*options_.passwordFile));
         return ExitUsage;
     }
-    struct Wiper {
-        std::string& text;
-        ~Wiper() { crypto::secureWipe(text.data(), text.size()); }
-    } wiper{*password};
-    // A Kelvora 2 body derives its key here (Ctrl-C ends the program); the
-    // restore takes the key from this check.
-    bool opens = false;
-    try {
-        opens = passwordOpens(program, carried, *password, progress);
-    } catch (const strong::EDamaged& error) {
-        complain(messages::restoreFailed("the carried file is damaged (" + error.detail() + ")"));
-        complain(messages::NothingRestored);
-        return ExitFailure;
-    } catch (const Exception& error) {
-        complain(messages::restoreFailed(error.what()));
-        complain(messages::NothingRestored);
-        return ExitFailure;
+    // Ctrl-C ends the program; the restore leaves nothing behind then either.
+    RestoreResult restore(const RestoreJob& job) override { return RestoreWorker(job, progress_); }
+    void say(const std::string& text) override { complain(text); }
+    void sayLines(const std::string& first, const std::string& second) override {
+        complain(first);
+        complain(second);
     }
-    if (!opens) {
-        complain(locked::messages::PasswordError);
-        return ExitWrongPassword;
+    void complain(const std::string& text) override { ::complain(text); }
+    void print(const std::string& text) override {
+        writeStd(STD_OUTPUT_HANDLE, printable(text, Backslash::Keep) + "\n");
     }
-    const fs::path folder =
-        absolutePath(options.targetFolder ? pathFromUtf8(*options.targetFolder) : program.parent_path());
-    if (!makeFolders(folder)) {
-        // Read before writing: the console calls may set the last error too.
-        const DWORD error = GetLastError();
-        complain(messages::BadDirectory);
-        complain("  " + utf8Of(folder) + ": " + win32Reason(error));
-        return ExitFailure;
-    }
-    ExistingFile existing = options.overwrite ? ExistingFile::Replace : ExistingFile::Refuse;
-    if (const auto output = plannedOutput(program, folder);
-        output && !options.overwrite && pathExists(*output) && !osfile::sameFile(*output, program)) {
-        complain("\"" + utf8Of(*output) + "\" exists already; nothing was restored.");
-        complain("hint: give --overwrite to replace it");
-        return ExitFailure;
-    }
-    const RestoreResult result = RestoreWorker(RestoreJob{program, folder, *password, 0644, existing}, progress);
-    switch (result.outcome) {
-        case RestoreResult::Outcome::Restored:
-            writeStd(STD_OUTPUT_HANDLE, "Restored " + printable(utf8Of(result.output), Backslash::Keep) + "\n");
-            for (const std::string& note : result.notes)
-                complain(note);
-            return ExitRestored;
-        case RestoreResult::Outcome::Cancelled:
-            complain(messages::Cancelled);
-            return ExitCancelled;
-        case RestoreResult::Outcome::Failed:
-            break;
-    }
-    complain(messages::restoreFailed(result.reason));
-    complain(messages::NothingRestored);
-    return ExitFailure;
+    void restoreEnded(const RestoreResult&) override {}
+
+private:
+    const StubOptions& options_;
+    crypto::ProgressState& progress_;
+};
+
+int runScripted(const StubOptions& options, const fs::path& program, const CarriedFile& carried,
+                crypto::ProgressState& progress) {
+    ScriptedRestore script(options, progress);
+    Win32Folders folders;
+    RestoreSettings settings{.offeredFolder = utf8Of(program.parent_path()),
+                             .targetFolder = options.targetFolder,
+                             .overwrite = options.overwrite};
+    return RestoreFlow(program, carried, progress, std::move(settings), script, folders).run();
 }
 
 }  // namespace
@@ -206,12 +185,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         if (options.targetFolder) folder = pathFromUtf8(*options.targetFolder);
         const int code = runSelfUnlockWindow(program, carried, folder, progress);
         if (code != NoWindow) return code;
-        complain(name + ": cannot open its window: there is no display to show it on.");
-        complain("hint: give the folder and the password with --to FOLDER --password-file FILE (see --help)");
+        complain(messages::noWindow(name));
+        complain(messages::NoWindowHint);
         return ExitUsage;
     }
     if (!carried) {
-        complain(name + " carries no file to restore: it ends without a valid trailer.");
+        complain(messages::noCarriedFile(name));
         return ExitNoCarriedFile;
     }
     return runScripted(options, program, *carried, progress);
