@@ -24,19 +24,23 @@ FILE_NAME = "it's a \"$(touch pwned)\" file.txt"
 PASSWORD_BOX = "Plase set a password"
 ITEMS = ("Lock with Kelvora", "Make a self-unlocking program", "Crush with Kelvora")
 started = []  # the Kelvora that the menu started, ended with the test
+waited = []  # (seconds, what) of every wait, reported with the result
 
 
 def wait_for(what, probe, timeout=TIMEOUT_S):
-    deadline = time.monotonic() + timeout
+    start = time.monotonic()
+    deadline = start + timeout
     last_error = None
     while time.monotonic() < deadline:
         try:
             value = probe()
             if value:
+                waited.append((time.monotonic() - start, what))
                 return value
         except Exception as error:  # noqa: BLE001 - a node may go away while it is read
             last_error = error
         time.sleep(POLL_S)
+    waited.append((timeout, what))
     raise TimeoutError(f"timed out waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
 
 
@@ -149,3 +153,6 @@ if __name__ == "__main__":
     except (AssertionError, TimeoutError) as error:
         print(f"FAIL: {error}", file=sys.stderr)
         sys.exit(1)
+    finally:
+        slowest = sorted(waited, reverse=True)[:3]
+        print("slowest waits: " + ", ".join(f"{what} {seconds:.1f} s" for seconds, what in slowest))
