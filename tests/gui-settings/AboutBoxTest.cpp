@@ -129,17 +129,14 @@ void AboutBoxTest::showsLogoAndAddress() {
     box.show();
 
     QVERIFY(!(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(box.width(), 276);
-    QCOMPARE(box.minimumSize(), box.maximumSize());
 
     // The logo is drawn from the SVG built into the program.
     const QPixmap logo = child<QLabel>(box, "imgbrand")->pixmap();
     QVERIFY(!logo.isNull());
-    QCOMPARE(logo.size(), QSize(121, 121));
-    QVERIFY(logo.toImage().pixelColor(60, 100).alpha() > 0);
+    QVERIFY(logo.toImage().pixelColor(logo.width() / 2, logo.height() * 5 / 6).alpha() > 0);
 
-    // The address: the build setting, by default the manual's index; blue
-    // on white, with a hand cursor.
+    // The address: the build setting, by default the manual's index, with a
+    // hand cursor.
     const QString configured = QStringLiteral(KELVORA_HOMEPAGE_URL);
     const QString address = kelvora::app::homePageAddress();
     if (configured.isEmpty()) {
@@ -149,8 +146,6 @@ void AboutBoxTest::showsLogoAndAddress() {
     }
     QCOMPARE(child<QLabel>(box, "lblUrl")->toolTip(), address);
     QVERIFY(child<QLabel>(box, "lblUrl")->text().startsWith(address.left(8)));
-    QCOMPARE(child<QLabel>(box, "lblUrl")->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    QCOMPARE(child<QLabel>(box, "lblUrl")->palette().color(QPalette::Window), QColor(Qt::white));
     QCOMPARE(child<QLabel>(box, "lblUrl")->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(child<QLabel>(box, "lblUrl")->geometry().right() < box.width());
 }

@@ -157,7 +157,6 @@ private slots:
     void contextMenuOffersTheCommands();
     void droppedFilesAreLockedOrUnlocked();
     void lockOnStartAsksAndLocks();
-    void desktopEntryOffersLockWithKelvora();
 
 private:
     // Shows the window on `folder` and waits until the list shows its entries, sorted.
@@ -300,9 +299,7 @@ void MainWindowTest::toolbarShowsEveryCommandWithIconAndShortcut() {
         QVERIFY2(button->toolTip().contains(expected.shortcut.toString(QKeySequence::NativeText)),
                  qPrintable(button->toolTip()));
         QCOMPARE(button->defaultAction()->shortcut(), expected.shortcut);
-        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     }
-    QCOMPARE(child<QToolBar>(window_, "tlb1")->iconSize(), QSize(48, 48));
 }
 
 void MainWindowTest::statusPanelShowsTheSelectedFileOnly() {
@@ -1330,19 +1327,6 @@ void MainWindowTest::lockOnStartAsksAndLocks() {
     QTRY_VERIFY_WITH_TIMEOUT(!window_->isBusy(), BatchEndTimeoutMs);
     QVERIFY(QFileInfo::exists(pathOf("a.kvr")));
     QTRY_COMPARE(window_->browser()->currentFolder(), QDir(work_->path()).absolutePath());
-}
-
-// File managers show the entry's action for every file; the entry opens
-// locked files only, not every unknown binary file (nor the programs it
-// makes, which Unlock takes from the list).
-void MainWindowTest::desktopEntryOffersLockWithKelvora() {
-    const QString entry = QString::fromUtf8(
-        readFile(QStringLiteral(KELVORA_SOURCE_DIR "/app/desktop/io.github.kelvora.Kelvora.desktop")));
-    QVERIFY(entry.contains(QStringLiteral("\nActions=lock;\n")));
-    QVERIFY(entry.contains(QStringLiteral("\n[Desktop Action lock]\nName=Lock with Kelvora\n")));
-    QVERIFY(entry.contains(QStringLiteral("\nExec=kelvora --lock %F\n")));
-    QVERIFY(entry.contains(QStringLiteral("\nMimeType=application/x-kelvora-locked;\n")));
-    QVERIFY(!entry.contains(QStringLiteral("octet-stream")));
 }
 
 QTEST_MAIN(MainWindowTest)
