@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace kelvora {
@@ -48,8 +50,16 @@ bool isTemporaryName(const std::wstring& name) {
 }
 
 // Removes the hidden temporary files a killed writer left in `folder`; one
-// that a living writer holds cannot be deleted and stays.
+// that a living writer holds cannot be deleted and stays. Once per folder and
+// process: a folder restore makes thousands of outputs in one folder, and
+// what this process leaves there it leaves only by dying.
 void removeLeftTemporaries(const std::filesystem::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::wstring> cleaned;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!cleaned.insert(folder.wstring()).second) return;
+    }
     WIN32_FIND_DATAW found{};
     const std::wstring pattern = (folder / L"kvr*.tmp").wstring();
     HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);

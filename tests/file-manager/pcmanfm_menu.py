@@ -61,9 +61,7 @@ def xdotool_quiet(*arguments):
 
 
 def windows_named(title):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                            capture_output=True, text=True)
-    return result.stdout.split()
+    return xdotool_quiet("search", "--onlyvisible", "--name", f"^{title}$")
 
 
 def visible_windows():
