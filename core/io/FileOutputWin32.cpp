@@ -1,9 +1,13 @@
 // FileOutput on Windows. There are no unnamed files there: the output is
-// written to a hidden temporary file in the target's folder, marked for
-// deletion from the start (a pending delete, FileDispositionInfo), so that
-// the system removes it whatever ends the process, a kill included. Commit
-// clears the mark and renames the open file into place through its handle;
-// every other path leaves the mark and closes it. Scratch files are opened
+// written to a hidden temporary file in the target's folder ("kvrXXXX.tmp"),
+// created open and marked for deletion at once (a pending delete,
+// FileDispositionInfo), so that the system removes it whatever ends the
+// process, a kill included. Commit clears the mark and renames the open file
+// into place through its handle; every other path leaves the mark and closes
+// it. A kill in the instant between creating and marking, or between clearing
+// the mark and the rename, can still leave one: the next output made in that
+// folder removes such leftovers, which no living writer holds (a writer opens
+// its file without sharing, so deleting it fails). Scratch files are created
 // with FILE_FLAG_DELETE_ON_CLOSE, which nothing clears.
 
 #include "core/io/FileOutput.h"
@@ -16,7 +20,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cwchar>
+#include <cwctype>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace kelvora {
@@ -27,13 +36,62 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// A new, empty temporary file in `folder` ("kvrXXXX.tmp"), made by the system
-// under a name no other file has.
-std::filesystem::path newTemporaryName(const std::filesystem::path& folder, const std::filesystem::path& target) {
-    wchar_t name[MAX_PATH + 1] = {};
-    if (GetTempFileNameW(folder.wstring().c_str(), L"kvr", 0, name) == 0)
-        throw EFCreateError(target.string(), win32Reason(GetLastError()));
-    return std::filesystem::path(name);
+constexpr wchar_t TemporaryPrefix[] = L"kvr";
+constexpr wchar_t TemporarySuffix[] = L".tmp";
+
+// "kvr", one to four hexadecimal digits, ".tmp": the names made below (and
+// by GetTempFileNameW, which earlier versions used).
+bool isTemporaryName(const std::wstring& name) {
+    constexpr std::size_t prefix = 3, suffix = 4;
+    if (name.size() < prefix + 1 + suffix || name.size() > prefix + 4 + suffix) return false;
+    if (_wcsnicmp(name.c_str(), TemporaryPrefix, prefix) != 0) return false;
+    if (_wcsicmp(name.c_str() + name.size() - suffix, TemporarySuffix) != 0) return false;
+    return std::all_of(name.begin() + prefix, name.end() - suffix, [](wchar_t c) { return iswxdigit(c) != 0; });
+}
+
+// Removes the hidden temporary files a killed writer left in `folder`; one
+// that a living writer holds cannot be deleted and stays. Once per folder and
+// process: a folder restore makes thousands of outputs in one folder, and
+// what this process leaves there it leaves only by dying.
+void removeLeftTemporaries(const std::filesystem::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::wstring> cleaned;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!cleaned.insert(folder.wstring()).second) return;
+    }
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = (folder / L"kvr*.tmp").wstring();
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) == 0 ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !isTemporaryName(found.cFileName))
+            continue;
+        DeleteFileW((folder / found.cFileName).wstring().c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// A new, empty temporary file in `folder` under a name no other file has,
+// created open with `access` and `flags` (no sharing): there is no moment at
+// which it exists closed.
+HANDLE createTemporary(const std::filesystem::path& folder, DWORD access, DWORD flags, std::filesystem::path& name,
+                       const std::filesystem::path& reported) {
+    // Successive counts times an odd number run through all 65,536 names.
+    static std::atomic<unsigned> counter{(GetCurrentProcessId() * 2654435761u) ^
+                                         static_cast<unsigned>(GetTickCount64())};
+    for (int attempt = 0; attempt < 0x10000; ++attempt) {
+        wchar_t leaf[16];
+        swprintf(leaf, 16, L"%ls%04X%ls", TemporaryPrefix, (counter++ * 40503u) & 0xFFFFu, TemporarySuffix);
+        name = folder / leaf;
+        HANDLE handle = CreateFileW(name.wstring().c_str(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return handle;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            throw EFCreateError(reported.string(), win32Reason(error));
+    }
+    throw EFCreateError(reported.string(), win32Reason(ERROR_FILE_EXISTS));
 }
 
 // Sets or clears the pending delete of an open file; false when refused.
@@ -71,17 +129,17 @@ int adoptHandle(HANDLE handle, const std::filesystem::path& target) {
 FileOutput::FileOutput(std::filesystem::path target) : FileOutput(std::move(target), Options{}) {}
 
 FileOutput::FileOutput(std::filesystem::path target, Options options) : target_(std::move(target)), options_(options) {
-    temporary_ = newTemporaryName(folderOf(target_), target_);
+    const std::filesystem::path folder = folderOf(target_);
+    removeLeftTemporaries(folder);
     // DELETE access: for the pending delete and the rename through the handle.
-    HANDLE handle = CreateFileW(temporary_.wstring().c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE || !markForDeletion(handle, true)) {
+    HANDLE handle =
+        createTemporary(folder, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_ATTRIBUTE_HIDDEN, temporary_, target_);
+    if (!markForDeletion(handle, true)) {
         const DWORD error = GetLastError();
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        CloseHandle(handle);
         DeleteFileW(temporary_.wstring().c_str());
         throw EFCreateError(target_.string(), win32Reason(error));
     }
-    SetFileAttributesW(temporary_.wstring().c_str(), FILE_ATTRIBUTE_HIDDEN);
     stream_ = FileStream::adopt(adoptHandle(handle, target_), temporary_, options_.bufferSize);
 }
 
@@ -141,14 +199,9 @@ void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) 
 
 std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder, std::size_t bufferSize) {
     const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
-    const std::filesystem::path name = newTemporaryName(where, where);
-    HANDLE handle = CreateFileW(name.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        DeleteFileW(name.wstring().c_str());
-        throw EFCreateError(where.string(), win32Reason(error));
-    }
+    std::filesystem::path name;
+    HANDLE handle = createTemporary(where, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, name, where);
     return FileStream::adopt(adoptHandle(handle, where), where, bufferSize);
 }
 

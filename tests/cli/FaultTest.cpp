@@ -149,9 +149,26 @@ TEST(Faults, NothingWaitsForeverOnPipesOrEndlessInput) {
         EXPECT_EQ(run.exitCode, row.exitCode) << row.what << ": " << run.err;
         EXPECT_NE(run.err.find(row.message), std::string::npos) << row.what << ": " << run.err;
     }
-    // A source that sends nothing: SIGTERM cancels the wait.
+    // A source that sends nothing: SIGTERM cancels the wait. It is sent once
+    // the program has opened the FIFO, and so has set up its signal handling
+    // (a fixed pause was too short for a sanitized build on a busy machine).
     const pid_t child = box.start({"lock", "--password-file", fifo.path().string(), "a.txt"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Only after the exec: until then the child still holds this process's
+    // own descriptor of the FIFO.
+    const auto holdsTheFifo = [&] {
+        const fs::path proc = "/proc/" + std::to_string(child);
+        std::error_code error;
+        if (fs::read_symlink(proc / "exe", error).filename() != "kelvora-cli") return false;
+        for (const auto& entry : fs::directory_iterator(proc / "fd", error)) {
+            std::error_code unreadable;
+            if (fs::read_symlink(entry.path(), unreadable) == fifo.path()) return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holdsTheFifo() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(holdsTheFifo()) << "the program did not open the FIFO";
     ::kill(child, SIGTERM);
     const CliRun run = finishWithin(box, child, std::chrono::seconds(10));
     EXPECT_EQ(run.exitCode, 130) << run.err;

@@ -39,14 +39,13 @@ TEST(GeneratePassword, PrintsThePasswordAloneAndItsStrengthOnStderr) {
         std::size_t words;   // 0: characters
         std::size_t length;  // characters, when not words
         std::string strength;
-        bool classicNote;  // "longer than 16 bytes" told
     };
     const std::vector<Row> rows = {
-        {{}, 6, 0, "strength: very strong, 77.5 bits (6 words from a list of 7776, 12.9 bits each)", true},
-        {{"--words", "3"}, 3, 0, "strength: weak, 38.8 bits (3 words from a list of 7776, 12.9 bits each)", true},
-        {{"--words", "1"}, 1, 0, "strength: very weak, 12.9 bits (1 word from a list of 7776", false},
-        {{"--chars", "20"}, 0, 20, "strength: very strong, 123.4 bits (20 characters from 72, 6.2 bits each)", true},
-        {{"--chars", "16"}, 0, 16, "strength: very strong, 98.7 bits (16 characters from 72", false},
+        {{}, 6, 0, "strength: very strong, 77.5 bits (6 words from a list of 7776, 12.9 bits each)"},
+        {{"--words", "3"}, 3, 0, "strength: weak, 38.8 bits (3 words from a list of 7776, 12.9 bits each)"},
+        {{"--words", "1"}, 1, 0, "strength: very weak, 12.9 bits (1 word from a list of 7776"},
+        {{"--chars", "20"}, 0, 20, "strength: very strong, 123.4 bits (20 characters from 72, 6.2 bits each)"},
+        {{"--chars", "16"}, 0, 16, "strength: very strong, 98.7 bits (16 characters from 72"},
     };
     for (const Row& row : rows) {
         std::vector<std::string> args = {"generate-password"};
@@ -68,7 +67,9 @@ TEST(GeneratePassword, PrintsThePasswordAloneAndItsStrengthOnStderr) {
             EXPECT_TRUE(allInAlphabet(line)) << line;
         }
         EXPECT_NE(run.err.find("kelvora-cli: " + row.strength), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("longer than 16 bytes") != std::string::npos, row.classicNote) << run.err;
+        // Told exactly when the password is too long for the classic format:
+        // three random words can be 14 bytes or 26.
+        EXPECT_EQ(run.err.find("longer than 16 bytes") != std::string::npos, line.size() > 16) << run.err;
         EXPECT_EQ(run.err.find(line), std::string::npos) << "the password is on stdout only";
         EXPECT_EQ(box.listing(), std::vector<std::string>{});
     }

@@ -217,19 +217,37 @@ bool isStandIn(const std::string& name) {
     return name.size() > 13 && name.front() == '.' && name.ends_with(".part");
 }
 
+// The Windows program's temporary output, "kvrXXXX.tmp": the system deletes
+// it when the program dies, except when the kill falls between creating and
+// marking it, or between unmarking and renaming it; the next run removes it.
+bool isWindowsTemporary(const std::string& name) {
+    return name.starts_with("kvr") && name.ends_with(".tmp");
+}
+
 // Everything in `folder` that is neither an expected source nor a complete
 // output, described for the failure message. Where a kill may leave
 // stand-ins, they must be private to their owner.
+enum class Leftovers { None, StandIns, WindowsTemporaries };
+
 void expectOnlyKnownFiles(const fs::path& folder, const std::string& relative,
                           const std::map<std::string, std::string>& sources,
                           const std::map<std::string, std::string>& outputs, const FaultSandbox& box,
-                          bool standInsAllowed = false) {
+                          Leftovers allowed = Leftovers::None) {
     for (const std::string& name : listing(folder)) {
         if (sources.count(name) != 0) continue;
-        if (standInsAllowed && isStandIn(name)) {
+        if (allowed == Leftovers::StandIns && isStandIn(name)) {
             EXPECT_EQ(fs::status(folder / name).permissions() & fs::perms::all,
                       fs::perms::owner_read | fs::perms::owner_write)
                 << "a stand-in others can read: " << (folder / name);
+            continue;
+        }
+        if (allowed == Leftovers::WindowsTemporaries && isWindowsTemporary(name)) {
+            // Never a partial output: the pending delete covers all of those.
+            const std::string bytes = readBytes(folder / name);
+            const bool whole = std::any_of(outputs.begin(), outputs.end(),
+                                           [&bytes](const auto& output) { return output.second == bytes; });
+            EXPECT_TRUE(bytes.empty() || whole)
+                << "a partial temporary output was left: " << (folder / name) << " (" << bytes.size() << " bytes)";
             continue;
         }
         const auto output = outputs.find(relative + name);
@@ -297,8 +315,10 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
             EXPECT_TRUE(readBytes(box.work() / name) == bytes) << name << " changed";
         auto known = sources;
         if (scenario.keyBox) known["box.dat"];  // checked below: it may change, but only as a whole
-        expectOnlyKnownFiles(box.work(), "work/", known, outputs, box, scenario.place == Place::WithoutUnnamedFiles);
-        expectOnlyKnownFiles(box.target(), "target/", {}, outputs, box);
+        expectOnlyKnownFiles(box.work(), "work/", known, outputs, box,
+                             scenario.place == Place::WithoutUnnamedFiles ? Leftovers::StandIns : Leftovers::None);
+        expectOnlyKnownFiles(box.target(), "target/", {}, outputs, box,
+                             scenario.place == Place::UnderWine ? Leftovers::WindowsTemporaries : Leftovers::None);
         EXPECT_EQ(listing(box.tmp()), std::vector<std::string>{}) << "left in TMPDIR";
         EXPECT_EQ(listing(box.settingTmp()), std::vector<std::string>{}) << "left in the temporary folder";
         if (scenario.keyBox) {
@@ -331,7 +351,11 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     // length (a busy machine, other tests beside this one): the range then
     // shrinks by a quarter, so that the kills still land mid-work.
     int landed = 0, finished = 0;
-    long standInsSeen = 0;
+    long standInsSeen = 0, temporariesSeen = 0;
+    const auto windowsTemporaries = [&box] {
+        const auto left = listing(box.target());
+        return std::count_if(left.begin(), left.end(), isWindowsTemporary);
+    };
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
     while (landed < KillsPerScenario && !HasFailure()) {
         ASSERT_LT(finished, 4 * KillsPerScenario) << "the program finishes before the kills land";
@@ -353,11 +377,14 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
         SCOPED_TRACE("trial " + std::to_string(landed + finished));
         const auto names = listing(box.work());
         standInsSeen += std::count_if(names.begin(), names.end(), isStandIn);
+        temporariesSeen += windowsTemporaries();
         check();
         removeOutputs();
     }
     std::cout << "[ kill     ] " << scenario.name << ": " << landed << " kills landed mid-work, " << finished
-              << " runs ended first\n";
+              << " runs ended first";
+    if (scenario.place == Place::UnderWine) std::cout << ", " << temporariesSeen << " temporary outputs left";
+    std::cout << "\n";
 
     if (scenario.place == Place::WithoutUnnamedFiles) {
         // The next run in the folder removes what the kills left, once
@@ -370,6 +397,13 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
         EXPECT_EQ(std::count_if(left.begin(), left.end(), isStandIn), 0) << "the next run left the stand-ins";
         // The kills met the stand-in path, which this scenario is about.
         EXPECT_GT(standInsSeen, 0) << "no kill left a stand-in: were unnamed files made after all?";
+    }
+    if (scenario.place == Place::UnderWine && temporariesSeen > 0) {
+        // Each run removes what killed ones left; one more shows it.
+        const auto nextRun = box.finish(box.start(arguments(), scenario.program(box), environment));
+        EXPECT_TRUE(endedWell(nextRun, scenario.place)) << nextRun.exitCode << ": " << nextRun.err;
+        removeOutputs();
+        EXPECT_EQ(windowsTemporaries(), 0) << "the next run left the temporary outputs of killed runs";
     }
 }
 

@@ -24,19 +24,23 @@ FILE_NAME = "it's a \"$(touch pwned)\" file.txt"
 PASSWORD_BOX = "Plase set a password"
 ITEMS = ("Lock with Kelvora", "Make a self-unlocking program", "Crush with Kelvora")
 started = []  # the Kelvora that the menu started, ended with the test
+waited = []  # (seconds, what) of every wait, reported with the result
 
 
 def wait_for(what, probe, timeout=TIMEOUT_S):
-    deadline = time.monotonic() + timeout
+    start = time.monotonic()
+    deadline = start + timeout
     last_error = None
     while time.monotonic() < deadline:
         try:
             value = probe()
             if value:
+                waited.append((time.monotonic() - start, what))
                 return value
         except Exception as error:  # noqa: BLE001 - a node may go away while it is read
             last_error = error
         time.sleep(POLL_S)
+    waited.append((timeout, what))
     raise TimeoutError(f"timed out waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
 
 
@@ -51,10 +55,25 @@ def xdotool(*arguments):
     return subprocess.run(["xdotool", *arguments], check=True, capture_output=True, text=True).stdout.split()
 
 
+def xdotool_quiet(*arguments):
+    """xdotool's words, or none when it finds nothing (it then exits with 1)."""
+    return subprocess.run(["xdotool", *arguments], capture_output=True, text=True).stdout.split()
+
+
 def windows_named(title):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                            capture_output=True, text=True)
-    return result.stdout.split()
+    return xdotool_quiet("search", "--onlyvisible", "--name", f"^{title}$")
+
+
+def visible_windows():
+    """The names and owners of the mapped windows, for a failure's report."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], capture_output=True,
+                         text=True).stdout.split()
+    described = []
+    for window in ids:
+        name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+        pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout.strip()
+        described.append(f"{window} {name!r} pid {pid or '?'}")
+    return "; ".join(described) or "none"
 
 
 def showing_item(app, name):
@@ -71,7 +90,10 @@ def main():
     manager = subprocess.Popen(["pcmanfm", "--no-desktop", folder], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        run(folder, path)
+        run(folder, path, manager)
+    except TimeoutError as error:
+        state = "runs" if manager.poll() is None else f"ended with {manager.returncode}"
+        raise TimeoutError(f"{error}; PCManFM {state}; visible windows: {visible_windows()}") from error
     finally:
         for pid in started:
             os.kill(pid, 15)
@@ -79,9 +101,12 @@ def main():
         manager.wait(timeout=10)
 
 
-def run(folder, path):
+def run(folder, path, manager):
     pcmanfm = wait_for("PCManFM on the accessibility bus", lambda: application("pcmanfm"))
-    window = wait_for("PCManFM's window", lambda: windows_named(os.path.basename(folder)))[0]
+    # Its window is found by its owner rather than by its title, so a title
+    # other than the bare folder name cannot keep the test waiting; a wait
+    # that times out lists the windows that were shown.
+    window = wait_for("PCManFM's window", lambda: xdotool_quiet("search", "--onlyvisible", "--pid", str(manager.pid)))[0]
     xdotool("windowactivate", "--sync", window)
     # The folder holds the one file: select it and open its menu from the
     # keyboard; the folder is read in the background, so until the file is
@@ -126,3 +151,6 @@ if __name__ == "__main__":
     except (AssertionError, TimeoutError) as error:
         print(f"FAIL: {error}", file=sys.stderr)
         sys.exit(1)
+    finally:
+        slowest = sorted(waited, reverse=True)[:3]
+        print("slowest waits: " + ", ".join(f"{what} {seconds:.1f} s" for seconds, what in slowest))

@@ -60,6 +60,7 @@ open_form() { # program file
     sleep 0.2
   done
   [[ -n "$activated" ]] || fail "the window \"$caption\" could not be activated"
+  form_size=$(size_of "$window")
 }
 
 # The password, then Tab into "Select a Directory:" (its text is selected,
@@ -82,19 +83,46 @@ wait_result() {
   return 1
 }
 
-# Closes the result box and then the form as a user does (the window
-# manager's Alt+F4); the program must end within 30 seconds. Its X window is
-# looked up again, since Wine may have replaced it meanwhile.
+# The visible windows with the form's caption: the form, and the result box
+# while it is up.
+captioned() { xdotool search --onlyvisible --name "^$caption\$" 2>/dev/null || true; }
+size_of() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/^ *Geometry: //p'; }
+
+# What the screen held when a step failed, for the log and the screenshots.
+fail_with_screen() {
+  shot "failed-$(date +%s)"
+  for id in $(captioned); do echo "window $id: $(size_of "$id")" >&2; done
+  fail "$@"
+}
+
+# Closes the result box and then the form as a user does, and the program
+# must end within 30 seconds. Return goes to the box only once the box has
+# the focus: on a busy machine it can appear before it takes it, and Return
+# on the form would press "Unlock" again. The box is told from the form by its
+# size, since Wine may replace either one's X window meanwhile.
 close_form() {
-  xdotool key Return # closes the result box
+  local box= id
+  for _ in $(seq 1 100); do
+    for id in $(captioned); do
+      [[ "$(size_of "$id")" != "$form_size" ]] && box=$id
+    done
+    [[ -n "$box" ]] && xdotool windowactivate --sync "$box" >/dev/null 2>&1 &&
+      [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$box" ]] && break
+    box=
+    sleep 0.2
+  done
+  [[ -n "$box" ]] || fail_with_screen "the result box could not be given the focus"
+  xdotool key Return
+  for _ in $(seq 1 300); do (($(captioned | wc -l) < 2)) && break; sleep 0.1; done
+  (($(captioned | wc -l) < 2)) || fail_with_screen "Return did not close the result box"
   for _ in $(seq 1 50); do
-    window=$(wait_window "$caption" | tail -1) || break
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1 && break
+    window=$(captioned | tail -1)
+    [[ -n "$window" ]] && xdotool windowactivate --sync "$window" >/dev/null 2>&1 && break
     sleep 0.2
   done
   xdotool key alt+F4
   for _ in $(seq 1 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$program" 2>/dev/null && fail "the window did not close"
+  kill -0 "$program" 2>/dev/null && fail_with_screen "the window did not close"
   wait "$program"
 }
 
