@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,11 +36,13 @@ Bytes withoutFirst(Bytes bytes, std::size_t count) {
 // A Kelvora 2 self-unlocking program: a program in front of the body, and
 // the locator after it that gives the body's size (`claimedSize`).
 Bytes strongProgram(const Bytes& body, std::uint64_t claimedSize) {
-    Bytes program(4000, 0x90);
-    program.insert(program.end(), body.begin(), body.end());
-    program.insert(program.end(), strong::HeaderMagic.begin(), strong::HeaderMagic.end());
-    for (int i = 0; i < 8; ++i)
-        program.push_back(static_cast<std::uint8_t>(claimedSize >> (8 * i)));
+    constexpr std::size_t stubSize = 4000;
+    Bytes program(stubSize + body.size() + strong::LocatorSize, 0x90);
+    std::copy(body.begin(), body.end(), program.begin() + stubSize);
+    std::uint8_t* locator = program.data() + stubSize + body.size();
+    std::copy(strong::HeaderMagic.begin(), strong::HeaderMagic.end(), locator);
+    for (std::size_t i = 0; i < 8; ++i)
+        locator[strong::HeaderMagic.size() + i] = static_cast<std::uint8_t>(claimedSize >> (8 * i));
     return program;
 }
 
