@@ -3,7 +3,6 @@
 #include "core/locked/LockWorker.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/UnlockWorker.h"
-#include "core/strong/StrongFormat.h"
 
 #include "cli/CancelSignal.h"
 #include "cli/ProgressBar.h"
@@ -98,10 +97,6 @@ config::TSysConfigRec settingsForRun(const Context& ctx, const FormatOptions& op
                        "set Encryption to 0, 1 or 2 and Compression to 0..3, or give --encryption and --compression");
     }
     return settings;
-}
-
-bool writesStrongFormat(const config::TSysConfigRec& settings) {
-    return locked::lockFormatFrom(settings).encryption == strong::StrongEncryption;
 }
 
 void addFoldersOption(CLI::App& command, bool& folders, const std::string& what) {

@@ -38,8 +38,6 @@ void addFormatOptions(CLI::App& command, FormatOptions& options);
 // Compression. A setting that no reader understands is refused here, before
 // the password is asked.
 config::TSysConfigRec settingsForRun(const Context& ctx, const FormatOptions& options);
-// True when the settings ask for Kelvora 2 ("Strong", Encryption 2).
-bool writesStrongFormat(const config::TSysConfigRec& settings);
 
 // Adds --overwrite and --rename (mutually exclusive) to a command.
 void addConflictOptions(CLI::App& command, ConflictOptions& options, const std::string& outputNoun);

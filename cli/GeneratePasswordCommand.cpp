@@ -50,10 +50,12 @@ void run(const Context& ctx, const GenerateOptions& options) {
     Secret wipeLine(std::move(line));
     if (!written) throw CliError(ExitFailure, "cannot write the password to standard output");
     ctx.note(strengthLine(generated, count, words));
-    if (text.size() > 16) {
-        ctx.note(
-            "longer than 16 bytes: for Strong (Encryption 2) files and strong key boxes only; classic files "
-            "and classic key boxes take 1 to 16 bytes (--chars 16)");
+    if (!password::valid(password::PasswordFormat::Classic, text.size())) {
+        const std::string classicMax = std::to_string(password::ClassicRule.maxBytes);
+        ctx.note("longer than " + classicMax +
+                 " bytes: for Strong (Encryption 2) files and strong key boxes only; classic files "
+                 "and classic key boxes take 1 to " +
+                 classicMax + " bytes (--chars " + classicMax + ")");
     }
 }
 
@@ -68,12 +70,13 @@ void registerGeneratePasswordCommand(CLI::App& app, Context& ctx) {
                                    "A passphrase of N words from a list of 7776, 12.9 bits each (default 6)")
                       ->type_name("N")
                       ->check(CLI::Range(1, password::MaxWords));
-    auto* chars = command
-                      ->add_option("--chars", options->chars,
-                                   "N random letters, digits and symbols, 6.2 bits each (16 for classic files "
-                                   "and the key box)")
-                      ->type_name("N")
-                      ->check(CLI::Range(1, password::MaxCharacters));
+    auto* chars =
+        command
+            ->add_option("--chars", options->chars,
+                         "N random letters, digits and symbols, 6.2 bits each (" +
+                             std::to_string(password::ClassicRule.maxBytes) + " for classic files and the key box)")
+            ->type_name("N")
+            ->check(CLI::Range(1, password::MaxCharacters));
     words->excludes(chars);
     command->callback([&ctx, options] { run(ctx, *options); });
 }

@@ -6,6 +6,7 @@
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
 #include "core/io/Printable.h"
+#include "core/password/PasswordRule.h"
 #include "core/strong/StrongErrors.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
@@ -78,15 +79,14 @@ kb::KeyBoxFile::LockWait lockWait(const Context& ctx, const std::filesystem::pat
 
 // A typed password is taken trimmed, as the desktop dialog takes it, so that
 // one key box opens alike in both programs. A classic box keys AES with the
-// password's bytes and takes 16 at most; a strong box stretches it with
+// password's bytes and takes the classic rule; a strong box stretches it with
 // Argon2id and takes long passphrases, as Kelvora 2 files do.
 Secret trimmed(const Secret& typed, const char* emptyMessage, bool strongBox = false) {
     Secret password(kb::trimPassword(typed.str()));
     if (password.empty()) throw CliError::usage(emptyMessage);
-    if (strongBox && password.size() > strong::MaxStrongPasswordBytes) {
-        throw CliError::usage(std::string(strong::StrongPasswordLengthMessage));
-    }
-    if (!strongBox && password.size() > kb::MaxPasswordBytes) throw CliError::usage(locked::messages::PasswordLength);
+    const password::PasswordFormat format =
+        strongBox ? password::PasswordFormat::Strong : password::PasswordFormat::Classic;
+    if (!password::valid(format, password.size())) throw CliError::usage(password::rule(format).lengthMessage);
     return password;
 }
 

@@ -49,7 +49,7 @@ std::vector<std::filesystem::path> withoutSelfTargets(const Context& ctx, std::v
 }
 
 Secret lockPassword(const LockOptions& options, const config::TSysConfigRec& settings) {
-    const bool strong = writesStrongFormat(settings);
+    const bool strong = config::writesStrong(settings);
     return readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
 }
 

@@ -6,7 +6,6 @@
 
 #include "core/io/Errors.h"
 #include "core/io/LineReader.h"
-#include "core/strong/StrongErrors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,15 +67,15 @@ Secret readFromTerminal(const PasswordPrompt& prompt) {
     return terminal->readHidden(prompt.title, prompt.prompt);
 }
 
-void checkBatchLength(const Secret& password) {
-    if (password.empty() || password.size() > 16) throw CliError::usage(locked::messages::PasswordLength);
+// The length check of a batch's password, refusing with the rule's message.
+std::function<void(const Secret&)> lengthCheck(password::PasswordFormat format) {
+    return [format](const Secret& typed) {
+        if (!password::valid(format, typed.size())) throw CliError::usage(password::rule(format).lengthMessage);
+    };
 }
 
-// Kelvora 2 (Encryption 2) takes 1 to 1024 bytes.
-void checkStrongLength(const Secret& password) {
-    if (password.empty() || password.size() > strong::MaxStrongPasswordBytes) {
-        throw CliError::usage(std::string(strong::StrongPasswordLengthMessage));
-    }
+password::PasswordFormat formatOf(bool strong) {
+    return strong ? password::PasswordFormat::Strong : password::PasswordFormat::Classic;
 }
 
 }  // namespace
@@ -137,13 +136,12 @@ Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& pro
 
 Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
     Secret password = readPassword(options, prompt);
-    (strong ? checkStrongLength : checkBatchLength)(password);
+    lengthCheck(formatOf(strong))(password);
     return password;
 }
 
 Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
-    return readNewPassword(options, prompt, strong ? StrongFileUse : ClassicFileUse,
-                           strong ? checkStrongLength : checkBatchLength);
+    return readNewPassword(options, prompt, strong ? StrongFileUse : ClassicFileUse, lengthCheck(formatOf(strong)));
 }
 
 }  // namespace kelvora::cli

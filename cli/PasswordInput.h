@@ -3,7 +3,6 @@
 #include "cli/Secret.h"
 #include "core/locked/LockedErrors.h"
 #include "core/password/PasswordStrength.h"
-#include "core/strong/StrongErrors.h"
 #include "keybox/KeyBoxErrors.h"
 
 #include <CLI/CLI.hpp>
@@ -24,16 +23,14 @@ struct PasswordOptions {
 // What the terminal prompt shows.
 struct PasswordPrompt {
     std::string_view title;
-    std::string_view prompt = locked::messages::PasswordMaxLength;
+    std::string_view prompt = password::ClassicRule.prompt;
 };
 
 inline constexpr PasswordPrompt LockPasswordPrompt{locked::messages::SetPassword};
 inline constexpr PasswordPrompt UnlockPasswordPrompt{locked::messages::FilePassword};
-// Kelvora 2 ("Strong", Encryption 2) takes passwords of up to 1024 bytes.
-inline constexpr PasswordPrompt StrongLockPasswordPrompt{locked::messages::SetPassword,
-                                                         strong::StrongPasswordMaxLength};
-inline constexpr PasswordPrompt StrongUnlockPasswordPrompt{locked::messages::FilePassword,
-                                                           strong::StrongPasswordMaxLength};
+// Kelvora 2 ("Strong", Encryption 2) takes longer passwords.
+inline constexpr PasswordPrompt StrongLockPasswordPrompt{locked::messages::SetPassword, password::StrongRule.prompt};
+inline constexpr PasswordPrompt StrongUnlockPasswordPrompt{locked::messages::FilePassword, password::StrongRule.prompt};
 
 // The second question for a new password, and the answer when the two
 // entries differ: the texts of the desktop program's password dialog.
@@ -84,8 +81,9 @@ bool asksOnTerminal(const PasswordOptions& options);
 Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& prompt, const NewPasswordUse& use,
                        const std::function<void(const Secret&)>& check = {});
 
-// The password of an unlock batch: 1 to 16 bytes, else CliError (exit 2)
-// with the length message; 1 to 1024 bytes when `strong` (Kelvora 2).
+// The password of an unlock batch: within the classic password rule, or the
+// Strong one when `strong` (Kelvora 2), else CliError (exit 2) with the
+// rule's length message.
 Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong = false);
 
 // The password of a lock or self-unlock batch: as readBatchPassword, asked

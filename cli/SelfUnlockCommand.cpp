@@ -33,7 +33,7 @@ void runSelfUnlock(Context& ctx, const SelfUnlockOptions& options) {
     }
     // The same question as the lock command's: the password protects the
     // carried file in the same way.
-    const bool strong = writesStrongFormat(settings);
+    const bool strong = config::writesStrong(settings);
     Secret password =
         readNewBatchPassword(options.password, strong ? StrongLockPasswordPrompt : LockPasswordPrompt, strong);
     ctx.exitCode =

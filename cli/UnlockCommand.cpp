@@ -37,8 +37,7 @@ struct UnlockOptions : BatchArguments {
 // read is left to the checks that follow, which name the problem.
 bool holdsStrongBody(const fs::path& file) {
     try {
-        FileStream stream(file, FileStream::Mode::Read, FileStream::Share::Any);
-        return locked::findStrongBody(stream).has_value();
+        return locked::probeLockedFile(file).kind == locked::LockedKind::Strong;
     } catch (const Exception&) {
         return false;
     }
@@ -128,7 +127,7 @@ void runUnlockStandardInput(Context& ctx, const UnlockOptions& options) {
     spool->seek(0);
     bool strong = false;
     try {
-        strong = locked::findStrongBody(*spool).has_value();
+        strong = locked::probeLockedFile(*spool).kind == locked::LockedKind::Strong;
     } catch (const Exception&) {
         // Damage: the check below names it.
     }
@@ -157,8 +156,8 @@ void runUnlock(Context& ctx, const UnlockOptions& options) {
     if (options.toStdout && files.size() != 1) {
         throw CliError::usage("--stdout writes the content of one locked file", "name exactly one FILE");
     }
-    // The first file, which is checked below, sets the password's limit:
-    // 16 bytes for V1.1, 1024 for Kelvora 2.
+    // The first file, which is checked below, sets the password's rule:
+    // the classic one for V1.1, the Strong one for Kelvora 2.
     const fs::path first = files.front();
     Secret password = unlockPassword(options, holdsStrongBody(first));
     checkFirstFile([&] { return locked::checkLockedFile(first, password.str()); }, first.string());

@@ -9,9 +9,6 @@
 
 namespace kelvora::keybox {
 
-// Key box passwords are 1 to 16 bytes; the 128-bit key is made of them.
-inline constexpr std::size_t MaxPasswordBytes = 16;
-
 // Removes every leading and trailing character whose code is 32 or less
 // (blanks and control characters), as typed passwords are taken.
 std::string trimPassword(std::string_view text);

@@ -5,7 +5,7 @@
 
 // The texts only the desktop program shows. The texts it shares with
 // kelvora-cli and the self-unlocking program live with the library layer
-// they speak of: core/locked/LockedErrors.h, keybox/KeyBoxErrors.h,
+// they speak of: core/locked/LockedErrors.h, core/password/PasswordRule.h, keybox/KeyBoxErrors.h,
 // crusher/CrushMessages.h and the step texts of core/crypto/ProgressState.h.
 namespace kelvora::app {
 

@@ -93,9 +93,8 @@ QString askPassword(QWidget* owner, const QString& title, const QString& prompt)
     return dialog.textValue();
 }
 
-bool passwordLengthValid(const QString& password, qsizetype maxBytes) {
-    const qsizetype bytes = password.toUtf8().size();
-    return bytes >= 1 && bytes <= maxBytes;
+bool passwordLengthValid(const QString& text, password::PasswordFormat format) {
+    return password::valid(format, static_cast<std::size_t>(text.toUtf8().size()));
 }
 
 ConflictAnswer askConflict(QWidget* owner, const QString& outputPath) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/password/PasswordRule.h"
+
 class QWidget;
 
 namespace kelvora::app {
@@ -42,8 +44,8 @@ void showPlainMessage(QWidget* owner, const QString& text);
 // The modal one-line input box with masked input. Cancel gives the empty text.
 QString askPassword(QWidget* owner, const QString& title, const QString& prompt);
 
-// Passwords are 1 to 16 bytes of their UTF-8 form (1 to 1024 for Kelvora 2).
-bool passwordLengthValid(const QString& password, qsizetype maxBytes = 16);
+// Whether the UTF-8 form of `text` fits the password rule of `format`.
+bool passwordLengthValid(const QString& text, password::PasswordFormat format);
 
 // What to do with an output name that exists already.
 enum class ConflictChoice { Overwrite, KeepBoth, Skip };

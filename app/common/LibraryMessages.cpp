@@ -9,6 +9,7 @@
 
 #include "core/crypto/ProgressState.h"
 #include "core/locked/LockedErrors.h"
+#include "core/password/PasswordRule.h"
 #include "crusher/CrushMessages.h"
 #include "keybox/KeyBoxErrors.h"
 
@@ -24,10 +25,9 @@ static_assert(same(QT_TRANSLATE_NOOP("Messages", "Select a file first, Please"),
 static_assert(same(QT_TRANSLATE_NOOP("Messages", "Plase set a password"), kelvora::locked::messages::SetPassword));
 static_assert(same(QT_TRANSLATE_NOOP("Messages", "Plase input file's password"),
                    kelvora::locked::messages::FilePassword));
-static_assert(same(QT_TRANSLATE_NOOP("Messages", "password:(Max length:16)"),
-                   kelvora::locked::messages::PasswordMaxLength));
+static_assert(same(QT_TRANSLATE_NOOP("Messages", "password:(Max length:16)"), kelvora::password::ClassicRule.prompt));
 static_assert(same(QT_TRANSLATE_NOOP("Messages", "Invoid Length , the length must between 1 and 16"),
-                   kelvora::locked::messages::PasswordLength));
+                   kelvora::password::ClassicRule.lengthMessage));
 static_assert(same(QT_TRANSLATE_NOOP("Messages", "Password Error!"), kelvora::locked::messages::PasswordError));
 static_assert(same(QT_TRANSLATE_NOOP("Messages", "File format error, is not Kelvora V1.1 files!"),
                    kelvora::locked::messages::FormatError));

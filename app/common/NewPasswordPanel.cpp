@@ -151,8 +151,9 @@ void NewPasswordPanel::setPassword(const QString& password) {
     const QByteArray bytes = password.toUtf8();
     strength_ = password::estimateStrength(bytesOf(bytes), format_);
     // zxcvbn's figure is a guess; a generated password's entropy is exact.
-    // Classic counts 16 bytes at most, as the estimate does.
-    const bool classicCut = format_ == password::PasswordFormat::Classic && bytes.size() > 16;
+    // Classic counts the bytes its rule allows at most, as the estimate does.
+    const bool classicCut = format_ == password::PasswordFormat::Classic &&
+                            static_cast<std::size_t>(bytes.size()) > password::ClassicRule.maxBytes;
     if (isGenerated && !classicCut) {
         strength_.bits = generatedBits_;
         strength_.level = password::levelOf(generatedBits_);
@@ -162,7 +163,7 @@ void NewPasswordPanel::setPassword(const QString& password) {
 }
 
 // Strong takes a passphrase, easier to type and to keep than characters;
-// a classic password is at most 16 bytes, so there 16 characters.
+// a classic password is short, so there as many characters as its rule allows.
 void NewPasswordPanel::btnGenerateClick() {
     password::GeneratedPassword made = format_ == password::PasswordFormat::Strong
                                            ? password::generatePassphrase(password::DefaultWords)

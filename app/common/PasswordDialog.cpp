@@ -19,7 +19,6 @@
 #include "app/common/Dialogs.h"
 #include "app/common/FilePaths.h"
 #include "app/common/NewPasswordPanel.h"
-#include "core/strong/StrongErrors.h"
 
 namespace kelvora::app {
 
@@ -41,8 +40,8 @@ QLineEdit* makePasswordEdit(const QString& objectName, QWidget* parent) {
 }  // namespace
 
 PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QStringList& files, Purpose purpose,
-                               qsizetype maxBytes)
-    : QDialog(owner), purpose_(purpose), maxBytes_(maxBytes) {
+                               password::PasswordFormat format)
+    : QDialog(owner), purpose_(purpose), format_(format) {
     setObjectName(QStringLiteral("passwordDialog"));
     setWindowTitle(caption);
 
@@ -56,6 +55,7 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
     bold.setBold(true);
     lblSubject->setFont(bold);
 
+    const std::size_t maxBytes = password::rule(format).maxBytes;
     lblPrompt =
         new QLabel(QCoreApplication::translate("PasswordDialog", "password:(Max length:%1)").arg(maxBytes), this);
 
@@ -109,8 +109,7 @@ PasswordDialog::PasswordDialog(QWidget* owner, const QString& caption, const QSt
 
     const bool confirm = purpose == Purpose::NewPassword;
     if (confirm) {
-        pnlNewPassword = new NewPasswordPanel(
-            maxBytes > 16 ? password::PasswordFormat::Strong : password::PasswordFormat::Classic, this);
+        pnlNewPassword = new NewPasswordPanel(format, this);
         connect(pnlNewPassword, &NewPasswordPanel::generated, this, &PasswordDialog::useGenerated);
         connect(pnlNewPassword, &NewPasswordPanel::switchToStrong, this, &PasswordDialog::useStrong);
         chkSaveToKeyBox = new QCheckBox(this);
@@ -176,16 +175,17 @@ bool PasswordDialog::saveToKeyBox() const {
 
 // Generate fills both fields, so that what was made is what is taken.
 void PasswordDialog::useGenerated(const QString& password) {
-    if (password.toUtf8().size() > maxBytes_) return;  // cannot happen: Generate fits the format
+    if (!passwordLengthValid(password, format_)) return;  // cannot happen: Generate fits the format
     edtPassword->setText(password);
     edtConfirm->setText(password);
 }
 
-// The batch is written in Kelvora 2, whose passwords may be up to 1024 bytes.
+// The batch is written in Kelvora 2, whose passwords may be longer.
 void PasswordDialog::useStrong() {
     strongChosen_ = true;
-    maxBytes_ = qsizetype(strong::MaxStrongPasswordBytes);
-    lblPrompt->setText(QCoreApplication::translate("PasswordDialog", "password:(Max length:%1)").arg(maxBytes_));
+    format_ = password::PasswordFormat::Strong;
+    lblPrompt->setText(QCoreApplication::translate("PasswordDialog", "password:(Max length:%1)")
+                           .arg(password::rule(format_).maxBytes));
     pnlNewPassword->setFormat(password::PasswordFormat::Strong);
     pnlNewPassword->offerStrong(false);
     updateState();
@@ -207,17 +207,18 @@ void PasswordDialog::setCheck(Check check, std::function<void()> stop, PasswordC
 
 void PasswordDialog::updateState() {
     const QString text = edtPassword->text();
-    const bool lengthOk = passwordLengthValid(text, maxBytes_);
+    const bool lengthOk = passwordLengthValid(text, format_);
     const bool same = purpose_ == Purpose::ExistingPassword || edtConfirm->text() == text;
     btnOk->setEnabled(lengthOk && same && !checking());
-    const qsizetype bytes = text.toUtf8().size();
-    if (bytes > maxBytes_) {
+    const std::size_t maxBytes = password::rule(format_).maxBytes;
+    const auto bytes = static_cast<std::size_t>(text.toUtf8().size());
+    if (bytes > maxBytes) {
         lblHint->setText(
-            QCoreApplication::translate("PasswordDialog", "Too long: %1 bytes, at most %2.").arg(bytes).arg(maxBytes_));
+            QCoreApplication::translate("PasswordDialog", "Too long: %1 bytes, at most %2.").arg(bytes).arg(maxBytes));
     } else if (!same && !edtConfirm->text().isEmpty()) {
         lblHint->setText(QCoreApplication::translate("PasswordDialog", "The two passwords differ."));
     } else {
-        lblHint->setText(QCoreApplication::translate("PasswordDialog", "1 to %1 bytes.").arg(maxBytes_));
+        lblHint->setText(QCoreApplication::translate("PasswordDialog", "1 to %1 bytes.").arg(maxBytes));
     }
     if (pnlNewPassword) {
         pnlNewPassword->setPassword(text);

@@ -24,13 +24,13 @@ class NewPasswordPanel;
 
 // The password box of the file commands. It names what it is for (the file,
 // or "3 files"); a new password (Lock, Self Unlock) is typed twice. OK is
-// enabled only while the password is 1 to maxBytes bytes (and both boxes agree),
+// enabled only while the password fits its format's rule (and both boxes agree),
 // so what was typed is never thrown away by a refusal after the box closed.
 // With a check set, OK first checks the password against the file on a
 // thread of its own, with a busy bar and Cancel; a wrong password is told
 // ("Password Error!") and the box stays for another try.
-// A new password's box shows how strong it is for its format (classic up to
-// 16 bytes, Strong beyond) and can generate one, which the user may have
+// A new password's box shows how strong it is for its format and can
+// generate one, which the user may have
 // saved in the key box.
 class PasswordDialog : public QDialog {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
     enum class Purpose { NewPassword, ExistingPassword };
 
     PasswordDialog(QWidget* owner, const QString& caption, const QStringList& files, Purpose purpose,
-                   qsizetype maxBytes = 16);
+                   password::PasswordFormat format = password::PasswordFormat::Classic);
 
     QString password() const;
 
@@ -95,7 +95,7 @@ private:
     void checkFinished(const PasswordCheck::Result& result);
 
     Purpose purpose_;
-    qsizetype maxBytes_;
+    password::PasswordFormat format_;
     Check check_;
     std::function<void()> stop_;
     PasswordCheck::Dropped dropped_;

@@ -4,7 +4,7 @@
 #include "app/common/Dialogs.h"
 #include "app/common/NewPasswordPanel.h"
 #include "app/keybox/Utf8LengthValidator.h"
-#include "core/strong/StrongErrors.h"
+#include "core/password/PasswordRule.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
 
@@ -82,8 +82,8 @@ TfrmPwd::TfrmPwd(QWidget* parent)
     buttons->addWidget(btnCacel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    // A classic key box's password: 16 bytes at most, the key made of them
-    // (a strong box's callers lift that with allowLongPasswords).
+    // A classic key box's password follows the classic rule, the key made of
+    // its bytes (a strong box's callers lift that with allowLongPasswords).
     pnlNewPassword = new NewPasswordPanel(password::PasswordFormat::Classic, this);
     pnlNewPassword->setMinimumWidth(360);
     pnlNewPassword->hide();
@@ -114,7 +114,7 @@ QLineEdit* TfrmPwd::addPasswordEdit() {
     auto* edit = new QLineEdit(this);
     edit->setEchoMode(QLineEdit::Password);
     edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    edit->setValidator(new Utf8LengthValidator(static_cast<int>(keybox::MaxPasswordBytes), edit));
+    edit->setValidator(new Utf8LengthValidator(static_cast<int>(password::ClassicRule.maxBytes), edit));
     return edit;
 }
 
@@ -194,7 +194,7 @@ void TfrmPwd::showStrength() {
 
 void TfrmPwd::allowLongPasswords() {
     for (QLineEdit* edit : {edtOldPwd, edt1, edt2}) {
-        edit->setValidator(new Utf8LengthValidator(static_cast<int>(strong::MaxStrongPasswordBytes), edit));
+        edit->setValidator(new Utf8LengthValidator(static_cast<int>(password::StrongRule.maxBytes), edit));
     }
     pnlNewPassword->setFormat(password::PasswordFormat::Strong);
 }

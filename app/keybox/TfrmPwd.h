@@ -37,7 +37,7 @@ public:
     // A new password (Mode "INIT"): how strong it is, and Generate.
     void showStrength();
     // A strong key box: its password is stretched with Argon2id, so it may
-    // be a long passphrase (up to 1024 bytes) rather than the classic 16.
+    // be a long passphrase (the Strong password rule) rather than a classic one.
     void allowLongPasswords();
 
     // Checked when ok is pressed, before the dialog closes: a password it

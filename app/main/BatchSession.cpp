@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "app/common/FilePaths.h"
+#include "core/config/SysConfig.h"
 #include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
-#include "core/strong/StrongFormat.h"
 #include "crusher/CrushFolder.h"
 #include "crusher/CrushRun.h"
 
@@ -164,7 +164,7 @@ bool BatchSession::startJob(Kind kind, locked::BatchJob job, bool strong) {
     asking_ = true;
     choiceForAll_.reset();
     job.settings = config::SysConfig;
-    if (strong) job.settings.Encryption = std::to_string(strong::StrongEncryption);
+    if (strong) config::setEncryption(job.settings, config::EncryptionSetting::Strong);
     // Both run on the worker thread, which waits for the answer.
     job.callbacks.onConflict = [this](const locked::OutputConflict& conflict) { return answerConflict(conflict); };
     job.callbacks.onPasswordError = [this](const std::string& message) { showPasswordError(message); };

@@ -66,16 +66,8 @@ crypto::ProgressState& progress() {
     return crypto::ProgressState::global();
 }
 
-// The password box of each format: V1.1 takes 1 to 16 bytes, Kelvora 2
-// ("Strong", Encryption 2) 1 to 1024.
-struct PasswordRule {
-    qsizetype maxBytes;
-    QString lengthMessage;
-};
-
-PasswordRule passwordRule(bool strongFormat) {
-    if (!strongFormat) return {16, ui(locked::messages::PasswordLength)};
-    return {qsizetype(strong::MaxStrongPasswordBytes), QString::fromUtf8(strong::StrongPasswordLengthMessage)};
+password::PasswordFormat formatOf(bool strong) {
+    return strong ? password::PasswordFormat::Strong : password::PasswordFormat::Classic;
 }
 
 // A new batch password, as the password box gave it.
@@ -90,45 +82,25 @@ struct NewBatchPassword {
 // classic format is offered a switch to Strong for this batch.
 NewBatchPassword askNewBatchPassword(QWidget* owner, const char* caption, const QStringList& files, bool strongFormat,
                                      const QString& notice) {
-    PasswordRule rule = passwordRule(strongFormat);
-    PasswordDialog dialog(owner, ui(caption), files, PasswordDialog::Purpose::NewPassword, rule.maxBytes);
+    PasswordDialog dialog(owner, ui(caption), files, PasswordDialog::Purpose::NewPassword, formatOf(strongFormat));
     dialog.setNotice(notice);
     if (!strongFormat) dialog.offerStrong();
     dialog.offerKeyBoxSave(keyBoxNameFor(files.first()));
     if (dialog.exec() != QDialog::Accepted) return {};  // cancelled
     NewBatchPassword result{dialog.password(), strongFormat || dialog.strongChosen(), dialog.saveToKeyBox()};
-    rule = passwordRule(result.strong);
-    if (!passwordLengthValid(result.password, rule.maxBytes)) {
-        showInfo(owner, rule.lengthMessage);
+    const password::PasswordFormat format = formatOf(result.strong);
+    if (!passwordLengthValid(result.password, format)) {
+        showInfo(owner, ui(password::rule(format).lengthMessage));
         return {};
     }
     return result;
 }
 
-// The Encryption setting as a number; -1 when it holds none (the worker
-// then reports the setting).
-int settingsEncryption() {
-    try {
-        return locked::lockFormatFrom(config::SysConfig).encryption;
-    } catch (const std::exception&) {
-        return -1;
-    }
-}
-
-// What the unlock command needs to know of its first file before it asks
-// for the password.
-struct FirstFileLook {
-    bool strong = false;       // a Kelvora 2 file: longer passwords, a slow check
-    bool unencrypted = false;  // a V1.1 file whose content is stored as it was
-};
-
-// Reads the start or the trailer of `file`. Raises the stream errors.
-FirstFileLook lookAt(const QString& file) {
-    FileStream stream(nativePath(file), FileStream::Mode::Read, FileStream::Share::Any);
-    FirstFileLook look;
-    look.strong = locked::findStrongBody(stream).has_value();
-    if (!look.strong) look.unencrypted = locked::readTrailer(stream).Encryption == "0";
-    return look;
+// The Encryption setting a lock acts on; nullopt when Encryption or
+// Compression cannot be used (the worker then reports the setting).
+std::optional<config::EncryptionSetting> settingsEncryption() {
+    if (!config::compressionLevel(config::SysConfig)) return std::nullopt;
+    return config::encryptionSetting(config::SysConfig);
 }
 
 // The unlock's check of its first file, on the check's thread.
@@ -573,10 +545,10 @@ void TfrmMain::startWritingBatch(BatchSession::Kind kind, const QStringList& fil
         showInfo(this, selectFirst());
         return;
     }
-    const int encryption = settingsEncryption();
-    const bool unencrypted = encryption == 0;
+    const std::optional<config::EncryptionSetting> encryption = settingsEncryption();
+    const bool unencrypted = encryption == config::EncryptionSetting::None;
     const NewBatchPassword answer =
-        askNewBatchPassword(this, locked::messages::SetPassword, files, encryption == strong::StrongEncryption,
+        askNewBatchPassword(this, locked::messages::SetPassword, files, encryption == config::EncryptionSetting::Strong,
                             unencrypted ? ui(messages::LockWithoutEncryption) : QString());
     if (answer.password.isEmpty()) return;
     // Kept before the batch starts: a password that could not be kept is
@@ -617,33 +589,22 @@ void TfrmMain::unlockFiles(const QStringList& files) {
         showInfo(this, selectFirst());
         return;
     }
-    const std::optional<bool> strongFile = lookAtFirst(files.first());
-    if (!strongFile) return;
-    bool unencrypted = false;
-    if (!*strongFile) {
-        try {
-            unencrypted = lookAt(files.first()).unencrypted;
-        } catch (const std::exception&) {
-            // lookAtFirst has read the trailer already; a failure now shows in the check
-        }
-    }
-    const QString password = askUnlockPassword(files, *strongFile, unencrypted);
+    const std::optional<locked::LockedFileProbe> first = lookAtFirst(files.first());
+    if (!first) return;
+    const QString password = askUnlockPassword(files, first->kind == locked::LockedKind::Strong, first->unencrypted);
     if (password.isEmpty()) return;
     startBatch(BatchSession::Kind::Unlock, files, password, locked::UnlockWorker);
 }
 
-// No password is 0 bytes long, so the check with an empty one tells a file
-// that is no locked file (format error) from one that is (password error).
-// A file too short to hold a trailer is no locked file either. The answer
-// is whether the file is a Kelvora 2 one; nullopt after a refusal was shown.
-std::optional<bool> TfrmMain::lookAtFirst(const QString& file) {
+// What the first file of an unlock is, from its start and its end: a file
+// that is no locked file is refused before the password is asked. nullopt
+// after a refusal was shown.
+std::optional<locked::LockedFileProbe> TfrmMain::lookAtFirst(const QString& file) {
     try {
-        // A Kelvora 2 header is enough; its check would run the key derivation.
-        if (lookAt(file).strong) return true;
-        if (locked::checkLockedFile(nativePath(file), std::string_view()) != locked::LockedFileCheck::FormatError)
-            return false;
+        const locked::LockedFileProbe probe = locked::probeLockedFile(nativePath(file));
+        if (probe.kind != locked::LockedKind::NotLocked) return probe;
     } catch (const EReadError&) {
-        // Shorter than a trailer: said as of any other file that is not locked.
+        // Cut short while it was read: said as of any other file that is not locked.
     } catch (const std::exception& error) {
         showError(this, ui(messages::CouldNotRead).arg(displayPath(file), displayPath(pathFromBytes(error.what()))));
         return std::nullopt;
@@ -653,9 +614,8 @@ std::optional<bool> TfrmMain::lookAtFirst(const QString& file) {
 }
 
 QString TfrmMain::askUnlockPassword(const QStringList& files, bool strongFile, bool unencrypted) {
-    const PasswordRule rule = passwordRule(strongFile);
     PasswordDialog dialog(this, ui(locked::messages::FilePassword), files, PasswordDialog::Purpose::ExistingPassword,
-                          rule.maxBytes);
+                          formatOf(strongFile));
     if (unencrypted) dialog.setNotice(ui(messages::FileWithoutEncryption));
     // Cancel in the box ends a Kelvora 2 key derivation at once.
     dialog.setCheck(

@@ -12,6 +12,7 @@
 #include "app/main/BatchSession.h"
 #include "app/main/FolderCommands.h"
 #include "core/config/SysConfig.h"
+#include "core/locked/UnlockWorker.h"
 
 class QAction;
 class QLabel;
@@ -122,7 +123,7 @@ private:
     // `items` in order; those of them that are folders also in `folders`.
     void lockFiles(const QStringList& items, const QStringList& folders = {});
     void selfUnlockFiles(const QStringList& items, const QStringList& folders = {});
-    std::optional<bool> lookAtFirst(const QString& file);
+    std::optional<locked::LockedFileProbe> lookAtFirst(const QString& file);
     QString askUnlockPassword(const QStringList& files, bool strong, bool unencrypted);
     void tellCrushOutcome(const BatchSession::Outcome& outcome, const QString& summary);
     void serveRequests();

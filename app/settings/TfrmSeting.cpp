@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
@@ -275,22 +276,21 @@ void TfrmSeting::FormCreate() {
     // name the problem instead of silently falling back.
     const config::TSysConfigRec stored = config::readStoredSysConfig(config::configFilePath());
 
-    // A number edited by hand into "yes" or "1.5" shows the default choice.
-    const std::optional<int> encryption = config::settingNumber(stored.Encryption);
-    if (encryption == 0) {
-        rbNotEncode->setChecked(true);
-    } else if (encryption == 2) {
-        rbStrongEncode->setChecked(true);
-    } else {
-        rbEncode->setChecked(true);
+    // A value no writer knows ("yes", "1.5", "9") shows the default choice.
+    switch (config::encryptionSetting(stored).value_or(config::EncryptionSetting::Classic)) {
+        case config::EncryptionSetting::None:
+            rbNotEncode->setChecked(true);
+            break;
+        case config::EncryptionSetting::Classic:
+            rbEncode->setChecked(true);
+            break;
+        case config::EncryptionSetting::Strong:
+            rbStrongEncode->setChecked(true);
+            break;
     }
-
-    const std::optional<int> level = config::settingNumber(stored.Compression);
-    QRadioButton* compression = rbNoCompress;
-    if (level == 1) compression = rbFaster;
-    if (level == 2) compression = rbNormalCompress;
-    if (level == 3) compression = rbBest;
-    compression->setChecked(true);
+    const std::array<QRadioButton*, config::MaxCompressionLevel + 1> levels{rbNoCompress, rbFaster, rbNormalCompress,
+                                                                            rbBest};
+    levels.at(config::compressionLevel(stored).value_or(0))->setChecked(true);
 
     edtTempPath->setText(fromBytes(stored.TempFilePath));
     chkDelFile->setChecked(config::settingNumber(stored.IsDelFile) == 1);
@@ -392,11 +392,14 @@ void TfrmSeting::clearPasswordChange() {
 
 void TfrmSeting::btnOkClick() {
     config::TSysConfigRec settings;
-    settings.Encryption = rbNotEncode->isChecked() ? "0" : rbStrongEncode->isChecked() ? "2" : "1";
-    settings.Compression = "0";
-    if (rbFaster->isChecked()) settings.Compression = "1";
-    if (rbNormalCompress->isChecked()) settings.Compression = "2";
-    if (rbBest->isChecked()) settings.Compression = "3";
+    config::setEncryption(settings, rbNotEncode->isChecked()      ? config::EncryptionSetting::None
+                                    : rbStrongEncode->isChecked() ? config::EncryptionSetting::Strong
+                                                                  : config::EncryptionSetting::Classic);
+    int level = 0;
+    if (rbFaster->isChecked()) level = 1;
+    if (rbNormalCompress->isChecked()) level = 2;
+    if (rbBest->isChecked()) level = 3;
+    config::setCompressionLevel(settings, level);
 
     QString tempFolder = edtTempPath->text();
     if (tempFolder.isEmpty()) tempFolder = fromBytes(config::systemTempFolder());

@@ -118,6 +118,37 @@ std::optional<int> settingNumber(std::string_view text) {
     return value;
 }
 
+std::optional<EncryptionSetting> encryptionSetting(const TSysConfigRec& settings) {
+    switch (settingNumber(settings.Encryption).value_or(-1)) {
+        case 0:
+            return EncryptionSetting::None;
+        case 1:
+            return EncryptionSetting::Classic;
+        case 2:
+            return EncryptionSetting::Strong;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<int> compressionLevel(const TSysConfigRec& settings) {
+    const std::optional<int> level = settingNumber(settings.Compression);
+    if (!level || *level < 0 || *level > MaxCompressionLevel) return std::nullopt;
+    return level;
+}
+
+void setEncryption(TSysConfigRec& settings, EncryptionSetting encryption) {
+    settings.Encryption = std::to_string(static_cast<int>(encryption));
+}
+
+void setCompressionLevel(TSysConfigRec& settings, int level) {
+    settings.Compression = std::to_string(level);
+}
+
+bool writesStrong(const TSysConfigRec& settings) {
+    return encryptionSetting(settings) == EncryptionSetting::Strong && compressionLevel(settings).has_value();
+}
+
 TSysConfigRec readStoredSysConfig(const std::filesystem::path& iniPath, SettingsWarnings* warnings) {
     std::string refusal;
     const IniFile ini = IniFile::load(iniPath, &refusal);

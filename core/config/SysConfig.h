@@ -70,6 +70,27 @@ void WriteSysConfig(const TSysConfigRec& settings);  // to configFilePath()
 // an optional "+", digits. nullopt for anything else ("yes", "1.5", "").
 std::optional<int> settingNumber(std::string_view text);
 
+// The Encryption setting: how a lock writes its files. Each choice is the
+// number the setting stores, which is also the digit a V1.1 trailer keeps.
+enum class EncryptionSetting {
+    None = 0,     // V1.1, content stored as it was
+    Classic = 1,  // V1.1, AES-128
+    Strong = 2,   // Kelvora 2
+};
+inline constexpr int MaxCompressionLevel = 3;  // 0 none, 1 fastest, 2 default, 3 max
+
+// The choices the settings hold, nullopt for a value no writer knows (not a
+// number, or another number): a lock refuses it, naming the setting, while
+// the options dialog shows the default choice (Classic, no compression).
+std::optional<EncryptionSetting> encryptionSetting(const TSysConfigRec& settings);
+std::optional<int> compressionLevel(const TSysConfigRec& settings);
+void setEncryption(TSysConfigRec& settings, EncryptionSetting encryption);
+void setCompressionLevel(TSysConfigRec& settings, int level);
+
+// Whether a lock with these settings writes Kelvora 2: Encryption is Strong
+// and Compression is usable, so that the lock starts at all.
+bool writesStrong(const TSysConfigRec& settings);
+
 // The Kelvora home, ending in "/": $KELVORA_HOME when set and not empty; else
 // the executable's folder when a Kelvora.ini stands there (portable use);
 // else $XDG_CONFIG_HOME/kelvora/ (default ~/.config/kelvora/), created when

@@ -19,29 +19,32 @@
 namespace kelvora::locked {
 namespace {
 
-int settingNumber(const std::string& text) {
-    const std::optional<int> value = config::settingNumber(text);
-    if (!value) throw EConvertError::notAnInteger(text);
-    return *value;
+// The setting's number is the format's number: Strong is Encryption 2.
+static_assert(static_cast<int>(config::EncryptionSetting::Strong) == strong::StrongEncryption);
+
+void requireNumber(const std::string& text) {
+    if (!config::settingNumber(text)) throw EConvertError::notAnInteger(text);
 }
 
 }  // namespace
 
 LockFormat lockFormatFrom(const config::TSysConfigRec& settings) {
-    LockFormat format;
-    format.encryption = settingNumber(settings.Encryption);
-    format.compression = settingNumber(settings.Compression);
+    // A value that is no number is told as such before one that is out of range.
+    requireNumber(settings.Encryption);
+    requireNumber(settings.Compression);
     // Any other number would write a first character that no reader maps
     // the way this writer meant it.
-    if (format.encryption != 0 && format.encryption != 1 && format.encryption != strong::StrongEncryption) {
+    const std::optional<config::EncryptionSetting> encryption = config::encryptionSetting(settings);
+    if (!encryption) {
         throw ESettingError("The Encryption setting \"" + settings.Encryption +
                             "\" is not supported: use 0 (stored plain), 1 (encrypted) or 2 (Strong, Kelvora 2).");
     }
-    if (format.compression < 0 || format.compression > 3) {
+    const std::optional<int> compression = config::compressionLevel(settings);
+    if (!compression) {
         throw ESettingError("The Compression setting \"" + settings.Compression +
                             "\" is not supported: use 0 (none), 1 (Fastest), 2 (Default) or 3 (Max).");
     }
-    return format;
+    return {static_cast<int>(*encryption), *compression};
 }
 
 LockedFileTrailer makeTrailer(std::string_view kind, const LockFormat& format, std::string_view password,

@@ -9,13 +9,11 @@ namespace kelvora::locked {
 
 // The texts the front ends show about locked files, shared so that the
 // desktop program, kelvora-cli and the self-unlocking program say the same
-// thing.
+// thing. The password length texts go with the rule (core/password/PasswordRule.h).
 namespace messages {
 inline constexpr const char* SelectFileFirst = "Select a file first, Please";
 inline constexpr const char* SetPassword = "Plase set a password";
 inline constexpr const char* FilePassword = "Plase input file's password";
-inline constexpr const char* PasswordMaxLength = "password:(Max length:16)";
-inline constexpr const char* PasswordLength = "Invoid Length , the length must between 1 and 16";
 inline constexpr const char* PasswordError = "Password Error!";
 inline constexpr const char* FormatError = "File format error, is not Kelvora V1.1 files!";
 inline constexpr const char* DamagedBody =

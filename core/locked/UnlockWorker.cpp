@@ -38,6 +38,19 @@ std::optional<BodyPlace> bodyPlace(const LockedFileTrailer& trailer, std::int64_
 
 }  // namespace
 
+LockedFileProbe probeLockedFile(Stream& stream) {
+    if (findStrongBody(stream)) return {LockedKind::Strong, false};
+    if (stream.size() < static_cast<std::int64_t>(TrailerSize)) return {};
+    const LockedFileTrailer trailer = readTrailer(stream);
+    if (!bodyPlace(trailer, stream.size())) return {};
+    return {LockedKind::Classic, trailer.Encryption == "0"};
+}
+
+LockedFileProbe probeLockedFile(const std::filesystem::path& file) {
+    FileStream stream(file, FileStream::Mode::Read, FileStream::Share::Any);
+    return probeLockedFile(stream);
+}
+
 LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_view password) {
     FileStream stream(file, FileStream::Mode::Read);
     return checkLockedStream(stream, file, password);

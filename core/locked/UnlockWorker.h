@@ -28,6 +28,24 @@ LockedFileCheck checkLockedFile(const std::filesystem::path& file, std::string_v
 // The same check of a locked file open as `stream`; `file` names it.
 LockedFileCheck checkLockedStream(FileStream& stream, const std::filesystem::path& file, std::string_view password);
 
+// What a file is, told from its start and its end without the password: the
+// front ends take the password rule and the warnings of the unlock from it.
+enum class LockedKind {
+    NotLocked,  // no locked file or self-unlocking program, or too short for one
+    Classic,    // V1.1: a trailer whose body fits the file
+    Strong,     // Kelvora 2: a header at the start, or a locator at the end
+};
+struct LockedFileProbe {
+    LockedKind kind = LockedKind::NotLocked;
+    bool unencrypted = false;  // a V1.1 body stored as it was (Encryption 0)
+};
+
+// Raises the stream errors, and strong::EDamaged for a Kelvora 2 locator
+// that points nowhere sensible. Leaves the stream at its start.
+LockedFileProbe probeLockedFile(Stream& stream);
+// The same of the file at `file`, opened for reading alone.
+LockedFileProbe probeLockedFile(const std::filesystem::path& file);
+
 // The path a locked file's outputs are named after, given the name stored
 // in it: the locked file's own path for a file on disk; for standard input,
 // a name made from the stored one in the folder to restore into.

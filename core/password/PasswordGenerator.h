@@ -7,6 +7,8 @@
 //   const GeneratedPassword p = generatePassphrase(6);  // "maple-drift-..."
 //   show(p.text, p.bits);
 
+#include "core/password/PasswordRule.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,8 +25,8 @@ inline constexpr char WordSeparator = '-';
 inline constexpr int DefaultWords = 6;
 inline constexpr int MaxWords = 64;
 inline constexpr int MaxCharacters = 1024;
-// A classic password is at most 16 bytes: generated for it, 16 characters.
-inline constexpr int ClassicCharacters = 16;
+// A generated classic password fills the classic rule: one byte a character.
+inline constexpr int ClassicCharacters = static_cast<int>(ClassicRule.maxBytes);
 
 struct GeneratedPassword {
     std::string text;

@@ -10,12 +10,6 @@
 
 namespace kelvora::password {
 
-namespace {
-
-constexpr std::size_t ClassicKeyBytes = 16;
-
-}  // namespace
-
 StrengthLevel levelOf(double bits) noexcept {
     if (bits < 25) return StrengthLevel::VeryWeak;
     if (bits < 40) return StrengthLevel::Weak;
@@ -29,7 +23,8 @@ double safeBits(PasswordFormat format) noexcept {
 }
 
 Strength estimateStrength(std::string_view password, PasswordFormat format) {
-    if (format == PasswordFormat::Classic) password = password.substr(0, std::min(password.size(), ClassicKeyBytes));
+    if (format == PasswordFormat::Classic)
+        password = password.substr(0, std::min(password.size(), ClassicRule.maxBytes));
     Strength strength;
     if (password.empty()) return strength;
     // zxcvbn reads a C string, which stops at a NUL byte; a password holding

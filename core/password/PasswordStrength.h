@@ -6,16 +6,11 @@
 //   const Strength s = estimateStrength(typed, PasswordFormat::Classic);
 //   if (s.weakForFormat) ...  // say so, and suggest Strong (Encryption 2)
 
+#include "core/password/PasswordRule.h"
+
 #include <string_view>
 
 namespace kelvora::password {
-
-// The formats differ in what a guess costs. Classic (V1.1 files, Encryption
-// 0 and 1, and the key box) keeps an MD5 digest of the password and uses at
-// most its first 16 bytes as the key: one graphics card tries billions of
-// passwords a second. Strong (Kelvora 2, Encryption 2) derives the key with
-// Argon2id, about a second and 64 MiB of memory a guess.
-enum class PasswordFormat { Classic, Strong };
 
 enum class StrengthLevel { VeryWeak, Weak, Fair, Strong, VeryStrong };
 

@@ -10,10 +10,6 @@
 namespace kelvora::strong {
 
 inline constexpr std::string_view DerivingKeyText = "Deriving the key...";
-inline constexpr std::string_view StrongPasswordLengthMessage =
-    "Invalid length: a Kelvora 2 password must be 1 to 1024 bytes";
-inline constexpr std::size_t MaxStrongPasswordBytes = 1024;
-inline constexpr std::string_view StrongPasswordMaxLength = "password:(Max length:1024)";
 
 // The file is a Kelvora 2 file whose bytes were changed, reordered or cut:
 // "the file is damaged (<detail>)". Nothing is written from such a file.

@@ -13,7 +13,7 @@
 //   if (runner.busy()) return;                      // one batch at a time
 //   locked::BatchJob job;
 //   job.WorkList = paths;                           // files only, in order
-//   job.BatchPassword = password;                   // 1 to 16 bytes
+//   job.BatchPassword = password;                   // within its format's password rule
 //   job.settings = config::SysConfig;               // also SelfUnlockTarget
 //   job.worker = selfunlock::SelfUnlockWorker;
 //   job.callbacks.onConflict = ...;                 // "report.run" exists already

@@ -4,6 +4,7 @@
 #include "core/io/Printable.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
+#include "core/password/PasswordRule.h"
 #include "core/strong/KeyWrap.h"
 #include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/RestoreWorker.h"
@@ -26,7 +27,6 @@ constexpr int ClientWidth = 402;
 constexpr int ClientHeight = 215;
 constexpr int ProgressHeight = 133;
 constexpr UINT_PTR Timer1 = 1;
-constexpr int MaxPasswordLength = 16;
 
 enum ControlId : int { IdPassword = 101, IdPath, IdBrowse, IdRun, IdCancel, IdStep, IdBar };
 
@@ -130,7 +130,9 @@ void Form::FormCreate(HWND window) {
     SendMessageW(edtPwd_, EM_SETPASSWORDCHAR, L'*', 0);
     // A Kelvora 2 password may be longer than a V1.1 one.
     const bool strong = carried_ && carried_->strongBody;
-    SendMessageW(edtPwd_, EM_LIMITTEXT, strong ? strong::MaxStrongPasswordBytes : MaxPasswordLength, 0);
+    const password::PasswordRule& rule =
+        password::rule(strong ? password::PasswordFormat::Strong : password::PasswordFormat::Classic);
+    SendMessageW(edtPwd_, EM_LIMITTEXT, rule.maxBytes, 0);
     addControl(window_, L"STATIC", widen(messages::SelectDirectory).c_str(), 0, 24, 84, 120, 20, 0);
     edtPath_ = addControl(window_, L"EDIT", folder_.c_str(), WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 150, 80, 148, 24,
                           IdPath);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kelvora::config {
 namespace {
@@ -144,6 +147,51 @@ TEST_F(SysConfigTest, WrittenSettingsLoadBackAndOtherLinesStay) {
     for (const char* value : {"linux", "Windows", "", "mac"})
         EXPECT_EQ(loadWith(std::string("[COMMON]\nSelfUnlockTarget=") + value + "\n").SelfUnlockTarget, "linux")
             << value;
+}
+
+// The values as a lock takes them, loaded from the file: the three choices
+// of Encryption and the four levels of Compression in every spelling the
+// number reader takes, and nothing else. A missing key is its default.
+TEST_F(SysConfigTest, EncryptionAndCompressionAreTakenOnlyAsTheKnownNumbers) {
+    struct Row {
+        std::string ini;
+        std::optional<EncryptionSetting> encryption;
+        std::optional<int> compression;
+        bool strong;
+    };
+    const std::vector<Row> rows = {
+        {"", EncryptionSetting::Classic, 0, false},
+        {"Encryption=0\nCompression=3\n", EncryptionSetting::None, 3, false},
+        {"Encryption= +2 \nCompression=1\n", EncryptionSetting::Strong, 1, true},
+        {"Encryption=2\nCompression=4\n", EncryptionSetting::Strong, std::nullopt, false},
+        {"Encryption=9\nCompression=-1\n", std::nullopt, std::nullopt, false},
+        {"Encryption=-1\nCompression=2\n", std::nullopt, 2, false},
+        {"Encryption=yes\nCompression=1.5\n", std::nullopt, std::nullopt, false},
+        {"Encryption=02\nCompression=03\n", EncryptionSetting::Strong, 3, true},
+        {"Encryption=\nCompression=\n", std::nullopt, std::nullopt, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ini);
+        const TSysConfigRec settings = loadWith("[COMMON]\n" + row.ini);
+        EXPECT_EQ(encryptionSetting(settings), row.encryption);
+        EXPECT_EQ(compressionLevel(settings), row.compression);
+        EXPECT_EQ(writesStrong(settings), row.strong);
+    }
+}
+
+TEST_F(SysConfigTest, EveryChoiceWrittenReadsBackAsItself) {
+    for (const EncryptionSetting encryption :
+         {EncryptionSetting::None, EncryptionSetting::Classic, EncryptionSetting::Strong}) {
+        for (int level = 0; level <= MaxCompressionLevel; ++level) {
+            TSysConfigRec settings = readSysConfig(home / "Kelvora.ini");
+            setEncryption(settings, encryption);
+            setCompressionLevel(settings, level);
+            WriteSysConfig(settings);
+            LoadSysConfig();
+            EXPECT_EQ(encryptionSetting(SysConfig), encryption);
+            EXPECT_EQ(compressionLevel(SysConfig), level);
+        }
+    }
 }
 
 TEST(KelvoraHome, ExplicitHomeWinsAndEndsInSlash) {

@@ -30,11 +30,12 @@ class NewPasswordTest : public QObject {
     Q_OBJECT
 
 private:
-    // A lock's box for one file: classic (16 bytes) or Strong (1024).
+    // A lock's box for one file: classic or Strong.
     static std::unique_ptr<PasswordDialog> lockDialog(bool strong) {
-        auto dialog = std::make_unique<PasswordDialog>(nullptr, QStringLiteral("Plase set a password"),
-                                                       QStringList{QStringLiteral("/tmp/report.odt")},
-                                                       PasswordDialog::Purpose::NewPassword, strong ? 1024 : 16);
+        auto dialog = std::make_unique<PasswordDialog>(
+            nullptr, QStringLiteral("Plase set a password"), QStringList{QStringLiteral("/tmp/report.odt")},
+            PasswordDialog::Purpose::NewPassword,
+            strong ? kelvora::password::PasswordFormat::Strong : kelvora::password::PasswordFormat::Classic);
         dialog->show();
         return dialog;
     }
