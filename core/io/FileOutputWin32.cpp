@@ -9,6 +9,7 @@
 #include "core/io/FileOutput.h"
 
 #include "core/io/Errors.h"
+#include "core/io/FileOutputParts.h"
 #include "core/io/Win32Text.h"
 
 #include <fcntl.h>
@@ -22,17 +23,12 @@
 namespace kelvora {
 namespace {
 
-std::filesystem::path folderOf(const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
 // A new, empty temporary file in `folder` ("kvrXXXX.tmp"), made by the system
 // under a name no other file has.
 std::filesystem::path newTemporaryName(const std::filesystem::path& folder, const std::filesystem::path& target) {
     wchar_t name[MAX_PATH + 1] = {};
     if (GetTempFileNameW(folder.wstring().c_str(), L"kvr", 0, name) == 0)
-        throw EFCreateError(target.string(), win32Reason(GetLastError()));
+        throw win32CreateError(target.string(), GetLastError());
     return std::filesystem::path(name);
 }
 
@@ -61,17 +57,15 @@ int adoptHandle(HANDLE handle, const std::filesystem::path& target) {
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
-        throw EFCreateError(target.string(), win32Reason(ERROR_TOO_MANY_OPEN_FILES));
+        throw win32CreateError(target.string(), ERROR_TOO_MANY_OPEN_FILES);
     }
     return fd;
 }
 
 }  // namespace
 
-FileOutput::FileOutput(std::filesystem::path target) : FileOutput(std::move(target), Options{}) {}
-
-FileOutput::FileOutput(std::filesystem::path target, Options options) : target_(std::move(target)), options_(options) {
-    temporary_ = newTemporaryName(folderOf(target_), target_);
+void FileOutput::openTemporary() {
+    temporary_ = newTemporaryName(fileoutput::folderOf(target_), target_);
     // DELETE access: for the pending delete and the rename through the handle.
     HANDLE handle = CreateFileW(temporary_.wstring().c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                 TRUNCATE_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
@@ -79,14 +73,10 @@ FileOutput::FileOutput(std::filesystem::path target, Options options) : target_(
         const DWORD error = GetLastError();
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
         DeleteFileW(temporary_.wstring().c_str());
-        throw EFCreateError(target_.string(), win32Reason(error));
+        throw win32CreateError(target_.string(), error);
     }
     SetFileAttributesW(temporary_.wstring().c_str(), FILE_ATTRIBUTE_HIDDEN);
     stream_ = FileStream::adopt(adoptHandle(handle, target_), temporary_, options_.bufferSize);
-}
-
-FileOutput::~FileOutput() {
-    discard();
 }
 
 void FileOutput::discard() noexcept {
@@ -96,39 +86,17 @@ void FileOutput::discard() noexcept {
     stream_.reset();  // the pending delete removes it as the handle closes
 }
 
-void FileOutput::commit(Replace replace) {
-    if (done_ || !stream_) throw EWriteError();
-    try {
-        if (!synced_) {
-            if (options_.sync)
-                stream_->sync();
-            else
-                stream_->flush();
-            synced_ = true;
-        }
-        linkInto(target_, replace);
-    } catch (const ETargetExists&) {
-        throw;  // still ours: the caller may commit under another name
-    } catch (...) {
-        discard();
-        throw;
-    }
-    done_ = true;
-    stream_->close();
-    stream_.reset();
-}
-
 void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) {
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(stream_->fd()));
     // The mark comes off only for the rename: a kill between the two leaves
     // the complete file under its temporary name, never a partial one.
-    if (!markForDeletion(handle, false)) throw EFCreateError(target.string(), win32Reason(GetLastError()));
+    if (!markForDeletion(handle, false)) throw win32CreateError(target.string(), GetLastError());
     const DWORD error = renameOpenFile(handle, target, replace == Replace::Yes);
     if (error != 0) {
         markForDeletion(handle, true);
         if (replace == Replace::No && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
             throw ETargetExists(target.string());
-        throw EFCreateError(target.string(), win32Reason(error));
+        throw win32CreateError(target.string(), error);
     }
     FILE_BASIC_INFO basic{};
     if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
@@ -147,7 +115,7 @@ std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder, std
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         DeleteFileW(name.wstring().c_str());
-        throw EFCreateError(where.string(), win32Reason(error));
+        throw win32CreateError(where.string(), error);
     }
     return FileStream::adopt(adoptHandle(handle, where), where, bufferSize);
 }
