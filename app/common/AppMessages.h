@@ -29,6 +29,16 @@ inline constexpr const char* HelpFileMissing = QT_TRANSLATE_NOOP("Messages", "He
 inline constexpr const char* TempFolderMissing =
     QT_TRANSLATE_NOOP("Messages", "Path Error,Temporary directory does not exist!");
 inline constexpr const char* BackupDone = QT_TRANSLATE_NOOP("Messages", "Backup to the file: ");
+// A backup that failed: %1 is one of the steps below, with the file or
+// folder in it, and %2 the system's reason.
+inline constexpr const char* BackupFailed = QT_TRANSLATE_NOOP("Messages", "Backup failed: %1: %2");
+inline constexpr const char* BackupCannotRead = QT_TRANSLATE_NOOP("Messages", "cannot read \"%1\"");
+inline constexpr const char* BackupCannotWriteFolder =
+    QT_TRANSLATE_NOOP("Messages", "cannot write to the folder \"%1\"");
+inline constexpr const char* BackupCannotWrite = QT_TRANSLATE_NOOP("Messages", "cannot write \"%1\"");
+inline constexpr const char* BackupCannotCreate = QT_TRANSLATE_NOOP("Messages", "cannot create \"%1\"");
+inline constexpr const char* BackupExists =
+    QT_TRANSLATE_NOOP("Messages", "Backup failed: the file \"%1\" already exists.");
 inline constexpr const char* SelectTargetFolder = QT_TRANSLATE_NOOP("Messages", "Select a target directory");
 // Lock File and Self Unlock with folders among the selected items; N is
 // their count.

@@ -3,7 +3,7 @@
 #include "app/common/AppMessages.h"
 #include "app/common/Dialogs.h"
 #include "app/keybox/TfrmPwd.h"
-#include "app/settings/BackupCopy.h"
+#include "app/settings/BackupFailure.h"
 #include "core/config/SysConfig.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxFile.h"
@@ -496,8 +496,8 @@ void TfrmSeting::btnBackupClick() {
     if (!runKeyFileDialog(true, target)) return;
     try {
         copyWithoutOverwriting(toPath(source), toPath(target));
-    } catch (const EBackupError& error) {
-        showPlainMessage(this, QString::fromUtf8(error.what()));
+    } catch (const ECopyError& error) {
+        showPlainMessage(this, backupFailureText(error));
         return;
     }
     showPlainMessage(this, ui(messages::BackupDone) + target);

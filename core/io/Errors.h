@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-// The failure types of the non-visual code. Each carries only its message
-// text; front ends word them for their users.
+// The failure types of the non-visual code. Each carries its message text,
+// and those about a file also what went wrong in a form a caller can test
+// (EPathError); front ends word them for their users.
 namespace kelvora {
 
 // The system's words for an errno value: "No such file or directory".
@@ -65,44 +67,98 @@ public:
     using EStreamError::EStreamError;
 };
 
-// A stream failure about one file, which path() names.
+// Why a file could not be opened or created, in the kinds a caller may act
+// on; reason() keeps the system's own words.
+enum class PathFailure {
+    Other,     // any other reason
+    NotFound,  // the file, or a folder on its path, does not exist
+    Denied,    // not allowed: permissions, a read-only file system
+    Exists,    // a file has the name already
+    InUse,     // another program holds the file
+    NotAFile,  // a folder, device or pipe where a regular file is needed
+    NoSpace,   // the disk or the user's quota is full
+};
+
+// The kind of an errno value.
+inline PathFailure pathFailureOf(int error) noexcept {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return PathFailure::NotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return PathFailure::Denied;
+        case EEXIST:
+            return PathFailure::Exists;
+        case EISDIR:
+            return PathFailure::NotAFile;
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            return PathFailure::NoSpace;
+        default:
+            return PathFailure::Other;
+    }
+}
+
+// A stream failure about one file, which path() names, with its kind and
+// the system's reason as a sentence ("No such file or directory.").
 class EPathError : public EStreamError {
 public:
     const std::string& path() const noexcept { return path_; }
+    PathFailure failure() const noexcept { return failure_; }
+    const std::string& reason() const noexcept { return reason_; }
 
 protected:
-    EPathError(const std::string& message, const std::string& path) : EStreamError(message), path_(path) {}
+    EPathError(const std::string& message, const std::string& path, PathFailure failure, const std::string& reason)
+        : EStreamError(message), path_(path), reason_(reason), failure_(failure) {}
 
 private:
     std::string path_;
+    std::string reason_;
+    PathFailure failure_;
 };
 
 // "Cannot open file "%s". %s": the path and the system's reason.
 class EFOpenError : public EPathError {
 public:
-    EFOpenError(const std::string& path, const std::string& reason)
-        : EPathError("Cannot open file \"" + path + "\". " + reason, path) {}
+    EFOpenError(const std::string& path, PathFailure failure, const std::string& reason)
+        : EPathError("Cannot open file \"" + path + "\". " + reason, path, failure, reason) {}
+    // A reason of Kelvora's own ("It is not a regular file.").
+    EFOpenError(const std::string& path, const std::string& reason) : EFOpenError(path, PathFailure::Other, reason) {}
+    // The system's reason for an errno value.
+    EFOpenError(const std::string& path, int error) : EFOpenError(path, pathFailureOf(error), systemReason(error)) {}
 };
+
+// The reason given for a file that another program holds.
+inline constexpr const char* FileInUseReason = "The file is in use by another program.";
 
 // An existing file that another Kelvora holds locked: "Cannot open file
 // "%s". The file is in use by another program."
 class EFileInUse : public EFOpenError {
 public:
-    explicit EFileInUse(const std::string& path) : EFOpenError(path, "The file is in use by another program.") {}
+    explicit EFileInUse(const std::string& path) : EFOpenError(path, PathFailure::InUse, FileInUseReason) {}
 };
 
 // "Cannot create file "%s". %s": the path and the system's reason.
 class EFCreateError : public EPathError {
 public:
+    EFCreateError(const std::string& path, PathFailure failure, const std::string& reason)
+        : EPathError("Cannot create file \"" + path + "\". " + reason, path, failure, reason) {}
     EFCreateError(const std::string& path, const std::string& reason)
-        : EPathError("Cannot create file \"" + path + "\". " + reason, path) {}
+        : EFCreateError(path, PathFailure::Other, reason) {}
+    EFCreateError(const std::string& path, int error)
+        : EFCreateError(path, pathFailureOf(error), systemReason(error)) {}
 };
 
 // A no-replace commit found a file under the target name.
 class ETargetExists : public EPathError {
 public:
     explicit ETargetExists(const std::string& path)
-        : EPathError("Cannot create file \"" + path + "\". The file exists.", path) {}
+        : EPathError("Cannot create file \"" + path + "\". The file exists.", path, PathFailure::Exists,
+                     "The file exists.") {}
 };
 
 // A text that is not a valid number: "'%s' is not a valid integer value".

@@ -74,6 +74,10 @@ public:
     void discard() noexcept;
 
 private:
+    // Each system's own (FileOutputPosix.cpp, FileOutputWin32.cpp): opens the
+    // file the output is written to before it has its name, and gives it the
+    // name.
+    void openTemporary();
     void linkInto(const std::filesystem::path& target, Replace replace);
     // The committed file's mode: permissions, less the umask when asked.
     mode_t finalMode() const;
@@ -93,7 +97,6 @@ std::unique_ptr<FileStream> scratchFile(const std::filesystem::path& folder,
                                         std::size_t bufferSize = FileStream::DefaultBufferSize);
 
 // Writes `bytes` to `target` whole or not at all.
-// The one form for both systems, over their own FileOutput.
 inline void saveToFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                        FileOutput::Options options = {}, FileOutput::Replace replace = FileOutput::Replace::Yes) {
     FileOutput output(target, options);

@@ -13,6 +13,7 @@
 #include "core/io/FileOutput.h"
 
 #include "core/io/Errors.h"
+#include "core/io/FileOutputParts.h"
 #include "core/io/Win32Text.h"
 
 #include <fcntl.h>
@@ -30,11 +31,6 @@
 
 namespace kelvora {
 namespace {
-
-std::filesystem::path folderOf(const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
 
 constexpr wchar_t TemporaryPrefix[] = L"kvr";
 constexpr wchar_t TemporarySuffix[] = L".tmp";
@@ -89,9 +85,9 @@ HANDLE createTemporary(const std::filesystem::path& folder, DWORD access, DWORD 
         if (handle != INVALID_HANDLE_VALUE) return handle;
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            throw EFCreateError(reported.string(), win32Reason(error));
+            throw win32CreateError(reported.string(), error);
     }
-    throw EFCreateError(reported.string(), win32Reason(ERROR_FILE_EXISTS));
+    throw win32CreateError(reported.string(), ERROR_FILE_EXISTS);
 }
 
 // Sets or clears the pending delete of an open file; false when refused.
@@ -119,17 +115,15 @@ int adoptHandle(HANDLE handle, const std::filesystem::path& target) {
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
-        throw EFCreateError(target.string(), win32Reason(ERROR_TOO_MANY_OPEN_FILES));
+        throw win32CreateError(target.string(), ERROR_TOO_MANY_OPEN_FILES);
     }
     return fd;
 }
 
 }  // namespace
 
-FileOutput::FileOutput(std::filesystem::path target) : FileOutput(std::move(target), Options{}) {}
-
-FileOutput::FileOutput(std::filesystem::path target, Options options) : target_(std::move(target)), options_(options) {
-    const std::filesystem::path folder = folderOf(target_);
+void FileOutput::openTemporary() {
+    const std::filesystem::path folder = fileoutput::folderOf(target_);
     removeLeftTemporaries(folder);
     // DELETE access: for the pending delete and the rename through the handle.
     HANDLE handle =
@@ -138,13 +132,9 @@ FileOutput::FileOutput(std::filesystem::path target, Options options) : target_(
         const DWORD error = GetLastError();
         CloseHandle(handle);
         DeleteFileW(temporary_.wstring().c_str());
-        throw EFCreateError(target_.string(), win32Reason(error));
+        throw win32CreateError(target_.string(), error);
     }
     stream_ = FileStream::adopt(adoptHandle(handle, target_), temporary_, options_.bufferSize);
-}
-
-FileOutput::~FileOutput() {
-    discard();
 }
 
 void FileOutput::discard() noexcept {
@@ -154,39 +144,17 @@ void FileOutput::discard() noexcept {
     stream_.reset();  // the pending delete removes it as the handle closes
 }
 
-void FileOutput::commit(Replace replace) {
-    if (done_ || !stream_) throw EWriteError();
-    try {
-        if (!synced_) {
-            if (options_.sync)
-                stream_->sync();
-            else
-                stream_->flush();
-            synced_ = true;
-        }
-        linkInto(target_, replace);
-    } catch (const ETargetExists&) {
-        throw;  // still ours: the caller may commit under another name
-    } catch (...) {
-        discard();
-        throw;
-    }
-    done_ = true;
-    stream_->close();
-    stream_.reset();
-}
-
 void FileOutput::linkInto(const std::filesystem::path& target, Replace replace) {
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(stream_->fd()));
     // The mark comes off only for the rename: a kill between the two leaves
     // the complete file under its temporary name, never a partial one.
-    if (!markForDeletion(handle, false)) throw EFCreateError(target.string(), win32Reason(GetLastError()));
+    if (!markForDeletion(handle, false)) throw win32CreateError(target.string(), GetLastError());
     const DWORD error = renameOpenFile(handle, target, replace == Replace::Yes);
     if (error != 0) {
         markForDeletion(handle, true);
         if (replace == Replace::No && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
             throw ETargetExists(target.string());
-        throw EFCreateError(target.string(), win32Reason(error));
+        throw win32CreateError(target.string(), error);
     }
     FILE_BASIC_INFO basic{};
     if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {

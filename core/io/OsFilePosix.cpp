@@ -11,11 +11,6 @@
 namespace kelvora::osfile {
 namespace {
 
-std::string openFailureReason(int error) {
-    if (error == EWOULDBLOCK) return "The file is in use by another program.";
-    return systemReason(error);
-}
-
 int openFlags(FileStream::Mode mode) {
     switch (mode) {
         case FileStream::Mode::Read:
@@ -34,15 +29,16 @@ bool creates(FileStream::Mode mode) {
     return mode == FileStream::Mode::Create || mode == FileStream::Mode::CreateExclusive;
 }
 
-[[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode,
+[[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, PathFailure failure,
                                    const std::string& reason) {
-    if (creates(mode)) throw EFCreateError(path.string(), reason);
-    throw EFOpenError(path.string(), reason);
+    if (creates(mode)) throw EFCreateError(path.string(), failure, reason);
+    throw EFOpenError(path.string(), failure, reason);
 }
 
 [[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, int error) {
-    if (error == EWOULDBLOCK && !creates(mode)) throw EFileInUse(path.string());
-    raiseOpenFailure(path, mode, openFailureReason(error));
+    if (error != EWOULDBLOCK) raiseOpenFailure(path, mode, pathFailureOf(error), systemReason(error));
+    if (!creates(mode)) throw EFileInUse(path.string());
+    raiseOpenFailure(path, mode, PathFailure::InUse, FileInUseReason);
 }
 
 }  // namespace
@@ -65,7 +61,7 @@ Opened open(const std::filesystem::path& path, FileStream::Mode mode, FileStream
     if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
         ::close(fd);
         // No size and no end to read a trailer from; reading could wait forever.
-        raiseOpenFailure(path, mode, std::string(NotAFileReason));
+        raiseOpenFailure(path, mode, PathFailure::NotAFile, std::string(NotAFileReason));
     }
     // O_NONBLOCK means nothing to a regular file; only a device needs it off
     // (two calls saved per file count in batches of thousands).

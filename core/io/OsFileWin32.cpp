@@ -28,6 +28,28 @@ std::string win32Reason(unsigned long error) {
     return reason;
 }
 
+PathFailure win32Failure(unsigned long error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return PathFailure::NotFound;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+            return PathFailure::Denied;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return PathFailure::Exists;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return PathFailure::InUse;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return PathFailure::NoSpace;
+        default:
+            return PathFailure::Other;
+    }
+}
+
 namespace osfile {
 namespace {
 
@@ -40,10 +62,9 @@ bool creates(FileStream::Mode mode) {
 }
 
 [[noreturn]] void raiseOpenFailure(const std::filesystem::path& path, FileStream::Mode mode, DWORD error) {
-    const std::string reason =
-        error == ERROR_SHARING_VIOLATION ? "The file is in use by another program." : win32Reason(error);
-    if (creates(mode)) throw EFCreateError(path.string(), reason);
-    throw EFOpenError(path.string(), reason);
+    const std::string reason = error == ERROR_SHARING_VIOLATION ? FileInUseReason : win32Reason(error);
+    if (creates(mode)) throw EFCreateError(path.string(), win32Failure(error), reason);
+    throw EFOpenError(path.string(), win32Failure(error), reason);
 }
 
 DWORD disposition(FileStream::Mode mode) {

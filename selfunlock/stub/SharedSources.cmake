@@ -1,6 +1,6 @@
 # The sources both self-unlocking programs (the Linux one here, the Windows
 # one in selfunlock/winstub) compile in, relative to the project's root: the
-# streams, the decryption half of the V1.1 cipher, the digest, decompression,
+# streams, the shared half of FileOutput, the decryption half of the V1.1 cipher, the digest, decompression,
 # progress, the trailer, the reading half of the Kelvora 2 format, the folder
 # archive reader, the carried-file reader, the restore worker and the command
 # line. Each program adds its own Kelvora 2 backend (libsodium on Linux,
@@ -22,6 +22,7 @@ set(kelvora_stub_shared_sources
   core/io/MemoryStream.cpp
   core/io/StreamWindow.cpp
   core/io/WorkerPool.cpp
+  core/io/FileOutput.cpp
   core/crypto/ProgressState.cpp
   core/crypto/Aes.cpp
   core/crypto/AesNi.cpp

@@ -24,11 +24,12 @@
 #include "SettingsTestSupport.h"
 #include "app/common/AppSetup.h"
 #include "app/keybox/TfrmPwd.h"
-#include "app/settings/BackupCopy.h"
+#include "app/settings/BackupFailure.h"
 #include "app/settings/SettingsCommands.h"
 #include "app/settings/TfrmSeting.h"
 #include "core/config/SysConfig.h"
 #include "core/crypto/Scramble.h"
+#include "core/io/FileCopy.h"
 #include "core/io/FileStream.h"
 #include "core/locked/Batch.h"
 #include "core/locked/LockWorker.h"
@@ -175,11 +176,10 @@ private slots:
     void okRefusesAKeyBoxFileThatDoesNotExist();
     void okFailingToSaveKeepsTheDialogOpen();
 
-    void backupCopiesTheKeyBoxToANewFile();
-    void backupNeverWritesOverAnExistingFile();
-    void backupOfAMissingKeyBoxFile();
-    void backupFailuresSayWhy_data();
-    void backupFailuresSayWhy();
+    void backupSaysWhatItDid_data();
+    void backupSaysWhatItDid();
+    void backupReadFailuresSayWhy_data();
+    void backupReadFailuresSayWhy();
 
     void resetIsRefusedWithoutAPasswordRecord_data();
     void resetIsRefusedWithoutAPasswordRecord();
@@ -197,9 +197,6 @@ private slots:
 private:
     QString iniPath() const { return home_->file(QStringLiteral("Kelvora.ini")); }
     QString keyBoxPath() const { return home_->file(QStringLiteral("MyBox.dat")); }
-    // Presses Backup, chooses `target` and returns the message shown (empty
-    // when none).
-    QString backUp(TfrmSeting& dialog, const QString& target);
     // Runs the "Settings" command and presses "Reset key box password...";
     // answers the password dialog with `oldPassword` and "new password", then
     // `finish` goes on in the options dialog. `further` adds the answers to
@@ -226,17 +223,6 @@ void OptionsDialogTest::init() {
 void OptionsDialogTest::cleanup() {
     work_.reset();
     home_.reset();
-}
-
-QString OptionsDialogTest::backUp(TfrmSeting& dialog, const QString& target) {
-    QString message;
-    ModalScript script;
-    script.then([&](QWidget* modal) { choosePath(modal, target); }).then([&](QWidget* modal) {
-        answerPlainMessage(modal, &message);
-    });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
-    if (!script.finished()) return QString();
-    return message;
 }
 
 void OptionsDialogTest::resetThroughTheSettingsCommand(const QString& oldPassword,
@@ -519,97 +505,118 @@ void OptionsDialogTest::okFailingToSaveKeepsTheDialogOpen() {
     QVERIFY(dialog.isVisible());
 }
 
-void OptionsDialogTest::backupCopiesTheKeyBoxToANewFile() {
-    makeKeyBox(keyBoxPath(), "old password");
-    const QString target = work_->filePath(QStringLiteral("box backup.dat"));
-
-    TfrmSeting dialog;
-    dialog.show();
-    QCOMPARE(backUp(dialog, target), QStringLiteral("Backup to the file: ") + target);
-    QCOMPARE(readBytes(target), readBytes(keyBoxPath()));
-    QCOMPARE(int(QFileInfo(target).permissions()), int(QFileInfo(keyBoxPath()).permissions()));
-    QCOMPARE(openedText(target, "old password"), std::optional<std::string>("secret"));
-    QCOMPARE(QDir(work_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"box backup.dat"});
-}
-
-void OptionsDialogTest::backupNeverWritesOverAnExistingFile() {
-    makeKeyBox(keyBoxPath(), "old password");
-    const QString target = work_->filePath(QStringLiteral("precious.txt"));
-    writeBytes(target, "do not touch");
-
-    TfrmSeting dialog;
-    dialog.show();
-    QString message = backUp(dialog, target);
-    QCOMPARE(message, QStringLiteral("Backup failed: the file \"%1\" already exists.").arg(target));
-    QCOMPARE(readBytes(target), QByteArray("do not touch"));
-    QCOMPARE(QDir(work_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"precious.txt"});
-
-    // Backing up onto the key box file itself is the same case.
-    const QByteArray box = readBytes(keyBoxPath());
-    message = backUp(dialog, keyBoxPath());
-    QVERIFY2(message.contains(QStringLiteral("already exists")), qPrintable(message));
-    QCOMPARE(readBytes(keyBoxPath()), box);
-}
-
-void OptionsDialogTest::backupOfAMissingKeyBoxFile() {
-    const QString missing = work_->filePath(QStringLiteral("missing.dat"));
-    writeBytes(iniPath(), "[COMMON]\nKeyBoxFile=" + missing.toUtf8() + "\n");
-
-    TfrmSeting dialog;
-    dialog.show();
-    QString message;
-    QString second;
-    ModalScript script;
-    script.then([&](QWidget* modal) { answerPlainMessage(modal, &message); }).then([&](QWidget* modal) {
-        second = modal->metaObject()->className();
-        qobject_cast<QDialog*>(modal)->reject();
-    });
-    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
-    QCOMPARE(message, QStringLiteral("File not Found"));
-    // No file dialog followed the message.
-    QTest::qWait(50);
-    QCOMPARE(script.pending(), 1);
-    QCOMPARE(second, QString());
-}
-
-void OptionsDialogTest::backupFailuresSayWhy_data() {
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("target");
+// Each row names the key box the settings hold and the backup target the
+// file dialog is given, both in a folder that holds a key box "box.dat", a
+// file "precious.txt", a folder "folder" and a dangling link "dangling"; %1
+// in the message is that folder. Nothing in the folder changes but the copy.
+void OptionsDialogTest::backupSaysWhatItDid_data() {
+    QTest::addColumn<QString>("keyBox");
+    QTest::addColumn<QString>("target");  // empty: no file dialog may open
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("copied");
 
+    QTest::newRow("new file") << "box.dat"
+                              << "box backup.dat"
+                              << "Backup to the file: %1/box backup.dat" << true;
+    QTest::newRow("existing file") << "box.dat"
+                                   << "precious.txt"
+                                   << "Backup failed: the file \"%1/precious.txt\" already exists." << false;
+    QTest::newRow("onto the key box itself") << "box.dat"
+                                             << "box.dat"
+                                             << "Backup failed: the file \"%1/box.dat\" already exists." << false;
+    QTest::newRow("target a dangling link") << "box.dat"
+                                            << "dangling"
+                                            << "Backup failed: the file \"%1/dangling\" already exists." << false;
     QTest::newRow("target folder missing") << "box.dat"
                                            << "no such folder/copy.dat"
                                            << "Backup failed: cannot write to the folder \"%1/no such folder\": No "
-                                              "such file or directory.";
-    QTest::newRow("target a dangling link") << "box.dat"
-                                            << "dangling"
-                                            << "Backup failed: the file \"%1/dangling\" already exists.";
+                                              "such file or directory."
+                                           << false;
+    QTest::newRow("key box missing") << "gone.dat" << QString() << "File not Found" << false;
+    QTest::newRow("key box a folder") << "folder" << QString() << "File not Found" << false;
+}
+
+void OptionsDialogTest::backupSaysWhatItDid() {
+    QFETCH(QString, keyBox);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    QFETCH(bool, copied);
+    QDir dir(work_->path());
+    makeKeyBox(dir.filePath("box.dat"), "old password");
+    writeBytes(dir.filePath("precious.txt"), "do not touch");
+    QVERIFY(dir.mkdir("folder"));
+    QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
+    writeBytes(iniPath(), "[COMMON]\nKeyBoxFile=" + dir.filePath(keyBox).toUtf8() + "\n");
+    const QByteArray box = readBytes(dir.filePath("box.dat"));
+    const auto entries = [&dir] {
+        QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    };
+    QStringList expected = entries();
+    if (copied) {
+        expected << target;
+        expected.sort();
+    }
+
+    TfrmSeting dialog;
+    dialog.show();
+    QString shown;
+    bool askedForTarget = false;
+    ModalScript script;
+    script
+        .then([&](QWidget* modal) {
+            askedForTarget = qobject_cast<QFileDialog*>(modal) != nullptr;
+            if (askedForTarget)
+                choosePath(modal, dir.filePath(target));
+            else
+                answerPlainMessage(modal, &shown);
+        })
+        .then([&](QWidget* modal) { answerPlainMessage(modal, &shown); });
+    QTest::mouseClick(child<QPushButton>(dialog, "btnBackup"), Qt::LeftButton);
+    QCOMPARE(askedForTarget, !target.isEmpty());
+    QCOMPARE(script.pending(), askedForTarget ? 0 : 1);
+    QCOMPARE(shown, message.arg(dir.path()));
+
+    QCOMPARE(entries(), expected);
+    QCOMPARE(readBytes(dir.filePath("box.dat")), box);
+    QCOMPARE(readBytes(dir.filePath("precious.txt")), QByteArray("do not touch"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+    if (copied) {
+        const QString copy = dir.filePath(target);
+        QCOMPARE(readBytes(copy), box);
+        QCOMPARE(int(QFileInfo(copy).permissions()), int(QFileInfo(dir.filePath("box.dat")).permissions()));
+        QCOMPARE(openedText(copy, "old password"), std::optional<std::string>("secret"));
+    }
+}
+
+// Failures to read the key box, which the dialog's own check turns away
+// before a copy starts unless the file goes or changes in between: the
+// library's copy of each, worded as the dialog words it.
+void OptionsDialogTest::backupReadFailuresSayWhy_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("message");
+
     QTest::newRow("source missing") << "gone.dat"
-                                    << "copy.dat"
                                     << "Backup failed: cannot read \"%1/gone.dat\": No such file or directory.";
     QTest::newRow("source a folder") << "folder"
-                                     << "copy.dat"
                                      << "Backup failed: cannot read \"%1/folder\": Invalid argument.";
 }
 
-void OptionsDialogTest::backupFailuresSayWhy() {
+void OptionsDialogTest::backupReadFailuresSayWhy() {
     QFETCH(QString, source);
-    QFETCH(QString, target);
     QFETCH(QString, message);
     QDir dir(work_->path());
-    writeBytes(dir.filePath("box.dat"), "records");
     QVERIFY(dir.mkdir("folder"));
-    QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
-    const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
     try {
-        kelvora::app::copyWithoutOverwriting(toPath(dir.filePath(source)), toPath(dir.filePath(target)));
+        kelvora::copyWithoutOverwriting(toPath(dir.filePath(source)), toPath(dir.filePath("copy.dat")));
         QFAIL("the copy succeeded");
-    } catch (const kelvora::app::EBackupError& error) {
-        QCOMPARE(QString::fromUtf8(error.what()), message.arg(dir.path()));
+    } catch (const kelvora::ECopyError& error) {
+        QCOMPARE(kelvora::app::backupFailureText(error), message.arg(dir.path()));
     }
-    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
-    QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"folder"});
 }
 
 void OptionsDialogTest::resetIsRefusedWithoutAPasswordRecord_data() {

@@ -113,6 +113,8 @@ TEST(FileOutput, MissingFolderRaisesCreateErrorNamingTheTarget) {
         FAIL() << "created";
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.path(), (dir / "missing/a.kvr").string());
+        EXPECT_EQ(e.failure(), PathFailure::NotFound);
+        EXPECT_EQ(e.reason(), "No such file or directory.");
     }
 }
 

@@ -157,10 +157,12 @@ TEST_F(FileStreamTest, ExclusiveLockRefusesASecondOpen) {
             EXPECT_TRUE(c.isCreate);
             EXPECT_EQ(std::string(e.what()),
                       "Cannot create file \"" + path.string() + "\". The file is in use by another program.");
+            EXPECT_EQ(e.failure(), PathFailure::InUse);
         } catch (const EFOpenError& e) {
             EXPECT_FALSE(c.isCreate);
             EXPECT_EQ(std::string(e.what()),
                       "Cannot open file \"" + path.string() + "\". The file is in use by another program.");
+            EXPECT_EQ(e.failure(), PathFailure::InUse);
         }
     }
     EXPECT_EQ(contents(path), (std::vector<std::uint8_t>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
@@ -173,11 +175,33 @@ TEST_F(FileStreamTest, ExclusiveLockRefusesASecondOpen) {
 }
 
 TEST_F(FileStreamTest, OpenFailuresCarryThePathAndReason) {
-    const fs::path missing = file("missing.bin");
-    EXPECT_THROW(FileStream(missing, FileStream::Mode::Read), EFOpenError);
     writeFile(file("exists.bin"), "x");
-    EXPECT_THROW(FileStream(file("exists.bin"), FileStream::Mode::CreateExclusive), EFCreateError);
-    EXPECT_THROW(FileStream(dir_, FileStream::Mode::Read), EFOpenError);
+    const struct {
+        fs::path path;
+        FileStream::Mode mode;
+        bool creates;
+        PathFailure failure;
+        std::string reason;
+    } rows[] = {
+        {file("missing.bin"), FileStream::Mode::Read, false, PathFailure::NotFound, "No such file or directory."},
+        {file("missing/a.bin"), FileStream::Mode::Create, true, PathFailure::NotFound, "No such file or directory."},
+        {file("exists.bin"), FileStream::Mode::CreateExclusive, true, PathFailure::Exists, "File exists."},
+        {dir_, FileStream::Mode::Read, false, PathFailure::NotAFile, "Is a directory."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.string());
+        try {
+            FileStream stream(row.path, row.mode);
+            ADD_FAILURE() << "opened";
+        } catch (const EPathError& e) {
+            EXPECT_EQ(dynamic_cast<const EFCreateError*>(&e) != nullptr, row.creates);
+            EXPECT_EQ(e.path(), row.path.string());
+            EXPECT_EQ(e.failure(), row.failure);
+            EXPECT_EQ(e.reason(), row.reason);
+            EXPECT_EQ(std::string(e.what()), (row.creates ? "Cannot create file \"" : "Cannot open file \"") +
+                                                 row.path.string() + "\". " + row.reason);
+        }
+    }
 }
 
 }  // namespace
