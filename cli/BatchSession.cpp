@@ -5,10 +5,10 @@
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFormat.h"
 
-#include "cli/CancelSignal.h"
+#include "core/terminal/CancelSignal.h"
 #include "cli/ProgressBar.h"
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 
 #include <mutex>
 #include <system_error>
@@ -150,8 +150,8 @@ std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::st
 int runBatch(const Context& ctx, std::vector<fs::path> files, const Secret& password,
              const config::TSysConfigRec& settings, locked::FileWorker worker, const ConflictOptions& conflicts) {
     auto& runner = locked::BatchRunner::global();
-    auto& progress = crypto::ProgressState::global();
-    if (CancelSignal::raised()) throw CliError::cancelled();
+    auto& progress = ProgressState::global();
+    if (terminal::CancelSignal::raised()) throw CliError::cancelled();
 
     ConflictLog conflictLog(conflicts);
     std::string passwordMessage;

@@ -4,6 +4,7 @@
 #include "core/locked/LockedErrors.h"
 #include "core/password/PasswordStrength.h"
 #include "core/strong/StrongErrors.h"
+#include "core/terminal/Terminal.h"
 #include "keybox/KeyBoxErrors.h"
 
 #include <CLI/CLI.hpp>
@@ -26,6 +27,11 @@ struct PasswordPrompt {
     std::string_view title;
     std::string_view prompt = locked::messages::PasswordMaxLength;
 };
+
+// Shows the title on its own line (none when empty), then the prompt, and
+// reads one line without echo. A cancel signal raises CliError::cancelled();
+// the end of input ends the line.
+Secret readHidden(const terminal::Terminal& terminal, std::string_view title, std::string_view prompt);
 
 inline constexpr PasswordPrompt LockPasswordPrompt{locked::messages::SetPassword};
 inline constexpr PasswordPrompt UnlockPasswordPrompt{locked::messages::FilePassword};

@@ -4,7 +4,7 @@
 // CrushFile does it, then the rest of the tree removed. Symbolic links are
 // removed, never followed; so are named pipes, sockets and device nodes.
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "crusher/CrushFile.h"
 #include "crusher/CrushRun.h"
 
@@ -38,7 +38,7 @@ FolderContents contentsOf(const std::filesystem::path& folder);
 // ends the run after the file in work (cut short and deleted); the failure
 // of a file ends it there. What was not reached stays as it was.
 CrushOutcome CrushFolder(const std::filesystem::path& folder, const FolderContents& contents,
-                         crypto::ProgressState& progress, const std::function<void()>& afterBlock = {},
+                         ProgressState& progress, const std::function<void()>& afterBlock = {},
                          OtherLinks otherLinks = OtherLinks::Refuse);
 
 }  // namespace kelvora::crusher

@@ -2,7 +2,7 @@
 
 #include "app/common/FilePaths.h"
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
 
@@ -72,8 +72,8 @@ void copyWithoutOverwriting(const std::filesystem::path& source, const std::file
         fail(CannotWriteFolder, folder, reasonOf(error, target.string()));
     }
     try {
-        crypto::ProgressState quiet;  // a key box copies in a moment: nothing to show or cancel
-        crypto::copyWithProgress(*in, out->stream(), in->size(), quiet);
+        ProgressState quiet;  // a key box copies in a moment: nothing to show or cancel
+        copyWithProgress(*in, out->stream(), in->size(), quiet);
     } catch (const EReadError& error) {
         fail(CannotRead, source, error.what());
     } catch (const EWriteError& error) {

@@ -19,7 +19,7 @@
 // and sticky. Memory stays bounded whatever the archive holds: names and
 // extended headers have limits, and nothing is kept per entry.
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/folder/TreeBuilder.h"
 #include "core/io/Stream.h"
 
@@ -43,7 +43,7 @@ struct RestoreLimits {
 
 class FolderRestorer final : public Stream {
 public:
-    FolderRestorer(std::filesystem::path target, ExistingName existing, crypto::ProgressState& progress,
+    FolderRestorer(std::filesystem::path target, ExistingName existing, ProgressState& progress,
                    NoteSink notes = {}, RestoreLimits limits = {});
     ~FolderRestorer() override;
 

@@ -21,7 +21,7 @@ set(kelvora_stub_shared_sources
   core/io/FileStream.cpp
   core/io/MemoryStream.cpp
   core/io/StreamWindow.cpp
-  core/crypto/ProgressState.cpp
+  core/io/ProgressState.cpp
   core/crypto/Aes.cpp
   core/crypto/AesNi.cpp
   core/crypto/StreamCipher.cpp

@@ -6,7 +6,7 @@
 
 // The texts of the self-unlocking program, in the terminal and in the
 // dialogue tool alike. "Password Error!" is the locked files' own
-// (core/locked/LockedErrors.h); the step texts are core/crypto/ProgressState.h's.
+// (core/locked/LockedErrors.h); the step texts are core/io/ProgressState.h's.
 namespace kelvora::selfunlock::messages {
 
 inline constexpr const char* CaptionSuffix = " -Self Unlock";  // after the program's file name

@@ -6,6 +6,7 @@
 #include "core/io/Printable.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
+#include "core/terminal/CancelSignal.h"
 #include "core/strong/StrongErrors.h"
 #include "selfunlock/stub/StubMessages.h"
 
@@ -23,6 +24,8 @@ namespace kelvora::selfunlock {
 namespace {
 
 namespace fs = std::filesystem;
+using terminal::CancelSignal;
+using terminal::writeText;
 
 constexpr long PollIntervalNs = 50'000'000;
 
@@ -50,10 +53,13 @@ fs::path absoluteFolder(const std::string& folder) {
     return path;
 }
 
-int percentOf(std::int32_t done, std::int32_t total) {
-    if (total <= 0) return 0;
-    const auto percent = static_cast<std::int64_t>(done) * 100 / total;
-    return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
+// The first line of a password file or descriptor; empty when it has none,
+// nullopt when it cannot be read.
+std::optional<std::string> readPasswordFromFd(int fd) {
+    std::string line;
+    const terminal::LineStatus status = terminal::readFirstLine(fd, line);
+    if (status == terminal::LineStatus::Line || status == terminal::LineStatus::End) return line;
+    return std::nullopt;
 }
 
 // Wipes the password copies that the dialogue keeps.
@@ -64,7 +70,7 @@ struct PasswordWiper {
 
 }  // namespace
 
-TfrmSelfUnlock::TfrmSelfUnlock(StubOptions options, fs::path program, mode_t fileMode, crypto::ProgressState& progress)
+TfrmSelfUnlock::TfrmSelfUnlock(StubOptions options, fs::path program, mode_t fileMode, ProgressState& progress)
     : options_(std::move(options)), program_(std::move(program)), fileMode_(fileMode), progress_(progress) {
     FormCreate();
 }
@@ -124,10 +130,9 @@ std::optional<ExistingFile> TfrmSelfUnlock::decideExisting(const std::string& fo
         return tool_->askReplace(*output, locked::numberedName(*output, 2)) ? ExistingFile::Replace
                                                                             : ExistingFile::KeepBoth;
     }
-    const std::optional<std::string> answer =
-        terminal_->ask("\"" + output->string() + "\" exists already. Replace it? (no: keep both) [y/N] ", true);
-    if (answer && (*answer == "y" || *answer == "Y" || *answer == "yes")) return ExistingFile::Replace;
-    return ExistingFile::KeepBoth;
+    const std::optional<bool> replace =
+        terminal_->askYesNo("\"" + output->string() + "\" exists already. Replace it? (no: keep both)", false);
+    return replace.value_or(false) ? ExistingFile::Replace : ExistingFile::KeepBoth;
 }
 
 int TfrmSelfUnlock::run() {
@@ -218,7 +223,7 @@ int TfrmSelfUnlock::runScripted(const CarriedFile& carried) {
             ::close(fd);
         }
     }
-    if (InterruptGuard::interrupted()) return ExitCancelled;
+    if (CancelSignal::raised()) return ExitCancelled;
     if (!password) {
         complain(options_.passwordFd
                      ? "cannot read the password from file descriptor " + std::to_string(*options_.passwordFd)
@@ -238,7 +243,7 @@ int TfrmSelfUnlock::runScripted(const CarriedFile& carried) {
 }
 
 int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
-    terminal_ = Terminal::open();
+    terminal_ = terminal::Terminal::open();
     if (!terminal_) return runWithoutTerminal(carried);
     terminal_->write(caption_ + "\n");
     std::string password;
@@ -318,7 +323,7 @@ int TfrmSelfUnlock::runDesktopDialogue(const CarriedFile& carried) {
     bool askFolder = !options_.targetFolder;
     // A signal closes the dialog it arrives in (the tool returns nothing)
     // and ends the loop here, whatever step it came at.
-    while (!InterruptGuard::interrupted()) {
+    while (!CancelSignal::raised()) {
         std::optional<std::string> typed = tool_->askPassword();
         if (!typed) break;
         crypto::secureWipe(password.data(), password.size());
@@ -345,20 +350,17 @@ int TfrmSelfUnlock::runDesktopDialogue(const CarriedFile& carried) {
     return ExitCancelled;
 }
 
-void TfrmSelfUnlock::Timer1Timer(ProgressLine* line, DialogTool::Progress* dialog) {
+void TfrmSelfUnlock::Timer1Timer(terminal::ProgressLine* line, DialogTool::Progress* dialog) {
     if (!line && !dialog) return;
-    const std::int32_t state = progress_.State.load();
-    int percent = 0;
-    if (state == crypto::ProgressState::ChunkStage) {
-        percent = percentOf(progress_.ChunksDone.load(), progress_.ChunksTotal.load());
-    } else if (state == crypto::ProgressState::ByteStage) {
-        percent = percentOf(progress_.BytesDone.load(), progress_.BytesTotal.load());
-    } else {
-        return;
+    const ProgressSnapshot view = progress_.snapshot();
+    if (!view.inStage()) return;
+    if (line) {
+        terminal::ProgressLineView shown;
+        shown.step = view.step;
+        shown.percent = view.percent;
+        line->draw(shown);
     }
-    const std::string step = progress_.StepText();
-    if (line) line->draw(step, percent);
-    if (dialog) dialog->update(step, percent);
+    if (dialog) dialog->update(view.step, view.percent);
 }
 
 int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& password, ExistingFile existing,
@@ -375,13 +377,13 @@ int TfrmSelfUnlock::btnRunClick(const std::string& folder, const std::string& pa
         finished.store(true);
     });
 
-    std::optional<ProgressLine> line;
+    std::optional<terminal::ProgressLine> line;
     if (progressFd >= 0) line.emplace(progressFd);
     std::optional<DialogTool::Progress> dialog;
     if (tool_) dialog.emplace(*tool_);
     while (!finished.load()) {
         // A Ctrl-C that came just before the reset above still cancels.
-        if (InterruptGuard::interrupted() || (dialog && dialog->cancelled())) progress_.requestCancel();
+        if (CancelSignal::raised() || (dialog && dialog->cancelled())) progress_.requestCancel();
         Timer1Timer(line ? &*line : nullptr, dialog ? &*dialog : nullptr);
         timespec pause{0, PollIntervalNs};
         ::nanosleep(&pause, nullptr);

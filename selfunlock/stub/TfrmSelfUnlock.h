@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/DesktopDialog.h"
 #include "selfunlock/stub/RestoreWorker.h"
 #include "selfunlock/stub/StubOptions.h"
-#include "selfunlock/stub/Terminal.h"
+#include "core/terminal/ProgressLine.h"
+#include "core/terminal/Terminal.h"
 
 #include <sys/types.h>
 #include <filesystem>
@@ -27,7 +28,7 @@ namespace kelvora::selfunlock {
 class TfrmSelfUnlock {
 public:
     TfrmSelfUnlock(StubOptions options, std::filesystem::path program, mode_t fileMode,
-                   crypto::ProgressState& progress);
+                   ProgressState& progress);
 
     // Runs the dialogue (or, with a password option, the scripted restore)
     // and returns the exit code.
@@ -54,7 +55,7 @@ private:
     // Starts the worker, shows its progress until it ends and reports the result.
     int btnRunClick(const std::string& folder, const std::string& password, ExistingFile existing, int progressFd);
     // Redraws the progress line and the progress dialog from the worker's progress.
-    void Timer1Timer(ProgressLine* line, DialogTool::Progress* dialog);
+    void Timer1Timer(terminal::ProgressLine* line, DialogTool::Progress* dialog);
     // In a terminal window this program opened: waits for Enter before it closes.
     void holdWindow() const;
     void say(const std::string& text) const;
@@ -65,10 +66,10 @@ private:
     StubOptions options_;
     std::filesystem::path program_;
     mode_t fileMode_;
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     std::string caption_;
     std::string edtPath_;  // the folder offered: the program's own
-    std::optional<Terminal> terminal_;
+    std::optional<terminal::Terminal> terminal_;
     std::optional<DialogTool> tool_;  // the dialog boxes, in a desktop session without a terminal
     // The folder prepareFolder made for the restore, and the outermost of
     // the folders it had to create for it.

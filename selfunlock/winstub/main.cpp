@@ -2,7 +2,7 @@
 // Linux program, a window for the person who double-clicks it, and the
 // scripted form (--to, --password-file) for everyone else.
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
@@ -109,7 +109,7 @@ std::optional<std::string> readPassword(const StubOptions& options) {
 }
 
 int runScripted(const StubOptions& options, const fs::path& program, const CarriedFile& carried,
-                crypto::ProgressState& progress) {
+                ProgressState& progress) {
     std::optional<std::string> password = readPassword(options);
     if (!password) {
         complain(options.passwordFd ? "cannot read the password from file descriptor " +
@@ -200,7 +200,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         if (options.interactive()) MessageBoxW(nullptr, widen(text).c_str(), L"SelfUnlock", MB_OK | MB_ICONERROR);
         return ExitFailure;
     }
-    auto& progress = crypto::ProgressState::global();
+    auto& progress = ProgressState::global();
     if (options.interactive()) {
         std::optional<fs::path> folder;
         if (options.targetFolder) folder = pathFromUtf8(*options.targetFolder);

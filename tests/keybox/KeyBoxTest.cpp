@@ -2,7 +2,7 @@
 #include "tests/support/KeyBoxes.h"
 #include "tests/support/TempDir.h"
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/crypto/Scramble.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
@@ -16,7 +16,7 @@
 
 using namespace kelvora::keybox;
 using kelvora::crypto::defaultScrambleTable;
-using kelvora::crypto::ProgressState;
+using kelvora::ProgressState;
 using kelvora::testing::makeKeyBox;
 using kelvora::testing::readByteVector;
 using kelvora::testing::TempDir;

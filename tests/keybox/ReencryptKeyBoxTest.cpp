@@ -1,7 +1,7 @@
 #include "tests/support/KeyBoxes.h"
 #include "tests/support/TempDir.h"
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/crypto/Scramble.h"
 #include "core/io/Errors.h"
 #include "keybox/KeyBox.h"
@@ -17,7 +17,7 @@
 
 using namespace kelvora::keybox;
 using kelvora::crypto::defaultScrambleTable;
-using kelvora::crypto::ProgressState;
+using kelvora::ProgressState;
 using kelvora::testing::KeyBoxItems;
 using kelvora::testing::makeKeyBox;
 using kelvora::testing::readByteVector;
