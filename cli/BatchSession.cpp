@@ -5,8 +5,8 @@
 #include "core/locked/UnlockWorker.h"
 #include "core/strong/StrongFormat.h"
 
-#include "core/terminal/CancelSignal.h"
 #include "cli/ProgressBar.h"
+#include "core/terminal/CancelSignal.h"
 
 #include "core/io/ProgressState.h"
 

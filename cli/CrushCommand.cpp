@@ -1,13 +1,13 @@
 // kelvora-cli crush [--yes] FILE...: overwrite files three times with
 // pseudo-random bytes and delete them.
 
-#include "core/terminal/CancelSignal.h"
 #include "cli/Commands.h"
 #include "cli/ProgressBar.h"
+#include "core/terminal/CancelSignal.h"
 #include "core/terminal/Terminal.h"
 
-#include "core/io/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/LockedErrors.h"
 #include "crusher/CrushFolder.h"
 #include "crusher/CrushMessages.h"

@@ -1,6 +1,6 @@
-#include "core/terminal/CancelSignal.h"
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
+#include "core/terminal/CancelSignal.h"
 #include "core/terminal/Terminal.h"
 
 #include "core/config/SysConfig.h"

@@ -1,7 +1,7 @@
 #include "cli/PasswordInput.h"
 
-#include "core/terminal/CancelSignal.h"
 #include "cli/Context.h"
+#include "core/terminal/CancelSignal.h"
 #include "core/terminal/Terminal.h"
 
 #include "core/io/Errors.h"

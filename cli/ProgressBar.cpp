@@ -49,7 +49,7 @@ double ProgressBar::bytesPerSecond(std::int32_t state, std::int32_t done) const 
     if (seconds < 0.2 || done <= firstDone_) return 0;
     double units = static_cast<double>(done - firstDone_);
     double unitBytes = state == ProgressState::ChunkStage ? static_cast<double>(crypto::CompressChunkSize)
-                                                                  : static_cast<double>(std::int64_t{1} << byteShift_);
+                                                          : static_cast<double>(std::int64_t{1} << byteShift_);
     return units * unitBytes / seconds;
 }
 
@@ -70,8 +70,8 @@ terminal::ProgressLineView ProgressBar::view() {
         const std::int64_t bytes = progress_.TreeBytesTotal.load();
         const std::int64_t done = std::min(progress_.TreeBytesDone.load(), bytes);
         percent_ = bytes > 0 ? static_cast<int>(done * 100 / bytes) : 0;
-        view.count = std::to_string(std::min(progress_.TreeFilesDone.load() + 1, files)) + "/" +
-                     std::to_string(files) + " files ";
+        view.count = std::to_string(std::min(progress_.TreeFilesDone.load() + 1, files)) + "/" + std::to_string(files) +
+                     " files ";
         const double seconds = std::chrono::duration<double>(Clock::now() - treeStart_).count();
         rate_ = seconds < 0.2 ? 0 : static_cast<double>(done - treeFirst_) / seconds;
     }

@@ -3,10 +3,10 @@
 #include "cli/PasswordInput.h"
 
 #include "core/config/SysConfig.h"
-#include "core/io/ProgressState.h"
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
 #include "core/io/PipeStreams.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/StrongLocked.h"

@@ -1,12 +1,12 @@
 // kelvora-cli: lock, unlock and inspect Kelvora files from a terminal or a script.
 
-#include "core/terminal/CancelSignal.h"
 #include "cli/Commands.h"
 #include "cli/Context.h"
+#include "core/terminal/CancelSignal.h"
 
-#include "core/io/ProgressState.h"
 #include "core/io/Errors.h"
 #include "core/io/ProcessSafety.h"
+#include "core/io/ProgressState.h"
 
 #include <CLI/CLI.hpp>
 

@@ -162,8 +162,8 @@ std::size_t otherLinkCount(const std::filesystem::path& path) {
     return static_cast<std::size_t>(info.st_nlink - 1);
 }
 
-void CrushFile(const std::filesystem::path& path, ProgressState& progress,
-               const std::function<void()>& afterBlock, OtherLinks otherLinks) {
+void CrushFile(const std::filesystem::path& path, ProgressState& progress, const std::function<void()>& afterBlock,
+               OtherLinks otherLinks) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) throw EFOpenError(path.string(), crushReason(errno));
     if (S_ISLNK(info.st_mode)) {

@@ -37,8 +37,7 @@ FolderContents contentsOf(const std::filesystem::path& folder);
 // counts as files are crushed, and each file's own byte stage. A cancel
 // ends the run after the file in work (cut short and deleted); the failure
 // of a file ends it there. What was not reached stays as it was.
-CrushOutcome CrushFolder(const std::filesystem::path& folder, const FolderContents& contents,
-                         ProgressState& progress, const std::function<void()>& afterBlock = {},
-                         OtherLinks otherLinks = OtherLinks::Refuse);
+CrushOutcome CrushFolder(const std::filesystem::path& folder, const FolderContents& contents, ProgressState& progress,
+                         const std::function<void()>& afterBlock = {}, OtherLinks otherLinks = OtherLinks::Refuse);
 
 }  // namespace kelvora::crusher

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "app/common/FilePaths.h"
-#include "core/io/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/io/ProgressState.h"
 #include "core/strong/StrongFormat.h"
 #include "crusher/CrushFolder.h"
 #include "crusher/CrushRun.h"

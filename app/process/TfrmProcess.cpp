@@ -33,8 +33,7 @@ QString timeText(qint64 seconds) {
 
 }  // namespace
 
-TfrmProcess::TfrmProcess(ProgressState& progress, QWidget* mainWindow)
-    : QFrame(mainWindow), progress_(progress) {
+TfrmProcess::TfrmProcess(ProgressState& progress, QWidget* mainWindow) : QFrame(mainWindow), progress_(progress) {
     setObjectName(QStringLiteral("frmProcess"));
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);

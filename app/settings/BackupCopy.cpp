@@ -2,9 +2,9 @@
 
 #include "app/common/FilePaths.h"
 
-#include "core/io/ProgressState.h"
 #include "core/io/FileOutput.h"
 #include "core/io/FileStream.h"
+#include "core/io/ProgressState.h"
 
 #include <sys/stat.h>
 #include <QCoreApplication>

@@ -353,8 +353,8 @@ FolderTotals countFolder(const fs::path& folder) {
     return totals;
 }
 
-void writeFolderArchive(const fs::path& folder, Stream& out, const FolderTotals& totals,
-                        ProgressState& progress, const NoteSink& notes) {
+void writeFolderArchive(const fs::path& folder, Stream& out, const FolderTotals& totals, ProgressState& progress,
+                        const NoteSink& notes) {
     const Utf8Locale utf8;
     out.writeExact(markerHeader(totals.files, totals.bytes));
     ArchiveWriter writer(folder, out, progress, notes);

@@ -13,9 +13,9 @@
 // sockets and device nodes. A file with other names (hard links) is stored
 // as a file of its own, with a note.
 
-#include "core/io/ProgressState.h"
 #include "core/folder/FolderRestorer.h"
 #include "core/io/BytePipe.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Stream.h"
 
 #include <cstdint>

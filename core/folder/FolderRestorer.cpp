@@ -84,8 +84,7 @@ struct SparsePiece {
 
 class FolderRestorer::Parser {
 public:
-    Parser(fs::path target, ExistingName existing, ProgressState& progress, NoteSink notes,
-           RestoreLimits limits)
+    Parser(fs::path target, ExistingName existing, ProgressState& progress, NoteSink notes, RestoreLimits limits)
         : target_(std::move(target)),
           existing_(existing),
           progress_(progress),

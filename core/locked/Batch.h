@@ -29,8 +29,8 @@
 // State is then -1. Files finished before stay.
 
 #include "core/config/SysConfig.h"
-#include "core/io/ProgressState.h"
 #include "core/io/FileOutput.h"
+#include "core/io/ProgressState.h"
 
 #include <atomic>
 #include <chrono>

@@ -122,8 +122,7 @@ std::int64_t writeLockedBody(Stream& input, Stream& out, const LockFormat& forma
         copyWithProgress(input, cipher, Stream::UnknownSize, progress);
         cipher.finish();
     } else {
-        copyWithProgress(input, out, knownSize ? input.size() - input.position() : Stream::UnknownSize,
-                                 progress);
+        copyWithProgress(input, out, knownSize ? input.size() - input.position() : Stream::UnknownSize, progress);
     }
     return out.size() - start;
 }
@@ -166,8 +165,7 @@ void lockStream(Stream& input, const std::filesystem::path& output, const std::s
         strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, context.progress());
         strong::writeStrongBody(input, out.stream(), request, key, context.progress());
     } else {
-        context.progress().setStepText(format.compression != 0 ? steps::Compressing
-                                                               : steps::Encrypting);
+        context.progress().setStepText(format.compression != 0 ? steps::Compressing : steps::Encrypting);
         const std::int64_t bodySize =
             writeLockedBody(input, out.stream(), format, context.BatchPassword(), context.progress());
         appendTrailer(out.stream(), makeTrailer(KindLockedFile, format, context.BatchPassword(), name), bodySize);

@@ -14,8 +14,8 @@
 //   body.removeTemporary();               // "delete Tempfile..."
 
 #include "core/config/SysConfig.h"
-#include "core/io/ProgressState.h"
 #include "core/io/FileStream.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/Batch.h"
 #include "core/locked/LockedFileTrailer.h"
 

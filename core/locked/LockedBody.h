@@ -18,8 +18,8 @@ namespace kelvora::locked {
 // twoThreadDecryptInflate (nothing written in between); the
 // self-unlocking program, which must stay under 1 MiB and so links no pipe,
 // passes decryptThenInflate.
-using DecryptInflateStage = void (*)(Stream& body, Stream& out, std::string_view password,
-                                     ProgressState& progress, const std::filesystem::path& scratchFolder);
+using DecryptInflateStage = void (*)(Stream& body, Stream& out, std::string_view password, ProgressState& progress,
+                                     const std::filesystem::path& scratchFolder);
 
 // The body (a stream holding exactly its bytes, such as a StreamWindow over
 // the file) decoded into out as the trailer says: decrypted when Encryption

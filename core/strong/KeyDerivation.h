@@ -11,8 +11,8 @@
 //   // EAESExitError within 0.1 s of progress.requestCancel()
 //   // EKdfTooCostly when memoryKiB is more than half the physical memory
 
-#include "core/io/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/io/ProgressState.h"
 #include "core/strong/Backend.h"
 
 #include <cstdint>

@@ -106,8 +106,8 @@ void StrongReader::restore(Stream& out, ProgressState& progress) {
         case Codec::Stored:
             // Read in order, the length is only known at the end: to it.
             copyWithProgress(*opened_, out,
-                                     opened_->size() < 0 ? Stream::UnknownSize : opened_->size() - opened_->position(),
-                                     progress);
+                             opened_->size() < 0 ? Stream::UnknownSize : opened_->size() - opened_->position(),
+                             progress);
             break;
         case Codec::Zlib:
             progress.setStepText(steps::Decompressing);

@@ -1,9 +1,9 @@
 #include "selfunlock/stub/DesktopDialog.h"
 
 #include "core/crypto/StreamCipher.h"
-#include "selfunlock/stub/StubMessages.h"
 #include "core/terminal/CancelSignal.h"
 #include "core/terminal/Terminal.h"
+#include "selfunlock/stub/StubMessages.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -6,8 +6,8 @@
 #include "core/io/Printable.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
-#include "core/terminal/CancelSignal.h"
 #include "core/strong/StrongErrors.h"
+#include "core/terminal/CancelSignal.h"
 #include "selfunlock/stub/StubMessages.h"
 
 #include <fcntl.h>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/io/ProgressState.h"
+#include "core/terminal/ProgressLine.h"
+#include "core/terminal/Terminal.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/DesktopDialog.h"
 #include "selfunlock/stub/RestoreWorker.h"
 #include "selfunlock/stub/StubOptions.h"
-#include "core/terminal/ProgressLine.h"
-#include "core/terminal/Terminal.h"
 
 #include <sys/types.h>
 #include <filesystem>
@@ -27,8 +27,7 @@ namespace kelvora::selfunlock {
 // An existing file of the output name is never replaced without a "yes".
 class TfrmSelfUnlock {
 public:
-    TfrmSelfUnlock(StubOptions options, std::filesystem::path program, mode_t fileMode,
-                   ProgressState& progress);
+    TfrmSelfUnlock(StubOptions options, std::filesystem::path program, mode_t fileMode, ProgressState& progress);
 
     // Runs the dialogue (or, with a password option, the scripted restore)
     // and returns the exit code.

@@ -1,11 +1,11 @@
 // The self-unlocking program: restores the file carried at the end of its
 // own file after asking for the password and a folder.
 
-#include "core/io/ProgressState.h"
 #include "core/io/ProcessSafety.h"
-#include "selfunlock/stub/StubOptions.h"
+#include "core/io/ProgressState.h"
 #include "core/terminal/CancelSignal.h"
 #include "core/terminal/Terminal.h"
+#include "selfunlock/stub/StubOptions.h"
 #include "selfunlock/stub/TfrmSelfUnlock.h"
 
 #include <sys/stat.h>

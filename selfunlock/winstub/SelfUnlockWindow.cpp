@@ -49,8 +49,7 @@ std::wstring textOf(HWND control) {
 
 class Form {
 public:
-    Form(fs::path program, const std::optional<CarriedFile>& carried, std::wstring folder,
-         ProgressState& progress)
+    Form(fs::path program, const std::optional<CarriedFile>& carried, std::wstring folder, ProgressState& progress)
         : program_(std::move(program)), carried_(carried), folder_(std::move(folder)), progress_(progress) {}
 
     int run(HINSTANCE instance);

@@ -2,12 +2,12 @@
 // Linux program, a window for the person who double-clicks it, and the
 // scripted form (--to, --password-file) for everyone else.
 
-#include "core/io/ProgressState.h"
 #include "core/crypto/StreamCipher.h"
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
 #include "core/io/OsFile.h"
 #include "core/io/Printable.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Win32Text.h"
 #include "core/locked/LockedErrors.h"
 #include "core/strong/StrongErrors.h"

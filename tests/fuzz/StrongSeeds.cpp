@@ -7,9 +7,9 @@
 //
 //   fuzz_strong_seeds tests/fuzz/corpus/strong_file
 
-#include "core/io/ProgressState.h"
 #include "core/folder/FolderArchive.h"
 #include "core/io/MemoryStream.h"
+#include "core/io/ProgressState.h"
 #include "core/strong/StrongFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/StrongFuzzKey.h"

@@ -681,8 +681,8 @@ void MainWindowTest::strongPasswordCheckLeavesTheWindowFreeAndCanBeCancelled() {
     QVERIFY(!window_->isBusy());
     QCOMPARE(entriesOf(work_->path()), QStringList({"s.kvr"}));
     // The cancelled check ends by itself and leaves no cancel behind.
-    QTRY_COMPARE_WITH_TIMEOUT(kelvora::ProgressState::global().CancelFlag.load(),
-                              kelvora::ProgressState::Go, BatchEndTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kelvora::ProgressState::global().CancelFlag.load(), kelvora::ProgressState::Go,
+                              BatchEndTimeoutMs);
 
     ModalScript right;
     right.typeText(QStringLiteral("right"));

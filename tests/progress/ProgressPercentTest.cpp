@@ -47,8 +47,8 @@ TEST(ProgressPercent, TheSnapshotReadsTheCounterOfItsStage) {
         double fraction;
     };
     const Row rows[] = {
-        {ProgressState::ChunkStage, 3, 4, 75, 0.75},  {ProgressState::ByteStage, 1, 8, 12, 0.125},
-        {ProgressState::Idle, 0, 0, -1, 0.0},         {ProgressState::FileDone, 0, 0, -1, 0.0},
+        {ProgressState::ChunkStage, 3, 4, 75, 0.75}, {ProgressState::ByteStage, 1, 8, 12, 0.125},
+        {ProgressState::Idle, 0, 0, -1, 0.0},        {ProgressState::FileDone, 0, 0, -1, 0.0},
         {ProgressState::Failed, 0, 0, -1, 0.0},
     };
     for (const Row& row : rows) {

@@ -5,8 +5,8 @@
 // Small Kelvora 2 files for the tests: cheap key derivation (64 KiB, one
 // pass) and 1 KiB chunks, so that a few kilobytes make many chunks.
 
-#include "core/io/ProgressState.h"
 #include "core/io/MemoryStream.h"
+#include "core/io/ProgressState.h"
 #include "core/strong/Backend.h"
 #include "core/strong/StrongFile.h"
 
