@@ -14,7 +14,6 @@
 // windows.h first: the shell and control headers need its types.
 #include <commctrl.h>
 #include <shlobj.h>
-#include <algorithm>
 #include <string>
 
 namespace kelvora::selfunlock {
