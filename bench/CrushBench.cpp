@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE...\n", argv[0]);
         return 2;
     }
-    kelvora::crypto::ProgressState progress;
+    kelvora::ProgressState progress;
     try {
         for (int i = 1; i < argc; ++i)
             kelvora::crusher::CrushFile(argv[i], progress);

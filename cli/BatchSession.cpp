@@ -4,10 +4,10 @@
 #include "core/locked/LockedErrors.h"
 #include "core/locked/UnlockWorker.h"
 
-#include "cli/CancelSignal.h"
 #include "cli/ProgressBar.h"
+#include "core/terminal/CancelSignal.h"
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 
 #include <mutex>
 #include <system_error>
@@ -145,8 +145,8 @@ std::vector<fs::path> collectFiles(const Context& ctx, const std::vector<std::st
 int runBatch(const Context& ctx, std::vector<fs::path> files, const Secret& password,
              const config::TSysConfigRec& settings, locked::FileWorker worker, const ConflictOptions& conflicts) {
     auto& runner = locked::BatchRunner::global();
-    auto& progress = crypto::ProgressState::global();
-    if (CancelSignal::raised()) throw CliError::cancelled();
+    auto& progress = ProgressState::global();
+    if (terminal::CancelSignal::raised()) throw CliError::cancelled();
 
     ConflictLog conflictLog(conflicts);
     std::string passwordMessage;

@@ -1,13 +1,13 @@
 // kelvora-cli crush [--yes] FILE...: overwrite files three times with
 // pseudo-random bytes and delete them.
 
-#include "cli/CancelSignal.h"
 #include "cli/Commands.h"
 #include "cli/ProgressBar.h"
-#include "cli/Terminal.h"
+#include "core/terminal/CancelSignal.h"
+#include "core/terminal/Terminal.h"
 
-#include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/LockedErrors.h"
 #include "crusher/CrushFolder.h"
 #include "crusher/CrushMessages.h"
@@ -130,34 +130,36 @@ std::string question(const Targets& targets) {
 
 void confirm(const CrushOptions& options, const Targets& targets) {
     if (options.yes) return;
-    auto terminal = Terminal::open();
+    const auto terminal = terminal::Terminal::open();
     if (!terminal) throw CliError::usage("no terminal to confirm the crush", "give --yes to crush without asking");
-    if (!terminal->askYesNo(question(targets), false)) throw CliError(ExitFailure, "nothing crushed");
+    const std::optional<bool> yes = terminal->askYesNo(question(targets), false);
+    if (!yes) throw CliError::cancelled();
+    if (!*yes) throw CliError(ExitFailure, "nothing crushed");
 }
 
 // Ctrl-C cuts the file in work short (it is still deleted) and ends the
 // run: on a terminal, the user means to stop, not to skip one file.
 crusher::CrushOutcome crushWithProgress(const Targets& targets, const CrushOptions& options, const Context& ctx) {
-    auto& progress = crypto::ProgressState::global();
+    auto& progress = ProgressState::global();
     progress.reset();
     ProgressBar bar(progress, ctx.stderrIsTerminal());
     auto lastDraw = std::chrono::steady_clock::now();
     const auto afterBlock = [&] {
         // Each file starts with the cancel flag cleared; the signal is
         // remembered apart, so pass it on again.
-        if (CancelSignal::raised()) progress.requestCancel();
+        if (terminal::CancelSignal::raised()) progress.requestCancel();
         const auto now = std::chrono::steady_clock::now();
         if (now - lastDraw >= BarInterval) {
             bar.update();
             lastDraw = now;
         }
     };
-    if (CancelSignal::raised()) progress.requestCancel();
+    if (terminal::CancelSignal::raised()) progress.requestCancel();
     const auto links = options.allLinks ? crusher::OtherLinks::Crush : crusher::OtherLinks::Refuse;
     crusher::CrushOutcome outcome =
         crusher::CrushRun(targets.files, progress, afterBlock, crusher::OnCancel::StopRun, links);
     for (std::size_t i = 0; i < targets.folders.size() && !outcome.failure && !outcome.cancelled; ++i) {
-        if (CancelSignal::raised()) progress.requestCancel();
+        if (terminal::CancelSignal::raised()) progress.requestCancel();
         const crusher::CrushOutcome folder =
             crusher::CrushFolder(targets.folders[i], targets.contents[i], progress, afterBlock, links);
         outcome.crushed += folder.crushed;
@@ -182,7 +184,7 @@ void runCrush(const CrushOptions& options, const Context& ctx) {
         if (untouched > 1) hint = "the " + std::to_string(untouched - 1) + " file(s) after it were left as they were";
         throw CliError(ExitFailure, outcome.failure->message, hint);
     }
-    if (outcome.cancelled || CancelSignal::raised()) {
+    if (outcome.cancelled || terminal::CancelSignal::raised()) {
         ctx.note("cancelled: " + std::to_string(outcome.crushed) + " file(s) crushed, " + std::to_string(untouched) +
                  " left as they were");
         throw CliError::cancelled();

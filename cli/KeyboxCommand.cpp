@@ -1,7 +1,7 @@
-#include "cli/CancelSignal.h"
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
-#include "cli/Terminal.h"
+#include "core/terminal/CancelSignal.h"
+#include "core/terminal/Terminal.h"
 
 #include "core/config/SysConfig.h"
 #include "core/io/Errors.h"
@@ -152,7 +152,7 @@ std::string readTextFromStdin() {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             // Ctrl-C or SIGTERM while a pipe sends nothing: stop waiting.
-            if (CancelSignal::raised()) throw CliError::cancelled();
+            if (terminal::CancelSignal::raised()) throw CliError::cancelled();
             continue;
         }
         if (n < 0) throw CliError(ExitFailure, "cannot read the text: " + systemText(errno));
@@ -167,9 +167,9 @@ std::string readTextFromStdin() {
 // password), or everything on standard input when that is not a terminal.
 std::string readItemText(const std::string& name) {
     if (::isatty(STDIN_FILENO) == 1) {
-        auto terminal = Terminal::open();
+        const auto terminal = terminal::Terminal::open();
         if (terminal) {
-            return terminal->readHidden("Text of " + name, "text:(Max length:100)").str();
+            return readHidden(*terminal, "Text of " + name, "text:(Max length:100)").str();
         }
     }
     return readTextFromStdin();
@@ -271,10 +271,12 @@ void runDelete(const KeyboxOptions& options, const Context& ctx) {
     kb::KeyBox box = openUnlocked(options, ctx);
     if (!box.contains(options.name)) throw noSuchItem(options.name);
     if (!options.yes) {
-        auto terminal = Terminal::open();
+        const auto terminal = terminal::Terminal::open();
         if (!terminal)
             throw CliError::usage("no terminal to confirm the deletion", "give --yes to delete without asking");
-        if (!terminal->askYesNo(kb::messages::ConfirmDelete, false)) throw CliError(ExitFailure, "nothing deleted");
+        const std::optional<bool> yes = terminal->askYesNo(kb::messages::ConfirmDelete, false);
+        if (!yes) throw CliError::cancelled();
+        if (!*yes) throw CliError(ExitFailure, "nothing deleted");
     }
     box.remove(options.name);
 }

@@ -1,11 +1,11 @@
 #include "cli/PasswordInput.h"
 
-#include "cli/CancelSignal.h"
 #include "cli/Context.h"
-#include "cli/Terminal.h"
+#include "core/terminal/CancelSignal.h"
+#include "core/terminal/Terminal.h"
 
 #include "core/io/Errors.h"
-#include "core/io/LineReader.h"
+#include "core/terminal/LineReader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,14 +18,15 @@ namespace kelvora::cli {
 
 namespace {
 
-constexpr std::size_t MaxLineLength = 4096;
+using terminal::LineStatus;
+using terminal::MaxLineLength;
 
 // The first line of a password source, without its line end. A source that
 // never ends a line (/dev/zero, a pipe left open) is refused after
 // MaxLineLength bytes or stopped by Ctrl-C and SIGTERM.
 Secret readFirstLine(int fd, const std::string& source) {
     std::string line;
-    const LineStatus status = readBoundedLine(fd, line, MaxLineLength, [] { return CancelSignal::raised(); });
+    const LineStatus status = terminal::readFirstLine(fd, line);
     Secret password(std::move(line));
     switch (status) {
         case LineStatus::Line:
@@ -59,12 +60,12 @@ Secret readFromFile(const std::string& path) {
 }
 
 Secret readFromTerminal(const PasswordPrompt& prompt) {
-    auto terminal = Terminal::open();
+    const auto terminal = terminal::Terminal::open();
     if (!terminal) {
         throw CliError::usage("no terminal to ask for the password",
                               "give it with --password-file FILE or --password-fd N");
     }
-    return terminal->readHidden(prompt.title, prompt.prompt);
+    return readHidden(*terminal, prompt.title, prompt.prompt);
 }
 
 // The length check of a batch's password, refusing with the rule's message.
@@ -79,6 +80,13 @@ password::PasswordFormat formatOf(bool strong) {
 }
 
 }  // namespace
+
+Secret readHidden(const terminal::Terminal& terminal, std::string_view title, std::string_view prompt) {
+    if (!title.empty()) terminal.write(std::string(title) + "\n");
+    std::optional<std::string> line = terminal.ask(prompt, false);
+    if (terminal::CancelSignal::raised()) throw CliError::cancelled();
+    return line ? Secret(std::move(*line)) : Secret();
+}
 
 void addPasswordOptions(CLI::App& command, PasswordOptions& options) {
     auto* file =

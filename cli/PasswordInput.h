@@ -3,6 +3,7 @@
 #include "cli/Secret.h"
 #include "core/locked/LockedErrors.h"
 #include "core/password/PasswordStrength.h"
+#include "core/terminal/Terminal.h"
 #include "keybox/KeyBoxErrors.h"
 
 #include <CLI/CLI.hpp>
@@ -25,6 +26,11 @@ struct PasswordPrompt {
     std::string_view title;
     std::string_view prompt = password::ClassicRule.prompt;
 };
+
+// Shows the title on its own line (none when empty), then the prompt, and
+// reads one line without echo. A cancel signal raises CliError::cancelled();
+// the end of input ends the line.
+Secret readHidden(const terminal::Terminal& terminal, std::string_view title, std::string_view prompt);
 
 inline constexpr PasswordPrompt LockPasswordPrompt{locked::messages::SetPassword};
 inline constexpr PasswordPrompt UnlockPasswordPrompt{locked::messages::FilePassword};

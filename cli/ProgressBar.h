@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
+#include "core/terminal/ProgressLine.h"
 
 #include <chrono>
 #include <cstdint>
@@ -11,18 +12,14 @@ namespace kelvora::cli {
 
 class Context;
 
-// Whole percent of the running stage, as the progress window's bar shows
-// it: State 1 counts chunks, State 2 bytes; a count past either end is held
-// there, and a stage of total 0 shows 0. -1 for any other State.
-int stagePercent(std::int32_t state, std::int32_t done, std::int32_t total) noexcept;
-
-// One line on stderr redrawn in place: step text, percent, a bar, the
-// current file's name and the stage's throughput; for a folder, its files
-// k of n, and percent and throughput by its bytes. Draws nothing when
-// disabled (stderr is not a terminal).
+// The progress line on stderr (terminal::ProgressLine) fed from the
+// progress state: step text, percent, the current file's name and the
+// stage's throughput; for a folder, its files k of n, and percent and
+// throughput by its bytes. Draws nothing when disabled (stderr is not a
+// terminal).
 class ProgressBar {
 public:
-    ProgressBar(crypto::ProgressState& progress, bool enabled);
+    ProgressBar(ProgressState& progress, bool enabled);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -36,15 +33,13 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    std::string render(int width);
+    terminal::ProgressLineView view();
     void trackStage(std::int32_t state, const std::string& step, const std::string& file);
     double bytesPerSecond(std::int32_t state, std::int32_t done) const;
 
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     bool enabled_;
-    bool drawn_ = false;
-    std::string lastLine_;
-    Clock::time_point lastDraw_{};
+    terminal::ProgressLine line_;
 
     // The stage being shown, for its percent and throughput.
     std::string step_;
@@ -64,7 +59,7 @@ private:
 // returns true: passes a Ctrl-C on as CancelFlag (a batch's reset may have
 // cleared the handler's own store) and draws the bar when stderr is a
 // terminal. The work itself runs on the batch's worker thread.
-void watchProgress(const Context& ctx, crypto::ProgressState& progress,
+void watchProgress(const Context& ctx, ProgressState& progress,
                    const std::function<bool(std::chrono::milliseconds)>& waitFinished);
 
 }  // namespace kelvora::cli

@@ -3,10 +3,10 @@
 #include "cli/PasswordInput.h"
 
 #include "core/config/SysConfig.h"
-#include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
 #include "core/io/FileStream.h"
 #include "core/io/PipeStreams.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/LockedErrors.h"
 #include "core/locked/PathRules.h"
 #include "core/locked/StrongLocked.h"
@@ -123,7 +123,7 @@ void runUnlockStandardInput(Context& ctx, const UnlockOptions& options) {
     }
     std::unique_ptr<FileStream> spool = locked::MakeTempFile(config::TSysConfigRec{});
     // Ctrl-C reaches the copy through the process's progress state.
-    crypto::copyWithProgress(input, *spool, Stream::UnknownSize, crypto::ProgressState::global());
+    copyWithProgress(input, *spool, Stream::UnknownSize, ProgressState::global());
     spool->seek(0);
     bool strong = false;
     try {

@@ -1,12 +1,12 @@
 // kelvora-cli: lock, unlock and inspect Kelvora files from a terminal or a script.
 
-#include "cli/CancelSignal.h"
 #include "cli/Commands.h"
 #include "cli/Context.h"
+#include "core/terminal/CancelSignal.h"
 
-#include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
 #include "core/io/ProcessSafety.h"
+#include "core/io/ProgressState.h"
 
 #include <CLI/CLI.hpp>
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     // run with its own message, not kill it halfway.
     std::signal(SIGPIPE, SIG_IGN);
     Context ctx;
-    CancelSignal::install(kelvora::crypto::ProgressState::global());
+    const kelvora::terminal::CancelSignal cancelSignal(kelvora::ProgressState::global());
 
     CLI::App app{"Kelvora: lock files with a password, unlock them, and keep a key box.", Context::ProgramName};
     app.set_version_flag("--version", std::string(Context::ProgramName) + " " + KELVORA_VERSION);

@@ -107,7 +107,7 @@ void writeBlock(int fd, const std::uint8_t* data, std::size_t length, std::int64
 // One overwrite of the whole file; false when the user cancelled in it.
 class Overwriter {
 public:
-    Overwriter(int fd, crypto::ProgressState& progress, const std::function<void()>& afterBlock)
+    Overwriter(int fd, ProgressState& progress, const std::function<void()>& afterBlock)
         : fd_(fd), progress_(progress), afterBlock_(afterBlock) {}
 
     bool runPasses() {
@@ -125,7 +125,7 @@ private:
         const std::int64_t size = info.st_size;
         // Three times a file past 715,827,882 bytes no longer fits the 32-bit
         // counters; the scale keeps the bar running from 0 to 100 %.
-        const crypto::ProgressScale scale(CrushPasses * size);
+        const ProgressScale scale(CrushPasses * size);
         progress_.BytesTotal.store(scale(CrushPasses * size));
 
         for (std::int64_t offset = 0; offset < size;) {
@@ -136,7 +136,7 @@ private:
             progress_.BytesDone.store(scale(bytesDone_));
             if (afterBlock_) afterBlock_();
             if (progress_.cancelRequested()) {
-                progress_.State.store(crypto::ProgressState::Idle);
+                progress_.State.store(ProgressState::Idle);
                 return false;
             }
         }
@@ -145,7 +145,7 @@ private:
     }
 
     int fd_;
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     const std::function<void()>& afterBlock_;
     Buffer buffer_{};
     // Seeded afresh for every file, so no two runs write the same bytes. The
@@ -162,8 +162,8 @@ std::size_t otherLinkCount(const std::filesystem::path& path) {
     return static_cast<std::size_t>(info.st_nlink - 1);
 }
 
-void CrushFile(const std::filesystem::path& path, crypto::ProgressState& progress,
-               const std::function<void()>& afterBlock, OtherLinks otherLinks) {
+void CrushFile(const std::filesystem::path& path, ProgressState& progress, const std::function<void()>& afterBlock,
+               OtherLinks otherLinks) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) throw EFOpenError(path.string(), crushReason(errno));
     if (S_ISLNK(info.st_mode)) {

@@ -2,8 +2,8 @@
 
 // Overwriting and deleting one file so that its content cannot be restored.
 
-#include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/io/ProgressState.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -44,7 +44,7 @@ std::size_t otherLinkCount(const std::filesystem::path& path);
 // opened, leaving its content as it was. Any later failure is raised after
 // the file has been closed and deleted; a file that cannot be deleted raises
 // EStreamError "Cannot delete file "%s". %s".
-void CrushFile(const std::filesystem::path& path, crypto::ProgressState& progress,
-               const std::function<void()>& afterBlock = {}, OtherLinks otherLinks = OtherLinks::Refuse);
+void CrushFile(const std::filesystem::path& path, ProgressState& progress, const std::function<void()>& afterBlock = {},
+               OtherLinks otherLinks = OtherLinks::Refuse);
 
 }  // namespace kelvora::crusher

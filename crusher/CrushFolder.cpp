@@ -48,7 +48,7 @@ void count(const fs::path& folder, FolderContents& contents) {
 
 class FolderCrusher {
 public:
-    FolderCrusher(crypto::ProgressState& progress, const std::function<void()>& afterBlock, OtherLinks otherLinks)
+    FolderCrusher(ProgressState& progress, const std::function<void()>& afterBlock, OtherLinks otherLinks)
         : progress_(progress), afterBlock_(afterBlock), otherLinks_(otherLinks) {}
 
     // False once the run has ended (a cancel or a failure).
@@ -80,7 +80,7 @@ private:
             }
             return true;
         }
-        progress_.State.store(crypto::ProgressState::ByteStage);
+        progress_.State.store(ProgressState::ByteStage);
         progress_.BytesDone.store(0);
         progress_.setCurrentFile(path.string());
         CrushFile(path, progress_, afterBlock_, otherLinks_);
@@ -92,7 +92,7 @@ private:
         return false;
     }
 
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     const std::function<void()>& afterBlock_;
     OtherLinks otherLinks_;
 };
@@ -105,7 +105,7 @@ FolderContents contentsOf(const fs::path& folder) {
     return contents;
 }
 
-CrushOutcome CrushFolder(const fs::path& folder, const FolderContents& contents, crypto::ProgressState& progress,
+CrushOutcome CrushFolder(const fs::path& folder, const FolderContents& contents, ProgressState& progress,
                          const std::function<void()>& afterBlock, OtherLinks otherLinks) {
     progress.TreeFilesTotal.store(static_cast<std::int64_t>(contents.files));
     progress.TreeBytesTotal.store(contents.bytes);
@@ -117,7 +117,7 @@ CrushOutcome CrushFolder(const fs::path& folder, const FolderContents& contents,
     } catch (const std::exception& error) {
         crusher.outcome.failure = CrushFailure{folder, error.what(), std::current_exception()};
     }
-    progress.State.store(crypto::ProgressState::Idle);
+    progress.State.store(ProgressState::Idle);
     return crusher.outcome;
 }
 

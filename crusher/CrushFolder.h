@@ -4,7 +4,7 @@
 // CrushFile does it, then the rest of the tree removed. Symbolic links are
 // removed, never followed; so are named pipes, sockets and device nodes.
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "crusher/CrushFile.h"
 #include "crusher/CrushRun.h"
 
@@ -37,8 +37,7 @@ FolderContents contentsOf(const std::filesystem::path& folder);
 // counts as files are crushed, and each file's own byte stage. A cancel
 // ends the run after the file in work (cut short and deleted); the failure
 // of a file ends it there. What was not reached stays as it was.
-CrushOutcome CrushFolder(const std::filesystem::path& folder, const FolderContents& contents,
-                         crypto::ProgressState& progress, const std::function<void()>& afterBlock = {},
-                         OtherLinks otherLinks = OtherLinks::Refuse);
+CrushOutcome CrushFolder(const std::filesystem::path& folder, const FolderContents& contents, ProgressState& progress,
+                         const std::function<void()>& afterBlock = {}, OtherLinks otherLinks = OtherLinks::Refuse);
 
 }  // namespace kelvora::crusher

@@ -4,7 +4,7 @@
 
 namespace kelvora::crusher {
 
-CrushOutcome CrushRun(const std::vector<std::filesystem::path>& paths, crypto::ProgressState& progress,
+CrushOutcome CrushRun(const std::vector<std::filesystem::path>& paths, ProgressState& progress,
                       const std::function<void()>& afterBlock, OnCancel onCancel, OtherLinks otherLinks) {
     CrushOutcome outcome;
     for (const auto& path : paths) {
@@ -13,8 +13,8 @@ CrushOutcome CrushRun(const std::vector<std::filesystem::path>& paths, crypto::P
             outcome.cancelled = true;
             break;
         }
-        progress.CancelFlag.store(crypto::ProgressState::Go);
-        progress.State.store(crypto::ProgressState::ByteStage);
+        progress.CancelFlag.store(ProgressState::Go);
+        progress.State.store(ProgressState::ByteStage);
         progress.BytesDone.store(0);
         progress.setCurrentFile(path.string());
         try {
@@ -29,7 +29,7 @@ CrushOutcome CrushRun(const std::vector<std::filesystem::path>& paths, crypto::P
             if (onCancel == OnCancel::StopRun) break;
         }
     }
-    progress.State.store(crypto::ProgressState::Idle);
+    progress.State.store(ProgressState::Idle);
     return outcome;
 }
 

@@ -3,7 +3,7 @@
 // A crush run over a list of files, shared by the desktop and the terminal
 // programs.
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "crusher/CrushFile.h"
 
 #include <cstddef>
@@ -36,7 +36,7 @@ enum class OnCancel {
 // For each path in order: CancelFlag 0, State 2, BytesDone 0, CurrentFile,
 // then CrushFile. Stops at the first failure, leaving every later file
 // untouched; State is 0 at the end.
-CrushOutcome CrushRun(const std::vector<std::filesystem::path>& paths, crypto::ProgressState& progress,
+CrushOutcome CrushRun(const std::vector<std::filesystem::path>& paths, ProgressState& progress,
                       const std::function<void()>& afterBlock = {}, OnCancel onCancel = OnCancel::NextFile,
                       OtherLinks otherLinks = OtherLinks::Refuse);
 

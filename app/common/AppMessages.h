@@ -6,7 +6,7 @@
 // The texts only the desktop program shows. The texts it shares with
 // kelvora-cli and the self-unlocking program live with the library layer
 // they speak of: core/locked/LockedErrors.h, core/password/PasswordRule.h, keybox/KeyBoxErrors.h,
-// crusher/CrushMessages.h and the step texts of core/crypto/ProgressState.h.
+// crusher/CrushMessages.h and the step texts of core/io/ProgressState.h.
 namespace kelvora::app {
 
 // A text of the desktop program in the user's language. `sourceText` is one

@@ -7,7 +7,7 @@
 #include <QtGlobal>
 #include <string_view>
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/LockedErrors.h"
 #include "core/password/PasswordRule.h"
 #include "crusher/CrushMessages.h"
@@ -65,12 +65,12 @@ static_assert(same(QT_TRANSLATE_NOOP("Messages", "Input old Password:"), kelvora
 static_assert(same(QT_TRANSLATE_NOOP("Messages", "Input password again:"), kelvora::keybox::messages::AgainLabel));
 static_assert(same(QT_TRANSLATE_NOOP("Messages", "Delete file,are you sure? Can not be restored!"),
                    kelvora::crusher::messages::ConfirmCrush));
-static_assert(same(QT_TRANSLATE_NOOP("Messages", "going"), kelvora::crypto::steps::Going));
-static_assert(same(QT_TRANSLATE_NOOP("Messages", "Compressing..."), kelvora::crypto::steps::Compressing));
-static_assert(same(QT_TRANSLATE_NOOP("Messages", "Encrypting..."), kelvora::crypto::steps::Encrypting));
-static_assert(same(QT_TRANSLATE_NOOP("Messages", "Decrypting..."), kelvora::crypto::steps::Decrypting));
-static_assert(same(QT_TRANSLATE_NOOP("Messages", "Decompressing..."), kelvora::crypto::steps::Decompressing));
-static_assert(same(QT_TRANSLATE_NOOP("Messages", "delete Tempfile..."), kelvora::crypto::steps::DeleteTempfile));
+static_assert(same(QT_TRANSLATE_NOOP("Messages", "going"), kelvora::steps::Going));
+static_assert(same(QT_TRANSLATE_NOOP("Messages", "Compressing..."), kelvora::steps::Compressing));
+static_assert(same(QT_TRANSLATE_NOOP("Messages", "Encrypting..."), kelvora::steps::Encrypting));
+static_assert(same(QT_TRANSLATE_NOOP("Messages", "Decrypting..."), kelvora::steps::Decrypting));
+static_assert(same(QT_TRANSLATE_NOOP("Messages", "Decompressing..."), kelvora::steps::Decompressing));
+static_assert(same(QT_TRANSLATE_NOOP("Messages", "delete Tempfile..."), kelvora::steps::DeleteTempfile));
 
 }  // namespace
 }  // namespace kelvora::app

@@ -9,8 +9,8 @@
 
 #include "app/common/FilePaths.h"
 #include "core/config/SysConfig.h"
-#include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/io/ProgressState.h"
 #include "crusher/CrushFolder.h"
 #include "crusher/CrushRun.h"
 
@@ -61,7 +61,7 @@ locked::ConflictDecision toDecision(ConflictChoice choice) {
 }
 
 // How much of a file's three passes were written when its crush ended.
-int percentWritten(const crusher::CrushOutcome& outcome, const crypto::ProgressState& progress) {
+int percentWritten(const crusher::CrushOutcome& outcome, const ProgressState& progress) {
     const std::int64_t total = progress.BytesTotal.load();
     if (!outcome.cancelled || total <= 0) return 100;
     const std::int64_t done = progress.BytesDone.load();
@@ -85,7 +85,7 @@ locked::FileWorker crushWorker(std::shared_ptr<std::atomic<bool>> stopRun,
                                std::shared_ptr<BatchSession::CrushLog> log) {
     return [stopRun = std::move(stopRun), log = std::move(log)](const std::filesystem::path& file,
                                                                 locked::BatchContext& context) {
-        crypto::ProgressState& progress = context.progress();
+        ProgressState& progress = context.progress();
         const crusher::CrushOutcome outcome = crusher::CrushRun({file}, progress, {}, crusher::OnCancel::NextFile,
                                                                 // other hard links were asked about
                                                                 crusher::OtherLinks::Crush);
@@ -97,7 +97,7 @@ locked::FileWorker crushWorker(std::shared_ptr<std::atomic<bool>> stopRun,
         if (stopRun->load()) {
             progress.requestCancel();
         } else {
-            progress.CancelFlag.store(crypto::ProgressState::Go);
+            progress.CancelFlag.store(ProgressState::Go);
         }
     };
 }
@@ -105,7 +105,7 @@ locked::FileWorker crushWorker(std::shared_ptr<std::atomic<bool>> stopRun,
 // One folder of a crush run, crushed whole; a cancel ends the run.
 locked::FileWorker crushFolderWorker(std::shared_ptr<std::atomic<int>> crushed) {
     return [crushed = std::move(crushed)](const std::filesystem::path& folder, locked::BatchContext& context) {
-        crypto::ProgressState& progress = context.progress();
+        ProgressState& progress = context.progress();
         const crusher::FolderContents contents = crusher::contentsOf(folder);
         const crusher::CrushOutcome outcome =
             crusher::CrushFolder(folder, contents, progress, {}, crusher::OtherLinks::Crush);
@@ -214,7 +214,7 @@ void BatchSession::stopAsking() {
 void BatchSession::cancelAndWait() {
     if (!runner().busy()) return;
     stopAsking();
-    crypto::ProgressState::global().requestCancel();
+    ProgressState::global().requestCancel();
     // A question the worker asked before it saw the flag is waiting in this
     // object's queue; deliver it (it returns at once now) until the worker ends.
     const QSignalBlocker quiet(this);  // nobody is left to hear of the end

@@ -37,8 +37,8 @@
 #include "app/process/TfrmProcess.h"
 #include "app/settings/SettingsCommands.h"
 #include "core/config/SysConfig.h"
-#include "core/crypto/ProgressState.h"
 #include "core/io/FileStream.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/FolderLocked.h"
 #include "core/locked/LockWorker.h"
 #include "core/locked/LockedErrors.h"
@@ -62,8 +62,8 @@ QString selectFirst() {
     return ui(locked::messages::SelectFileFirst);
 }
 
-crypto::ProgressState& progress() {
-    return crypto::ProgressState::global();
+ProgressState& progress() {
+    return ProgressState::global();
 }
 
 password::PasswordFormat formatOf(bool strong) {
@@ -129,7 +129,7 @@ PasswordCheck::Result checkFirstFile(const std::filesystem::path& file, const st
 // that batch are wiped. A batch started meanwhile keeps both.
 void checkDropped(const PasswordCheck::Result& result) {
     if (locked::BatchRunner::global().busy()) return;
-    progress().CancelFlag.store(crypto::ProgressState::Go);
+    progress().CancelFlag.store(ProgressState::Go);
     if (result.kind == PasswordCheck::Result::Kind::Accepted) strong::forgetRememberedKeys();
 }
 
@@ -657,7 +657,7 @@ void TfrmMain::batchEnded() {
     if (!batch_->busy()) return;
     const BatchSession::Outcome outcome = batch_->collect();
     endProcessWindow();
-    progress().State.store(crypto::ProgressState::Idle);
+    progress().State.store(ProgressState::Idle);
     setBusyLook(false);
     browser_->refreshSelecting(outcome.outputs.isEmpty() ? browser_->selectedPaths() : outcome.outputs);
     QString summary = summaryOf(outcome);

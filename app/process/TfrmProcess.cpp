@@ -15,7 +15,7 @@
 
 #include "app/common/AppMessages.h"
 #include "app/common/FilePaths.h"
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 
 namespace kelvora::app {
 
@@ -33,8 +33,7 @@ QString timeText(qint64 seconds) {
 
 }  // namespace
 
-TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
-    : QFrame(mainWindow), progress_(progress) {
+TfrmProcess::TfrmProcess(ProgressState& progress, QWidget* mainWindow) : QFrame(mainWindow), progress_(progress) {
     setObjectName(QStringLiteral("frmProcess"));
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
@@ -42,7 +41,7 @@ TfrmProcess::TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow)
     setAutoFillBackground(true);
     setFixedSize(308, 266);
 
-    lblTip = new QLabel(ui(crypto::steps::Going), this);
+    lblTip = new QLabel(ui(steps::Going), this);
     lblTip->setObjectName(QStringLiteral("lblTip"));
     lblTip->setGeometry(32, 8, 241, 20);
 
@@ -154,24 +153,20 @@ void TfrmProcess::btnCancelClick() {
 }
 
 void TfrmProcess::tmr1Timer() {
-    const std::int32_t state = progress_.State.load();
-    if (state == crypto::ProgressState::Idle) return;
-    lblTip->setText(ui(progress_.StepText().c_str()));
-    if (passes_ > 0 && state == crypto::ProgressState::ByteStage) showPass();
-    double fraction = 0.0;
-    const auto stage = [&fraction, this](std::int32_t done, std::int32_t total) {
-        showBar(done, total);
-        if (total > 0) fraction = std::clamp(static_cast<double>(done) / total, 0.0, 1.0);
-    };
-    if (state == crypto::ProgressState::ChunkStage) stage(progress_.ChunksDone.load(), progress_.ChunksTotal.load());
-    if (state == crypto::ProgressState::ByteStage) stage(progress_.BytesDone.load(), progress_.BytesTotal.load());
-    if (state == crypto::ProgressState::FileDone || state == crypto::ProgressState::Failed) {
+    const ProgressSnapshot view = progress_.snapshot();
+    const std::int32_t state = view.state;
+    if (state == ProgressState::Idle) return;
+    lblTip->setText(ui(view.step.c_str()));
+    if (passes_ > 0 && state == ProgressState::ByteStage) showPass();
+    double fraction = view.fraction();
+    if (view.inStage()) showBar(view.done, view.total);
+    if (state == ProgressState::FileDone || state == ProgressState::Failed) {
         progress_.foldFinishedState(state);
-        if (state == crypto::ProgressState::FileDone) fraction = 1.0;
+        if (state == ProgressState::FileDone) fraction = 1.0;
     }
     selectCurrentFile();
     // A folder in work counts its own files and bytes.
-    if (progress_.TreeFilesTotal.load() > 0 && state != crypto::ProgressState::FileDone) fraction = showTree();
+    if (progress_.TreeFilesTotal.load() > 0 && state != ProgressState::FileDone) fraction = showTree();
     showOverall(currentRow_, fraction);
 }
 
@@ -183,7 +178,7 @@ double TfrmProcess::showTree() {
                           .arg(qint64(std::min(progress_.TreeFilesDone.load() + 1, files)))
                           .arg(qint64(files)));
     // The stages of a folder's archive cannot know its length: its bytes stand in.
-    const crypto::ProgressScale scale(bytes);
+    const ProgressScale scale(bytes);
     showBar(scale(bytesDone), scale(bytes));
     const qint64 elapsed = clock_.elapsed();
     if (elapsed >= 500 && elapsed - lastSpeedUpdate_ >= 250 && bytesDone > 0) {

@@ -13,7 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace kelvora::crypto {
+namespace kelvora {
 class ProgressState;
 }
 
@@ -28,7 +28,7 @@ class TfrmProcess : public QFrame {
     Q_OBJECT
 
 public:
-    TfrmProcess(crypto::ProgressState& progress, QWidget* mainWindow);
+    TfrmProcess(ProgressState& progress, QWidget* mainWindow);
 
     // The paths of the batch, in order; the one in work gets selected.
     void setFiles(const QStringList& paths);
@@ -69,7 +69,7 @@ private:
     // the share of its bytes done.
     double showTree();
 
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     QHash<QString, int> rowOfPath_;
     std::vector<qint64> bytesBefore_;  // per file: the bytes of every file before it; one more at the end
     QString shownFile_;

@@ -3,7 +3,7 @@
 // The compression stage: a file pumped in 16534-byte pieces through zlib
 // (RFC 1950 around RFC 1951 deflate), with chunk progress and cancel.
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Stream.h"
 
 #include <cstddef>

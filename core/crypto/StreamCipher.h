@@ -5,7 +5,7 @@
 // blocks, the last one zero-filled) and its hexadecimal text form.
 
 #include "core/crypto/Aes.h"
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Stream.h"
 
 #include <cstddef>

@@ -150,7 +150,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> dataPieces(int fd, const stru
 
 class ArchiveWriter {
 public:
-    ArchiveWriter(const fs::path& folder, Stream& out, crypto::ProgressState& progress, const NoteSink& notes)
+    ArchiveWriter(const fs::path& folder, Stream& out, ProgressState& progress, const NoteSink& notes)
         : folder_(folder),
           root_(folder.filename().empty() ? folder.parent_path().filename().string() : folder.filename().string()),
           progress_(progress),
@@ -312,7 +312,7 @@ private:
 
     fs::path folder_;
     std::string root_;
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     const NoteSink& notes_;
     Output output_;
     std::unique_ptr<archive, int (*)(archive*)> writer_;
@@ -353,8 +353,8 @@ FolderTotals countFolder(const fs::path& folder) {
     return totals;
 }
 
-void writeFolderArchive(const fs::path& folder, Stream& out, const FolderTotals& totals,
-                        crypto::ProgressState& progress, const NoteSink& notes) {
+void writeFolderArchive(const fs::path& folder, Stream& out, const FolderTotals& totals, ProgressState& progress,
+                        const NoteSink& notes) {
     const Utf8Locale utf8;
     out.writeExact(markerHeader(totals.files, totals.bytes));
     ArchiveWriter writer(folder, out, progress, notes);
@@ -375,7 +375,7 @@ std::string archiveName(const fs::path& folder) {
     return name + ".tar";
 }
 
-FolderArchiveSource::FolderArchiveSource(fs::path folder, crypto::ProgressState& progress, NoteSink notes)
+FolderArchiveSource::FolderArchiveSource(fs::path folder, ProgressState& progress, NoteSink notes)
     : totals_(countFolder(folder)), pipe_(UnknownSize) {
     progress.TreeFilesTotal.store(totals_.files);
     progress.TreeBytesTotal.store(totals_.bytes);

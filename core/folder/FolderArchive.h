@@ -13,9 +13,9 @@
 // sockets and device nodes. A file with other names (hard links) is stored
 // as a file of its own, with a note.
 
-#include "core/crypto/ProgressState.h"
 #include "core/folder/FolderRestorer.h"
 #include "core/io/BytePipe.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Stream.h"
 
 #include <cstdint>
@@ -37,7 +37,7 @@ FolderTotals countFolder(const std::filesystem::path& folder);
 // TreeFilesDone and TreeBytesDone as it goes. Raises EFolderRead for an item
 // that cannot be read, and what `out` raises.
 void writeFolderArchive(const std::filesystem::path& folder, Stream& out, const FolderTotals& totals,
-                        crypto::ProgressState& progress, const NoteSink& notes);
+                        ProgressState& progress, const NoteSink& notes);
 
 // The name a folder's archive is stored under: "NAME.tar", so that a reader
 // that knows nothing of folders restores a file `tar -xf` unpacks. Cut to
@@ -52,7 +52,7 @@ std::string archiveName(const std::filesystem::path& folder);
 class FolderArchiveSource final : public Stream {
 public:
     // Raises EFolderRead when the folder cannot be read at all.
-    FolderArchiveSource(std::filesystem::path folder, crypto::ProgressState& progress, NoteSink notes = {});
+    FolderArchiveSource(std::filesystem::path folder, ProgressState& progress, NoteSink notes = {});
 
     std::size_t read(std::span<std::uint8_t> buffer) override;
     // After the last read: waits for the writer and raises its failure.

@@ -84,8 +84,7 @@ struct SparsePiece {
 
 class FolderRestorer::Parser {
 public:
-    Parser(fs::path target, ExistingName existing, crypto::ProgressState& progress, NoteSink notes,
-           RestoreLimits limits)
+    Parser(fs::path target, ExistingName existing, ProgressState& progress, NoteSink notes, RestoreLimits limits)
         : target_(std::move(target)),
           existing_(existing),
           progress_(progress),
@@ -486,7 +485,7 @@ private:
 
     fs::path target_;
     ExistingName existing_;
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     NoteSink notes_;
     RestoreLimits limits_;
     TreeBuilder tree_;
@@ -516,7 +515,7 @@ private:
     std::int64_t fileDataDone_ = 0;
 };
 
-FolderRestorer::FolderRestorer(fs::path target, ExistingName existing, crypto::ProgressState& progress, NoteSink notes,
+FolderRestorer::FolderRestorer(fs::path target, ExistingName existing, ProgressState& progress, NoteSink notes,
                                RestoreLimits limits)
     : parser_(std::make_unique<Parser>(std::move(target), existing, progress, std::move(notes), limits)) {}
 

@@ -19,8 +19,8 @@
 // and sticky. Memory stays bounded whatever the archive holds: names and
 // extended headers have limits, and nothing is kept per entry.
 
-#include "core/crypto/ProgressState.h"
 #include "core/folder/TreeBuilder.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Stream.h"
 
 #include <cstdint>
@@ -43,8 +43,8 @@ struct RestoreLimits {
 
 class FolderRestorer final : public Stream {
 public:
-    FolderRestorer(std::filesystem::path target, ExistingName existing, crypto::ProgressState& progress,
-                   NoteSink notes = {}, RestoreLimits limits = {});
+    FolderRestorer(std::filesystem::path target, ExistingName existing, ProgressState& progress, NoteSink notes = {},
+                   RestoreLimits limits = {});
     ~FolderRestorer() override;
 
     // Takes the next bytes of the archive; raises EUnsafeEntry,

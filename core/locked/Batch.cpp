@@ -206,13 +206,13 @@ void BatchContext::passwordError(const std::filesystem::path& file) {
 
 BatchResult BatchRunner::run(const BatchJob& job) {
     BatchContext context(job);
-    crypto::ProgressState& progress = *job.progress;
+    ProgressState& progress = *job.progress;
     BatchResult& result = context.result();
     const auto endBatch = [&](BatchResult::Outcome outcome, const std::filesystem::path& file, std::string message) {
         result.outcome = outcome;
         result.failedFile = file;
         result.message = std::move(message);
-        progress.State.store(crypto::ProgressState::Failed);
+        progress.State.store(ProgressState::Failed);
     };
     const auto runOne = [&](const std::filesystem::path& file, const auto& work) {
         try {
@@ -238,7 +238,7 @@ BatchResult BatchRunner::run(const BatchJob& job) {
             if (progress.cancelRequested()) throw EAESExitError();
             progress.resetTree();
             job.worker(file, context);
-            progress.State.store(crypto::ProgressState::FileDone);
+            progress.State.store(ProgressState::FileDone);
         });
         if (result.outcome != BatchResult::Outcome::Finished) break;
     }

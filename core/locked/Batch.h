@@ -6,7 +6,7 @@
 //
 //   auto& runner = BatchRunner::global();
 //   if (runner.busy()) return;                     // one batch at a time
-//   crypto::ProgressState::global().reset();
+//   ProgressState::global().reset();
 //   BatchJob job;
 //   job.WorkList = paths;                          // full paths, in order
 //   job.BatchPassword = password;                  // 1 to 16 bytes
@@ -29,8 +29,8 @@
 // State is then -1. Files finished before stay.
 
 #include "core/config/SysConfig.h"
-#include "core/crypto/ProgressState.h"
 #include "core/io/FileOutput.h"
+#include "core/io/ProgressState.h"
 
 #include <atomic>
 #include <chrono>
@@ -102,7 +102,7 @@ struct BatchJob {
     config::TSysConfigRec settings = config::SysConfig;
     FileWorker worker;
     BatchCallbacks callbacks;
-    crypto::ProgressState* progress = &crypto::ProgressState::global();
+    ProgressState* progress = &ProgressState::global();
 };
 
 // Where an output goes, once conflicts are settled.
@@ -123,7 +123,7 @@ public:
     const std::vector<std::filesystem::path>& WorkList() const noexcept { return job_.WorkList; }
     const std::string& BatchPassword() const noexcept { return job_.BatchPassword; }
     const config::TSysConfigRec& settings() const noexcept { return job_.settings; }
-    crypto::ProgressState& progress() const noexcept { return *job_.progress; }
+    ProgressState& progress() const noexcept { return *job_.progress; }
     // The password key every Kelvora 2 output of this batch is written
     // under: one key derivation for the whole batch.
     strong::BatchKey& strongKey() noexcept { return *strongKey_; }

@@ -26,7 +26,7 @@ folder::NoteSink notesOf(BatchContext& context) {
 
 std::int64_t writeFolderBody(const fs::path& folder, const LockFormat& format, BatchContext& context, Stream& out,
                              std::uint8_t strongKind, strong::Codec strongCodec) {
-    crypto::ProgressState& progress = context.progress();
+    ProgressState& progress = context.progress();
     folder::FolderArchiveSource source(folder, progress, notesOf(context));
     out.seek(out.size());
     std::int64_t bodySize = 0;
@@ -39,7 +39,7 @@ std::int64_t writeFolderBody(const fs::path& folder, const LockFormat& format, B
         strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, progress);
         bodySize = strong::writeStrongBody(source, out, request, key, progress);
     } else {
-        progress.setStepText(format.compression != 0 ? crypto::steps::Compressing : crypto::steps::Encrypting);
+        progress.setStepText(format.compression != 0 ? steps::Compressing : steps::Encrypting);
         bodySize = writeLockedBody(source, out, format, context.BatchPassword(), progress);
     }
     // A failure of the archive's writer (an item that cannot be read) fails
@@ -63,7 +63,7 @@ void lockFolder(const fs::path& folder, BatchContext& context) {
             bodySize);
     }
     context.commitOutput(output, *plan);
-    context.progress().setStepText(crypto::steps::DeleteTempfile);
+    context.progress().setStepText(steps::DeleteTempfile);
 }
 
 FileWorker withFolders(FileWorker fileWorker, FileWorker folderWorker, const std::vector<fs::path>& folders) {

@@ -76,7 +76,7 @@ void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize
 }
 
 LockedBodyWriter::LockedBodyWriter(std::filesystem::path source, LockFormat format, std::string password,
-                                   const config::TSysConfigRec& settings, crypto::ProgressState& progress)
+                                   const config::TSysConfigRec& settings, ProgressState& progress)
     : source_(std::move(source)),
       format_(format),
       password_(std::move(password)),
@@ -88,7 +88,7 @@ LockedBodyWriter::~LockedBodyWriter() {
 }
 
 void LockedBodyWriter::prepare() {
-    progress_.setStepText(format_.compression != 0 ? crypto::steps::Compressing : crypto::steps::Encrypting);
+    progress_.setStepText(format_.compression != 0 ? steps::Compressing : steps::Encrypting);
 }
 
 std::int64_t LockedBodyWriter::writeBody(Stream& out) {
@@ -104,7 +104,7 @@ std::int64_t LockedBodyWriter::writeBody(FileStream& input, Stream& out) {
 // into the cipher, whose 8-byte count is filled in once the stream's length
 // is known, so no intermediate file is written.
 std::int64_t writeLockedBody(Stream& input, Stream& out, const LockFormat& format, std::string_view password,
-                             crypto::ProgressState& progress) {
+                             ProgressState& progress) {
     const std::int64_t start = out.position();
     const bool knownSize = input.size() >= 0;
     if (format.compression != 0) {
@@ -116,23 +116,22 @@ std::int64_t writeLockedBody(Stream& input, Stream& out, const LockFormat& forma
         } else {
             crypto::CompressFileStream(input, out, level, progress);
         }
-        progress.setStepText(crypto::steps::Encrypting);
+        progress.setStepText(steps::Encrypting);
     } else if (format.encryption == 1 && knownSize) {
         crypto::EncryptStreamAES(input, out, password, crypto::AESKeySize::Bits128, progress);
     } else if (format.encryption == 1) {
         // The count goes first in the payload: written once the end is known.
         crypto::EncryptingWriter cipher(out, password);
-        crypto::copyWithProgress(input, cipher, Stream::UnknownSize, progress);
+        copyWithProgress(input, cipher, Stream::UnknownSize, progress);
         cipher.finish();
     } else {
-        crypto::copyWithProgress(input, out, knownSize ? input.size() - input.position() : Stream::UnknownSize,
-                                 progress);
+        copyWithProgress(input, out, knownSize ? input.size() - input.position() : Stream::UnknownSize, progress);
     }
     return out.size() - start;
 }
 
 void LockedBodyWriter::removeTemporary() {
-    progress_.setStepText(crypto::steps::DeleteTempfile);
+    progress_.setStepText(steps::DeleteTempfile);
 }
 
 void LockWorker(const std::filesystem::path& file, BatchContext& context) {
@@ -169,8 +168,7 @@ void lockStream(Stream& input, const std::filesystem::path& output, const std::s
         strong::PasswordKey& key = context.strongKey().get(context.BatchPassword(), request.kdf, context.progress());
         strong::writeStrongBody(input, out.stream(), request, key, context.progress());
     } else {
-        context.progress().setStepText(format.compression != 0 ? crypto::steps::Compressing
-                                                               : crypto::steps::Encrypting);
+        context.progress().setStepText(format.compression != 0 ? steps::Compressing : steps::Encrypting);
         const std::int64_t bodySize =
             writeLockedBody(input, out.stream(), format, context.BatchPassword(), context.progress());
         appendTrailer(out.stream(), makeTrailer(KindLockedFile, format, context.BatchPassword(), name), bodySize);

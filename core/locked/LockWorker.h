@@ -14,8 +14,8 @@
 //   body.removeTemporary();               // "delete Tempfile..."
 
 #include "core/config/SysConfig.h"
-#include "core/crypto/ProgressState.h"
 #include "core/io/FileStream.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/Batch.h"
 #include "core/locked/LockedFileTrailer.h"
 
@@ -58,7 +58,7 @@ void appendTrailer(Stream& out, LockedFileTrailer trailer, std::int64_t bodySize
 class LockedBodyWriter {
 public:
     LockedBodyWriter(std::filesystem::path source, LockFormat format, std::string password,
-                     const config::TSysConfigRec& settings, crypto::ProgressState& progress);
+                     const config::TSysConfigRec& settings, ProgressState& progress);
     ~LockedBodyWriter();
     LockedBodyWriter(const LockedBodyWriter&) = delete;
     LockedBodyWriter& operator=(const LockedBodyWriter&) = delete;
@@ -80,7 +80,7 @@ private:
     LockFormat format_;
     std::string password_;
     const config::TSysConfigRec& settings_;
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
 };
 
 // The V1.1 body of `input` (from its position to its end) at out's position:
@@ -88,7 +88,7 @@ private:
 // An input of Stream::UnknownSize (a pipe, a folder's archive) is read to
 // its end. Returns the body's size; out must be seekable.
 std::int64_t writeLockedBody(Stream& input, Stream& out, const LockFormat& format, std::string_view password,
-                             crypto::ProgressState& progress);
+                             ProgressState& progress);
 
 // The per-file worker of a lock batch: P becomes "P without extension.kvr"
 // beside it, written whole or not at all. Folders take lockWorkerFor

@@ -4,7 +4,7 @@
 // pipeline behind the unlock batches and the self-unlocking program.
 
 #include "core/crypto/Compression.h"
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Stream.h"
 #include "core/locked/LockedFileTrailer.h"
 
@@ -18,8 +18,8 @@ namespace kelvora::locked {
 // twoThreadDecryptInflate (nothing written in between); the
 // self-unlocking program, which must stay under 1 MiB and so links no pipe,
 // passes decryptThenInflate.
-using DecryptInflateStage = void (*)(Stream& body, Stream& out, std::string_view password,
-                                     crypto::ProgressState& progress, const std::filesystem::path& scratchFolder);
+using DecryptInflateStage = void (*)(Stream& body, Stream& out, std::string_view password, ProgressState& progress,
+                                     const std::filesystem::path& scratchFolder);
 
 // The body (a stream holding exactly its bytes, such as a StreamWindow over
 // the file) decoded into out as the trailer says: decrypted when Encryption
@@ -30,15 +30,15 @@ using DecryptInflateStage = void (*)(Stream& body, Stream& out, std::string_view
 // EDecompressionError for compressed data cut short or corrupt,
 // EAESExitError on cancel, and the stream errors.
 void restoreLockedBody(Stream& body, const LockedFileTrailer& trailer, Stream& out, std::string_view password,
-                       crypto::ProgressState& progress, DecryptInflateStage decryptInflate,
+                       ProgressState& progress, DecryptInflateStage decryptInflate,
                        const std::filesystem::path& scratchFolder = {});
 
 // The single-threaded stage: the plain zlib stream goes to a nameless
 // scratch file in scratchFolder, then is inflated from there.
-void decryptThenInflate(Stream& body, Stream& out, std::string_view password, crypto::ProgressState& progress,
+void decryptThenInflate(Stream& body, Stream& out, std::string_view password, ProgressState& progress,
                         const std::filesystem::path& scratchFolder);
 // decryptAndInflate as a DecryptInflateStage (the scratch folder is unused).
-void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view password, crypto::ProgressState& progress,
+void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view password, ProgressState& progress,
                              const std::filesystem::path& scratchFolder);
 
 // An encrypted and compressed body (the first bodySize bytes of locked)
@@ -49,6 +49,6 @@ void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view passwor
 // Raises what either stage raises (EDecompressionError for a damaged or
 // cut-off stream, EAESError for a damaged count, EAESExitError on cancel).
 void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::string_view password,
-                       crypto::ProgressState& progress, crypto::InflateEngine engine = crypto::InflateEngine::Fast);
+                       ProgressState& progress, crypto::InflateEngine engine = crypto::InflateEngine::Fast);
 
 }  // namespace kelvora::locked

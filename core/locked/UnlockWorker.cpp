@@ -71,13 +71,13 @@ LockedFileCheck checkLockedStream(FileStream& stream, const std::filesystem::pat
 }
 
 void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::string_view password,
-                       crypto::ProgressState& progress, crypto::InflateEngine engine) {
+                       ProgressState& progress, crypto::InflateEngine engine) {
     const std::int64_t plainLength = bodySize >= 8 ? crypto::PayloadPlainLength(locked) : 0;
     BytePipe plain(plainLength);
     plain.startProducer([&](Stream& sink) {
-        crypto::ProgressState quiet;  // a cancel reaches this side through the pipe
+        ProgressState quiet;  // a cancel reaches this side through the pipe
         crypto::DecryptStreamTo(locked, sink, password, bodySize, quiet);
-        progress.setStepText(crypto::steps::Decompressing);
+        progress.setStepText(steps::Decompressing);
     });
     crypto::DecompressFileStream(plain, out, progress, engine);
     // Bytes after the end of the zlib stream are never read. On a failure
@@ -85,7 +85,7 @@ void decryptAndInflate(Stream& locked, std::int64_t bodySize, Stream& out, std::
     plain.finish();
 }
 
-void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view password, crypto::ProgressState& progress,
+void twoThreadDecryptInflate(Stream& body, Stream& out, std::string_view password, ProgressState& progress,
                              const std::filesystem::path&) {
     decryptAndInflate(body, body.size(), out, password, progress);
 }

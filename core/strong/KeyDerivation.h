@@ -11,8 +11,8 @@
 //   // EAESExitError within 0.1 s of progress.requestCancel()
 //   // EKdfTooCostly when memoryKiB is more than half the physical memory
 
-#include "core/crypto/ProgressState.h"
 #include "core/io/Errors.h"
+#include "core/io/ProgressState.h"
 #include "core/strong/Backend.h"
 
 #include <cstdint>
@@ -44,6 +44,6 @@ void checkKdfCost(KdfCost cost, std::uint64_t affordableKiB);
 // EAESExitError on cancel, EKdfTooCostly beyond affordableKdfMemoryKiB(),
 // and the backend's own failure (not enough memory) as an Exception.
 void runArgon2id(const Backend& backend, std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
-                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const crypto::ProgressState& progress);
+                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const ProgressState& progress);
 
 }  // namespace kelvora::strong

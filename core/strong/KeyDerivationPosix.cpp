@@ -73,7 +73,7 @@ void writeAll(int fd, const void* data, std::size_t size) noexcept {
 }
 
 // Reads the child's answer, or kills the child when cancel is asked first.
-[[maybe_unused]] std::string awaitAnswer(pid_t child, int answer, const crypto::ProgressState& progress) {
+[[maybe_unused]] std::string awaitAnswer(pid_t child, int answer, const ProgressState& progress) {
     std::string received;
     char buffer[512];
     for (;;) {
@@ -146,7 +146,7 @@ struct ThreadDerivation {
 }  // namespace
 
 void runArgon2id(const Backend& backend, std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
-                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const crypto::ProgressState& progress) {
+                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const ProgressState& progress) {
     checkKdfCost(cost, affordableKdfMemoryKiB());
     if (progress.cancelRequested()) throw EAESExitError();
     auto job = std::make_shared<ThreadDerivation>();
@@ -177,7 +177,7 @@ void runArgon2id(const Backend& backend, std::span<std::uint8_t> out, std::span<
 #else
 
 void runArgon2id(const Backend& backend, std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
-                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const crypto::ProgressState& progress) {
+                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const ProgressState& progress) {
     checkKdfCost(cost, affordableKdfMemoryKiB());
     if (progress.cancelRequested()) throw EAESExitError();
 

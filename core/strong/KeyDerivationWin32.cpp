@@ -60,7 +60,7 @@ std::mutex abandonedMutex;
 std::shared_ptr<Derivation> abandoned;
 
 // Waits until the derivation has ended: false when cancel is asked first.
-bool awaitEnd(Derivation& derivation, const crypto::ProgressState& progress) {
+bool awaitEnd(Derivation& derivation, const ProgressState& progress) {
     std::unique_lock lock(derivation.mutex);
     while (!derivation.done) {
         if (progress.cancelRequested()) return false;
@@ -94,7 +94,7 @@ std::uint64_t affordableKdfMemoryKiB() noexcept {
 }
 
 void runArgon2id(const Backend& backend, std::span<std::uint8_t> out, std::span<const std::uint8_t> password,
-                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const crypto::ProgressState& progress) {
+                 std::span<const std::uint8_t, SaltSize> salt, KdfCost cost, const ProgressState& progress) {
     checkKdfCost(cost, affordableKdfMemoryKiB());
     if (progress.cancelRequested()) throw EAESExitError();
     {

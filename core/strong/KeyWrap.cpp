@@ -67,7 +67,7 @@ RememberedStretches& remembered() {
 }  // namespace
 
 void stretchPassword(std::span<std::uint8_t> out, std::string_view password, const Salt& salt, const KdfParams& params,
-                     const Backend& backend, const crypto::ProgressState& progress) {
+                     const Backend& backend, const ProgressState& progress) {
     runArgon2id(backend, out, bytesOf(password), salt, {params.memoryKiB, params.passes}, progress);
 }
 
@@ -122,7 +122,7 @@ std::optional<AeadKey> PasswordKey::unwrap(const WrappedKeyRecord& record, std::
 }
 
 PasswordKey derivePasswordKey(std::string_view password, const Salt& salt, const KdfParams& params,
-                              const Backend& backend, const crypto::ProgressState& progress) {
+                              const Backend& backend, const ProgressState& progress) {
     AeadKey key{};
     stretchPassword(key, password, salt, params, backend, progress);
     PasswordKey derived(key, salt, params);
@@ -143,7 +143,7 @@ AeadKey randomKey(const Backend& backend) {
 }
 
 bool rememberedOrStretched(std::span<std::uint8_t> out, std::string_view password, const Salt& salt,
-                           const KdfParams& params, const Backend& backend, const crypto::ProgressState& progress) {
+                           const KdfParams& params, const Backend& backend, const ProgressState& progress) {
     {
         RememberedStretches& table = remembered();
         const std::lock_guard lock(table.mutex);

@@ -15,7 +15,7 @@
 // stretchPassword is the one place any password is run through Argon2id,
 // for every format version and every caller.
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/strong/Backend.h"
 
 #include <array>
@@ -54,7 +54,7 @@ struct KdfLimits {
 // refused (EKdfTooCostly), and Exception when the memory cannot be had.
 void stretchPassword(std::span<std::uint8_t> out, std::string_view password, const Salt& salt, const KdfParams& params,
                      const Backend& backend = defaultBackend(),
-                     const crypto::ProgressState& progress = crypto::ProgressState::global());
+                     const ProgressState& progress = ProgressState::global());
 
 // A key sealed with ChaCha20-Poly1305 under another: the 32 key bytes
 // encrypted, then the 16-byte tag.
@@ -111,7 +111,7 @@ private:
 // Argon2id's 32-byte output for the password under salt and params.
 PasswordKey derivePasswordKey(std::string_view password, const Salt& salt, const KdfParams& params,
                               const Backend& backend = defaultBackend(),
-                              const crypto::ProgressState& progress = crypto::ProgressState::global());
+                              const ProgressState& progress = ProgressState::global());
 
 Salt freshSalt(const Backend& backend = defaultBackend());
 AeadKey randomKey(const Backend& backend = defaultBackend());
@@ -127,7 +127,7 @@ AeadKey randomKey(const Backend& backend = defaultBackend());
 // Fills `out` from an entry or by stretchPassword; true when remembered.
 bool rememberedOrStretched(std::span<std::uint8_t> out, std::string_view password, const Salt& salt,
                            const KdfParams& params, const Backend& backend = defaultBackend(),
-                           const crypto::ProgressState& progress = crypto::ProgressState::global());
+                           const ProgressState& progress = ProgressState::global());
 void rememberStretched(std::span<const std::uint8_t> output, std::string_view password, const Salt& salt,
                        const KdfParams& params) noexcept;
 // Wipes every entry; a batch calls it when it ends, a restore when its file is done.

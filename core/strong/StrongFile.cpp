@@ -74,7 +74,7 @@ StrongReader::StrongReader(Stream& in, BodyExtent extent, const Backend& backend
 
 StrongReader::~StrongReader() = default;
 
-bool StrongReader::unlock(std::string_view password, const crypto::ProgressState& progress) {
+bool StrongReader::unlock(std::string_view password, const ProgressState& progress) {
     std::optional<AeadKey> key = openFileKey(header_, password, backend_, progress);
     if (!key) return false;
     if (extent_.end == Stream::UnknownSize) {
@@ -99,18 +99,18 @@ bool StrongReader::unlock(std::string_view password, const crypto::ProgressState
     return true;
 }
 
-void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
+void StrongReader::restore(Stream& out, ProgressState& progress) {
     if (!opened_) throw EReadError("The file has not been unlocked.");
-    progress.setStepText(crypto::steps::Decrypting);
+    progress.setStepText(steps::Decrypting);
     switch (metadata_.codec) {
         case Codec::Stored:
             // Read in order, the length is only known at the end: to it.
-            crypto::copyWithProgress(*opened_, out,
-                                     opened_->size() < 0 ? Stream::UnknownSize : opened_->size() - opened_->position(),
-                                     progress);
+            copyWithProgress(*opened_, out,
+                             opened_->size() < 0 ? Stream::UnknownSize : opened_->size() - opened_->position(),
+                             progress);
             break;
         case Codec::Zlib:
-            progress.setStepText(crypto::steps::Decompressing);
+            progress.setStepText(steps::Decompressing);
             try {
                 // Bytes after the stream that the decoder has already read
                 // are past its end as much as those the check below reads.
@@ -127,7 +127,7 @@ void StrongReader::restore(Stream& out, crypto::ProgressState& progress) {
 #if defined(KELVORA_WITHOUT_ZSTD)
             throw Exception("its content is zstd-compressed, which this program cannot expand");
 #else
-            progress.setStepText(crypto::steps::Decompressing);
+            progress.setStepText(steps::Decompressing);
             zstdDecompress(*opened_, out, progress);
             break;
 #endif

@@ -16,7 +16,7 @@
 //
 //   StrongReader piped(stdinStream, {0, Stream::UnknownSize});   // read once, in order
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Stream.h"
 #include "core/strong/Backend.h"
 #include "core/strong/ChunkStreams.h"
@@ -46,7 +46,7 @@ struct LockRequest {
 // again only when a file asks for another cost. Wiped when it goes.
 class BatchKey {
 public:
-    PasswordKey& get(std::string_view password, const KdfParams& params, crypto::ProgressState& progress,
+    PasswordKey& get(std::string_view password, const KdfParams& params, ProgressState& progress,
                      const Backend& backend = defaultBackend());
     void forget() noexcept { key_.reset(); }
 
@@ -59,10 +59,10 @@ private:
 // "Compressing..." (request.codec) or "Encrypting...". Returns the body's size.
 // Raises EAESExitError on cancel and the stages' errors.
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, PasswordKey& key,
-                             crypto::ProgressState& progress, const Backend& backend = defaultBackend());
+                             ProgressState& progress, const Backend& backend = defaultBackend());
 // The same for a file of its own: derives a password key with a fresh salt first.
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, std::string_view password,
-                             crypto::ProgressState& progress, const Backend& backend = defaultBackend());
+                             ProgressState& progress, const Backend& backend = defaultBackend());
 
 // Where a body lies in its file. An end of Stream::UnknownSize: the body
 // runs from start (the stream's position) to the stream's end, and is read
@@ -97,7 +97,7 @@ public:
     // Then opens the first chunk and reads the metadata record; EDamaged
     // when that fails.
     // Cancel in `progress` ends the derivation at once (EAESExitError).
-    bool unlock(std::string_view password, const crypto::ProgressState& progress = crypto::ProgressState::global());
+    bool unlock(std::string_view password, const ProgressState& progress = ProgressState::global());
     // The stored compression level, codec and name; only after unlock().
     const Metadata& metadata() const noexcept { return metadata_; }
 
@@ -105,7 +105,7 @@ public:
     // expanded when it was compressed. Every chunk is checked before its
     // bytes go on, up to and including the last; EDamaged otherwise, and
     // EAESExitError on cancel.
-    void restore(Stream& out, crypto::ProgressState& progress);
+    void restore(Stream& out, ProgressState& progress);
 
 private:
     Stream& in_;

@@ -64,7 +64,7 @@ void checkFields(const Header& header) {
 }
 
 std::optional<AeadKey> openVersion1(const Header& header, std::string_view password, const Backend& backend,
-                                    const crypto::ProgressState& progress) {
+                                    const ProgressState& progress) {
     // Argon2id's 64 bytes: the chunk key, then the key check.
     std::array<std::uint8_t, KeySize + KeyCheckSize> output{};
     rememberedOrStretched(output, password, header.salt, header.kdfParams, backend, progress);
@@ -79,7 +79,7 @@ std::optional<AeadKey> openVersion1(const Header& header, std::string_view passw
 }
 
 std::optional<AeadKey> openVersion2(const Header& header, std::string_view password, const Backend& backend,
-                                    const crypto::ProgressState& progress) {
+                                    const ProgressState& progress) {
     AeadKey stretched{};
     rememberedOrStretched(stretched, password, header.salt, header.kdfParams, backend, progress);
     const PasswordKey passwordKey(stretched, header.salt, header.kdfParams);
@@ -162,7 +162,7 @@ Header Header::parse(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<AeadKey> openFileKey(const Header& header, std::string_view password, const Backend& backend,
-                                   const crypto::ProgressState& progress) {
+                                   const ProgressState& progress) {
     return header.version == FormatVersion1 ? openVersion1(header, password, backend, progress)
                                             : openVersion2(header, password, backend, progress);
 }

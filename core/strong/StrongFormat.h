@@ -105,7 +105,7 @@ bool hasHeaderMagic(std::span<const std::uint8_t> bytes) noexcept;
 // Cancel in `progress` ends a derivation at once (EAESExitError).
 std::optional<AeadKey> openFileKey(const Header& header, std::string_view password,
                                    const Backend& backend = defaultBackend(),
-                                   const crypto::ProgressState& progress = crypto::ProgressState::global());
+                                   const ProgressState& progress = ProgressState::global());
 
 // Fills in a version 2 header's file key: a random key, wrapped under
 // `passwordKey` (whose salt and cost the header takes). Returns the key.

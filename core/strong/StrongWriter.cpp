@@ -11,7 +11,7 @@
 
 namespace kelvora::strong {
 
-PasswordKey& BatchKey::get(std::string_view password, const KdfParams& params, crypto::ProgressState& progress,
+PasswordKey& BatchKey::get(std::string_view password, const KdfParams& params, ProgressState& progress,
                            const Backend& backend) {
     if (!key_ || key_->params() != params) {
         progress.setStepText(std::string(DerivingKeyText));
@@ -22,7 +22,7 @@ PasswordKey& BatchKey::get(std::string_view password, const KdfParams& params, c
 }
 
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, PasswordKey& key,
-                             crypto::ProgressState& progress, const Backend& backend) {
+                             ProgressState& progress, const Backend& backend) {
     const std::int64_t start = out.position();
     Header header;
     header.kind = request.kind;
@@ -44,22 +44,22 @@ std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& req
     crypto::wipeMemory(fileKey.data(), fileKey.size());
     sealed.writeExact(record);
     if (codec == Codec::Zstd) {
-        progress.setStepText(crypto::steps::Compressing);
+        progress.setStepText(steps::Compressing);
         zstdCompress(source, sealed, request.compression, progress);
     } else if (codec == Codec::Zlib) {
-        progress.setStepText(crypto::steps::Compressing);
+        progress.setStepText(steps::Compressing);
         crypto::CompressFileStream(source, sealed, static_cast<crypto::CompressionLevel>(request.compression),
                                    progress);
     } else {
-        progress.setStepText(crypto::steps::Encrypting);
-        crypto::copyWithProgress(source, sealed, sourceBytes, progress);
+        progress.setStepText(steps::Encrypting);
+        copyWithProgress(source, sealed, sourceBytes, progress);
     }
     sealed.finish();
     return out.position() - start;
 }
 
 std::int64_t writeStrongBody(Stream& source, Stream& out, const LockRequest& request, std::string_view password,
-                             crypto::ProgressState& progress, const Backend& backend) {
+                             ProgressState& progress, const Backend& backend) {
     BatchKey key;
     return writeStrongBody(source, out, request, key.get(password, request.kdf, progress, backend), progress, backend);
 }

@@ -15,8 +15,7 @@ namespace kelvora::strong {
 namespace {
 
 using crypto::CompressChunkSize;
-using crypto::ProgressScale;
-using crypto::ProgressState;
+using kelvora::ProgressState;
 
 // Expanded output is handed on this many pieces of CompressChunkSize at a time.
 constexpr std::size_t OutputPieces = 16;

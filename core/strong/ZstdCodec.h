@@ -8,7 +8,7 @@
 //   zstdCompress(source, sealed, 2, progress);   // Compression 1..3
 //   zstdDecompress(opened, out, progress);        // EDamaged on a bad frame
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Stream.h"
 
 namespace kelvora::strong {
@@ -20,11 +20,11 @@ int zstdLevel(int compression);
 
 // Writes one zstd frame of source (from its position to its end) to dest.
 // EAESExitError on cancel, ECompressionError when zstd fails.
-void zstdCompress(Stream& source, Stream& dest, int compression, crypto::ProgressState& progress);
+void zstdCompress(Stream& source, Stream& dest, int compression, ProgressState& progress);
 
 // Expands the one zstd frame that fills source from its position to its
 // end into dest. EDamaged when the frame is damaged, cut short or followed
 // by more bytes; EAESExitError on cancel.
-void zstdDecompress(Stream& source, Stream& dest, crypto::ProgressState& progress);
+void zstdDecompress(Stream& source, Stream& dest, ProgressState& progress);
 
 }  // namespace kelvora::strong

@@ -16,8 +16,7 @@ namespace kelvora::strong {
 namespace {
 
 using crypto::CompressChunkSize;
-using crypto::ProgressScale;
-using crypto::ProgressState;
+using kelvora::ProgressState;
 
 // Sources up to this size are compressed in one call on the calling thread:
 // zstd then sizes its tables to the input, and no worker threads start.

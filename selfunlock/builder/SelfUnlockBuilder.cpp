@@ -80,7 +80,7 @@ void SelfUnlockFolderWorker(const fs::path& folder, locked::BatchContext& contex
 }
 
 void SelfUnlockWorker(const fs::path& file, locked::BatchContext& context) {
-    crypto::ProgressState& progress = context.progress();
+    ProgressState& progress = context.progress();
     const locked::LockFormat format = locked::lockFormatFrom(context.settings());
     const StubTarget target = stubTargetFrom(context.settings());
     const std::span<const std::uint8_t> stub = checkedStub(target);

@@ -21,7 +21,7 @@ std::optional<CarriedFile> readCarriedFile(Stream& program) {
 }
 
 bool passwordOpens(const std::filesystem::path& program, const CarriedFile& carried, std::string_view password,
-                   const crypto::ProgressState& progress) {
+                   const ProgressState& progress) {
     if (carried.strongBody) {
         FileStream stream(program, FileStream::Mode::Read, FileStream::Share::Any);
         strong::StrongReader reader(stream, *carried.strongBody);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/io/Stream.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/strong/StrongFile.h"
@@ -45,6 +45,6 @@ std::optional<CarriedFile> readCarriedFile(Stream& program);
 // body's header or first chunk is damaged or it is a locked file's body;
 // Exception when this program cannot expand its content.
 bool passwordOpens(const std::filesystem::path& program, const CarriedFile& carried, std::string_view password,
-                   const crypto::ProgressState& progress);
+                   const ProgressState& progress);
 
 }  // namespace kelvora::selfunlock

@@ -1,8 +1,9 @@
 #include "selfunlock/stub/DesktopDialog.h"
 
 #include "core/crypto/StreamCipher.h"
+#include "core/terminal/CancelSignal.h"
+#include "core/terminal/Terminal.h"
 #include "selfunlock/stub/StubMessages.h"
-#include "selfunlock/stub/Terminal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -73,7 +74,7 @@ Child spawn(const fs::path& path, const std::vector<std::string>& arguments, boo
 // Closes a dialog the user can no longer answer: SIGINT, SIGTERM or SIGHUP
 // reached this program (a logout, Ctrl-C in the terminal that started it).
 void closeOnInterrupt(pid_t pid) {
-    if (InterruptGuard::interrupted()) ::kill(pid, SIGTERM);
+    if (terminal::CancelSignal::raised()) ::kill(pid, SIGTERM);
 }
 
 // The child's exit code; -1 when it did not exit by itself, or when an
@@ -84,7 +85,7 @@ int waitFor(pid_t pid) {
         if (errno != EINTR) return -1;
         closeOnInterrupt(pid);
     }
-    if (InterruptGuard::interrupted()) return -1;
+    if (terminal::CancelSignal::raised()) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -124,7 +125,7 @@ std::optional<DialogTool> DialogTool::find(std::string caption) {
 }
 
 int DialogTool::run(const std::vector<std::string>& arguments, std::string* output) const {
-    if (InterruptGuard::interrupted()) return -1;
+    if (terminal::CancelSignal::raised()) return -1;
     const Child child = spawn(path_, arguments, false, output != nullptr);
     if (child.pid < 0) return -1;
     if (output) {
@@ -207,7 +208,7 @@ DialogTool::Progress::Progress(const DialogTool& tool) {
     if (tool.kind_ != Kind::Zenity) return;
     const Child child = spawn(tool.path_,
                               {"--progress", "--no-markup", "--title=" + tool.caption_,
-                               std::string("--text=") + crypto::steps::Decrypting, "--percentage=0", "--auto-close"},
+                               std::string("--text=") + steps::Decrypting, "--percentage=0", "--auto-close"},
                               true, false);
     pid_ = child.pid;
     input_ = child.input;
@@ -230,7 +231,7 @@ void DialogTool::Progress::update(const std::string& step, int percent) {
     if (percent != percent_) lines += std::to_string(percent) + "\n";
     step_ = step;
     percent_ = percent;
-    if (!lines.empty()) writeText(input_, lines);
+    if (!lines.empty()) terminal::writeText(input_, lines);
 }
 
 bool DialogTool::Progress::cancelled() {
@@ -274,7 +275,7 @@ std::optional<int> runInTerminalWindow(const fs::path& program, std::vector<std:
 }
 
 void reportNoDialogue(const std::string& caption, const std::string& text) {
-    writeText(STDERR_FILENO, caption + ": " + text + "\n");
+    terminal::writeText(STDERR_FILENO, caption + ": " + text + "\n");
     if (const auto notify = findOnPath("notify-send")) {
         const Child child = spawn(*notify, {"--", caption, text}, false, false);
         if (child.pid > 0) waitFor(child.pid);

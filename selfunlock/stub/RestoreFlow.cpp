@@ -9,7 +9,7 @@
 
 namespace kelvora::selfunlock {
 
-RestoreFlow::RestoreFlow(std::filesystem::path program, const CarriedFile& carried, crypto::ProgressState& progress,
+RestoreFlow::RestoreFlow(std::filesystem::path program, const CarriedFile& carried, ProgressState& progress,
                          RestoreSettings settings, RestorePrompter& prompter, RestoreFolders& folders)
     : program_(std::move(program)),
       carried_(carried),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/crypto/Secret.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/RestoreWorker.h"
@@ -85,7 +85,7 @@ struct RestoreSettings {
 // the exit code (StubExitCode).
 class RestoreFlow {
 public:
-    RestoreFlow(std::filesystem::path program, const CarriedFile& carried, crypto::ProgressState& progress,
+    RestoreFlow(std::filesystem::path program, const CarriedFile& carried, ProgressState& progress,
                 RestoreSettings settings, RestorePrompter& prompter, RestoreFolders& folders);
 
     int run();
@@ -101,7 +101,7 @@ private:
 
     std::filesystem::path program_;
     const CarriedFile& carried_;
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     RestoreSettings settings_;
     RestorePrompter& prompter_;
     RestoreFolders& folders_;

@@ -23,7 +23,7 @@ namespace kelvora::selfunlock {
 namespace {
 
 namespace fs = std::filesystem;
-using crypto::ProgressState;
+using kelvora::ProgressState;
 
 // A failure whose message is already worded for the user.
 class RestoreError : public Exception {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/crypto/ProgressState.h"
 #include "core/crypto/Secret.h"
+#include "core/io/ProgressState.h"
 
 #include <sys/types.h>
 #include <filesystem>
@@ -68,6 +68,6 @@ std::optional<std::filesystem::path> plannedOutput(const std::filesystem::path& 
 // Reports "Decrypting...", "Decompressing..." and "delete Tempfile..." and the
 // stages' counters through `progress`, whose cancel flag stops it; State ends
 // at 9 (restored) or -1.
-RestoreResult RestoreWorker(const RestoreJob& job, crypto::ProgressState& progress);
+RestoreResult RestoreWorker(const RestoreJob& job, ProgressState& progress);
 
 }  // namespace kelvora::selfunlock

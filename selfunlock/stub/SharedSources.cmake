@@ -23,7 +23,7 @@ set(kelvora_stub_shared_sources
   core/io/StreamWindow.cpp
   core/io/WorkerPool.cpp
   core/io/FileOutput.cpp
-  core/crypto/ProgressState.cpp
+  core/io/ProgressState.cpp
   core/crypto/Aes.cpp
   core/crypto/AesNi.cpp
   core/crypto/StreamCipher.cpp

@@ -6,7 +6,7 @@
 
 // The texts of the self-unlocking program, in the terminal and in the
 // dialogue tool alike. "Password Error!" is the locked files' own
-// (core/locked/LockedErrors.h); the step texts are core/crypto/ProgressState.h's.
+// (core/locked/LockedErrors.h); the step texts are core/io/ProgressState.h's.
 namespace kelvora::selfunlock::messages {
 
 inline constexpr const char* CaptionSuffix = " -Self Unlock";  // after the program's file name
@@ -75,11 +75,12 @@ inline std::string existsAlready(const std::string& output) {
     return "\"" + output + "\" exists already; nothing was restored.";
 }
 
-// The question before an existing file is replaced: on the terminal, in a
-// dialog tool (Replace / Keep both) and in the Windows window (Yes / No /
-// Cancel). `numbered` is the name the restored file gets beside it.
+// The question before an existing file is replaced: on the terminal (where
+// the yes/no question adds "[y/N]"), in a dialog tool (Replace / Keep both)
+// and in the Windows window (Yes / No / Cancel). `numbered` is the name the
+// restored file gets beside it.
 inline std::string replaceOnTerminal(const std::string& output) {
-    return "\"" + output + "\" exists already. Replace it? (no: keep both) [y/N] ";
+    return "\"" + output + "\" exists already. Replace it? (no: keep both)";
 }
 
 inline std::string replaceInDialog(const std::string& output, const std::string& numbered) {

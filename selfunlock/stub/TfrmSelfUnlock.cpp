@@ -5,11 +5,11 @@
 #include "core/io/WorkerPool.h"
 #include "core/locked/PathRules.h"
 #include "core/strong/StrongErrors.h"
+#include "core/terminal/CancelSignal.h"
 #include "selfunlock/stub/StubMessages.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -18,6 +18,8 @@ namespace kelvora::selfunlock {
 namespace {
 
 namespace fs = std::filesystem;
+using terminal::CancelSignal;
+using terminal::writeText;
 
 constexpr long PollIntervalNs = 50'000'000;
 
@@ -25,7 +27,7 @@ constexpr long PollIntervalNs = 50'000'000;
 // its progress and passes a cancel on.
 struct Restore {
     const RestoreJob& job;
-    crypto::ProgressState& progress;
+    ProgressState& progress;
     RestoreResult result;
 
     static void run(void* restore, void*, std::size_t) {
@@ -49,15 +51,18 @@ std::string expandHome(const std::string& text) {
     return std::string(home) + text.substr(1);
 }
 
-int percentOf(std::int32_t done, std::int32_t total) {
-    if (total <= 0) return 0;
-    const auto percent = static_cast<std::int64_t>(done) * 100 / total;
-    return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
+// The first line of a password file or descriptor; empty when it has none,
+// nullopt when it cannot be read.
+std::optional<std::string> readPasswordFromFd(int fd) {
+    std::string line;
+    const terminal::LineStatus status = terminal::readFirstLine(fd, line);
+    if (status == terminal::LineStatus::Line || status == terminal::LineStatus::End) return line;
+    return std::nullopt;
 }
 
 }  // namespace
 
-TfrmSelfUnlock::TfrmSelfUnlock(StubOptions options, fs::path program, mode_t fileMode, crypto::ProgressState& progress)
+TfrmSelfUnlock::TfrmSelfUnlock(StubOptions options, fs::path program, mode_t fileMode, ProgressState& progress)
     : options_(std::move(options)), program_(std::move(program)), fileMode_(fileMode), progress_(progress) {
     FormCreate();
 }
@@ -142,7 +147,7 @@ std::optional<crypto::Secret> TfrmSelfUnlock::readScriptedPassword() const {
     }
     if (!password) return std::nullopt;
     crypto::Secret secret = crypto::takeSecret(*password);
-    if (InterruptGuard::interrupted()) return std::nullopt;
+    if (CancelSignal::raised()) return std::nullopt;
     return secret;
 }
 
@@ -152,7 +157,7 @@ std::optional<crypto::Secret> TfrmSelfUnlock::askPassword() {
     if (tool_) {
         // A signal closes the dialog it arrives in (the tool returns nothing)
         // and ends the dialogue here, whatever step it came at.
-        if (InterruptGuard::interrupted()) return std::nullopt;
+        if (CancelSignal::raised()) return std::nullopt;
         typed = tool_->askPassword();
     } else {
         typed = terminal_->ask(std::string(messages::InputPassword) + " ", false);
@@ -174,14 +179,13 @@ std::optional<ExistingFile> TfrmSelfUnlock::askReplace(const fs::path& output) {
         return tool_->askReplace(output, locked::numberedName(output, 2)) ? ExistingFile::Replace
                                                                           : ExistingFile::KeepBoth;
     }
-    const std::optional<std::string> answer = terminal_->ask(messages::replaceOnTerminal(output.string()), true);
-    if (answer && (*answer == "y" || *answer == "Y" || *answer == "yes")) return ExistingFile::Replace;
-    return ExistingFile::KeepBoth;
+    const std::optional<bool> replace = terminal_->askYesNo(messages::replaceOnTerminal(output.string()), false);
+    return replace.value_or(false) ? ExistingFile::Replace : ExistingFile::KeepBoth;
 }
 
 int TfrmSelfUnlock::closed() {
     if (!options_.interactive()) {
-        if (InterruptGuard::interrupted()) return ExitCancelled;
+        if (CancelSignal::raised()) return ExitCancelled;
         complain(options_.passwordFd ? messages::cannotReadPasswordFd(*options_.passwordFd)
                                      : messages::cannotReadPasswordFile(*options_.passwordFile));
         return ExitUsage;
@@ -197,7 +201,7 @@ int TfrmSelfUnlock::closed() {
 }
 
 int TfrmSelfUnlock::runDialogue(const CarriedFile& carried) {
-    terminal_ = Terminal::open();
+    terminal_ = terminal::Terminal::open();
     if (!terminal_) return runWithoutTerminal(carried);
     terminal_->write(caption_ + "\n");
     return runFlow(carried);
@@ -227,20 +231,17 @@ int TfrmSelfUnlock::runWithoutTerminal(const CarriedFile& carried) {
     return ExitUsage;
 }
 
-void TfrmSelfUnlock::Timer1Timer(ProgressLine* line, DialogTool::Progress* dialog) {
+void TfrmSelfUnlock::Timer1Timer(terminal::ProgressLine* line, DialogTool::Progress* dialog) {
     if (!line && !dialog) return;
-    const std::int32_t state = progress_.State.load();
-    int percent = 0;
-    if (state == crypto::ProgressState::ChunkStage) {
-        percent = percentOf(progress_.ChunksDone.load(), progress_.ChunksTotal.load());
-    } else if (state == crypto::ProgressState::ByteStage) {
-        percent = percentOf(progress_.BytesDone.load(), progress_.BytesTotal.load());
-    } else {
-        return;
+    const ProgressSnapshot view = progress_.snapshot();
+    if (!view.inStage()) return;
+    if (line) {
+        terminal::ProgressLineView shown;
+        shown.step = view.step;
+        shown.percent = view.percent;
+        line->draw(shown);
     }
-    const std::string step = progress_.StepText();
-    if (line) line->draw(step, percent);
-    if (dialog) dialog->update(step, percent);
+    if (dialog) dialog->update(view.step, view.percent);
 }
 
 RestoreResult TfrmSelfUnlock::restore(const RestoreJob& job) {
@@ -250,7 +251,7 @@ RestoreResult TfrmSelfUnlock::restore(const RestoreJob& job) {
     WorkerPool::Batch restored;
     worker.post(restored, {&Restore::run, &restore});
 
-    std::optional<ProgressLine> line;
+    std::optional<terminal::ProgressLine> line;
     if (terminal_) {
         line.emplace(terminal_->outFd());
     } else if (!tool_ && ::isatty(STDERR_FILENO)) {
@@ -260,7 +261,7 @@ RestoreResult TfrmSelfUnlock::restore(const RestoreJob& job) {
     if (tool_) dialog.emplace(*tool_);
     while (!worker.finished(restored)) {
         // A Ctrl-C that came just before the reset above still cancels.
-        if (InterruptGuard::interrupted() || (dialog && dialog->cancelled())) progress_.requestCancel();
+        if (CancelSignal::raised() || (dialog && dialog->cancelled())) progress_.requestCancel();
         Timer1Timer(line ? &*line : nullptr, dialog ? &*dialog : nullptr);
         timespec pause{0, PollIntervalNs};
         ::nanosleep(&pause, nullptr);

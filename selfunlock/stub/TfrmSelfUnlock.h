@@ -1,13 +1,14 @@
 #pragma once
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
+#include "core/terminal/ProgressLine.h"
+#include "core/terminal/Terminal.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/DesktopDialog.h"
 #include "selfunlock/stub/PosixFolders.h"
 #include "selfunlock/stub/RestoreFlow.h"
 #include "selfunlock/stub/RestoreWorker.h"
 #include "selfunlock/stub/StubOptions.h"
-#include "selfunlock/stub/Terminal.h"
 
 #include <sys/types.h>
 #include <filesystem>
@@ -28,8 +29,7 @@ namespace kelvora::selfunlock {
 // An existing file of the output name is never replaced without a "yes".
 class TfrmSelfUnlock final : public RestorePrompter {
 public:
-    TfrmSelfUnlock(StubOptions options, std::filesystem::path program, mode_t fileMode,
-                   crypto::ProgressState& progress);
+    TfrmSelfUnlock(StubOptions options, std::filesystem::path program, mode_t fileMode, ProgressState& progress);
 
     // Runs the dialogue (or, with a password option, the scripted restore)
     // and returns the exit code.
@@ -58,17 +58,17 @@ private:
     int runFlow(const CarriedFile& carried);
     std::optional<crypto::Secret> readScriptedPassword() const;
     // Redraws the progress line and the progress dialog from the worker's progress.
-    void Timer1Timer(ProgressLine* line, DialogTool::Progress* dialog);
+    void Timer1Timer(terminal::ProgressLine* line, DialogTool::Progress* dialog);
     // In a terminal window this program opened: waits for Enter before it closes.
     void holdWindow() const;
 
     StubOptions options_;
     std::filesystem::path program_;
     mode_t fileMode_;
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     std::string caption_;
     std::string edtPath_;  // the folder offered: the program's own
-    std::optional<Terminal> terminal_;
+    std::optional<terminal::Terminal> terminal_;
     std::optional<DialogTool> tool_;  // the dialog boxes, in a desktop session without a terminal
     PosixFolders folders_;
 };

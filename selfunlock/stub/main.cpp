@@ -1,10 +1,11 @@
 // The self-unlocking program: restores the file carried at the end of its
 // own file after asking for the password and a folder.
 
-#include "core/crypto/ProgressState.h"
 #include "core/io/ProcessSafety.h"
+#include "core/io/ProgressState.h"
+#include "core/terminal/CancelSignal.h"
+#include "core/terminal/Terminal.h"
 #include "selfunlock/stub/StubOptions.h"
-#include "selfunlock/stub/Terminal.h"
 #include "selfunlock/stub/TfrmSelfUnlock.h"
 
 #include <sys/stat.h>
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kelvora::selfunlock;
+using kelvora::terminal::writeText;
 
 // The running program's own file. /proc names it exactly; where /proc is not
 // mounted (a bare chroot, a minimal container) the program was started by a
@@ -70,8 +72,8 @@ int main(int argc, char** argv) {
         return ExitRestored;
     }
 
-    auto& progress = kelvora::crypto::ProgressState::global();
-    InterruptGuard interrupts(progress);
+    auto& progress = kelvora::ProgressState::global();
+    const kelvora::terminal::CancelSignal cancelSignal(progress);
     TfrmSelfUnlock form(std::move(options), program, newFileMode(), progress);
     return form.run();
 }

@@ -15,7 +15,6 @@
 // windows.h first: the shell and control headers need its types.
 #include <commctrl.h>
 #include <shlobj.h>
-#include <algorithm>
 #include <string>
 
 namespace kelvora::selfunlock {
@@ -47,15 +46,9 @@ std::wstring textOf(HWND control) {
     return text;
 }
 
-int percentOf(std::int32_t done, std::int32_t total) {
-    if (total <= 0) return 0;
-    return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(done) * 100 / total, 0, 100));
-}
-
 class Form {
 public:
-    Form(fs::path program, const std::optional<CarriedFile>& carried, std::wstring folder,
-         crypto::ProgressState& progress)
+    Form(fs::path program, const std::optional<CarriedFile>& carried, std::wstring folder, ProgressState& progress)
         : program_(std::move(program)), carried_(carried), folder_(std::move(folder)), progress_(progress) {}
 
     int run(HINSTANCE instance);
@@ -92,7 +85,7 @@ private:
     fs::path program_;
     std::optional<CarriedFile> carried_;
     std::wstring folder_;  // offered in "Select a Directory:"
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
     HINSTANCE instance_ = nullptr;
     HWND window_ = nullptr;
     HWND edtPwd_ = nullptr;
@@ -276,14 +269,9 @@ void Form::showProgressWindow() {
 
 void Form::Timer1Timer() {
     if (!worker_) return;
-    const std::int32_t state = progress_.State.load();
-    int percent = -1;
-    if (state == crypto::ProgressState::ChunkStage)
-        percent = percentOf(progress_.ChunksDone.load(), progress_.ChunksTotal.load());
-    else if (state == crypto::ProgressState::ByteStage)
-        percent = percentOf(progress_.BytesDone.load(), progress_.BytesTotal.load());
-    if (percent >= 0) SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
-    const std::wstring step = widen(progress_.StepText());
+    const ProgressSnapshot view = progress_.snapshot();
+    if (view.inStage()) SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(view.percent), 0);
+    const std::wstring step = widen(view.step);
     if (textOf(lblStep_) != step) SetWindowTextW(lblStep_, step.c_str());
 
     if (WaitForSingleObject(worker_, 0) == WAIT_TIMEOUT) return;
@@ -445,7 +433,7 @@ int Form::run(HINSTANCE instance) {
 }  // namespace
 
 int runSelfUnlockWindow(const fs::path& program, const std::optional<CarriedFile>& carried,
-                        const std::optional<fs::path>& folder, crypto::ProgressState& progress) {
+                        const std::optional<fs::path>& folder, ProgressState& progress) {
     Form form(program, carried, folder ? folder->wstring() : folderOf(program), progress);
     return form.run(GetModuleHandleW(nullptr));
 }

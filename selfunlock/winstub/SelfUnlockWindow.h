@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "selfunlock/stub/CarriedFile.h"
 
 #include <filesystem>
@@ -25,6 +25,6 @@ namespace kelvora::selfunlock {
 // when no window could be opened (no display), before anything was asked.
 inline constexpr int NoWindow = -1;
 int runSelfUnlockWindow(const std::filesystem::path& program, const std::optional<CarriedFile>& carried,
-                        const std::optional<std::filesystem::path>& folder, crypto::ProgressState& progress);
+                        const std::optional<std::filesystem::path>& folder, ProgressState& progress);
 
 }  // namespace kelvora::selfunlock

@@ -2,7 +2,7 @@
 // Linux program, a window for the person who double-clicks it, and the
 // scripted form (--to, --password-file) for everyone else.
 
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/io/FileStream.h"
 #include "core/io/Printable.h"
 #include "selfunlock/stub/CarriedFile.h"
@@ -108,7 +108,7 @@ std::optional<std::string> readPassword(const StubOptions& options) {
 // the folder and --overwrite up front; nothing else is asked.
 class ScriptedRestore final : public RestorePrompter {
 public:
-    ScriptedRestore(const StubOptions& options, crypto::ProgressState& progress)
+    ScriptedRestore(const StubOptions& options, ProgressState& progress)
         : options_(options), progress_(progress) {}
 
     std::optional<crypto::Secret> askPassword() override {
@@ -139,11 +139,11 @@ public:
 
 private:
     const StubOptions& options_;
-    crypto::ProgressState& progress_;
+    ProgressState& progress_;
 };
 
 int runScripted(const StubOptions& options, const fs::path& program, const CarriedFile& carried,
-                crypto::ProgressState& progress) {
+                ProgressState& progress) {
     ScriptedRestore script(options, progress);
     Win32Folders folders;
     RestoreSettings settings{.offeredFolder = utf8Of(program.parent_path()),
@@ -179,7 +179,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         if (options.interactive()) MessageBoxW(nullptr, widen(text).c_str(), L"SelfUnlock", MB_OK | MB_ICONERROR);
         return ExitFailure;
     }
-    auto& progress = crypto::ProgressState::global();
+    auto& progress = ProgressState::global();
     if (options.interactive()) {
         std::optional<fs::path> folder;
         if (options.targetFolder) folder = pathFromUtf8(*options.targetFolder);

@@ -40,7 +40,7 @@ std::string sealed(const std::string& content, int compression, const std::strin
     request.storedName = name;
     request.kdf = {64, 1};
     request.chunkSize = ChunkSize;
-    crypto::ProgressState progress;
+    ProgressState progress;
     strong::writeStrongBody(source, out, request, Password, progress);
     return {out.bytes().begin(), out.bytes().end()};
 }

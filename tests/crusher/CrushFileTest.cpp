@@ -10,7 +10,7 @@
 namespace kelvora::crusher {
 namespace {
 
-using crypto::ProgressState;
+using kelvora::ProgressState;
 
 TEST_F(CrushFixture, LastContentIsThirdPassBufferRepeatedOverEveryByte) {
     const std::size_t size = 3 * 4096 + 1000;

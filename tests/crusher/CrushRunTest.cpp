@@ -10,7 +10,7 @@
 namespace kelvora::crusher {
 namespace {
 
-using crypto::ProgressState;
+using kelvora::ProgressState;
 
 constexpr std::size_t Size = 3 * 4096 + 100;
 

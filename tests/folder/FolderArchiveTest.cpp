@@ -40,7 +40,7 @@ struct Archive {
 };
 
 Archive archiveOf(const fs::path& folder) {
-    crypto::ProgressState progress;
+    ProgressState progress;
     Archive archive;
     MemoryStream out;
     folder::writeFolderArchive(folder, out, folder::countFolder(folder), progress,
@@ -52,7 +52,7 @@ Archive archiveOf(const fs::path& folder) {
 // The archive fed to a restorer in pieces of `piece` bytes.
 fs::path restore(const std::string& bytes, const fs::path& target, std::size_t piece = 1 << 20,
                  ExistingName existing = ExistingName::Refuse) {
-    crypto::ProgressState progress;
+    ProgressState progress;
     FolderRestorer restorer(target, existing, progress);
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         const std::string_view part = std::string_view(bytes).substr(at, piece);
@@ -197,7 +197,7 @@ TEST(FolderRestore, LeavesNothingWhenCutDamagedOrCancelled) {
     EXPECT_THROW(restore(damaged, f.parent / "Docs"), folder::EFolderArchive);
     EXPECT_EQ(listing(f.parent), std::vector<std::string>{});
 
-    crypto::ProgressState progress;
+    ProgressState progress;
     progress.requestCancel();
     {
         FolderRestorer restorer(f.parent / "Docs", ExistingName::Refuse, progress);
@@ -214,7 +214,7 @@ TEST(FolderRestore, ClearsStagingThatAKilledRunLeft) {
     writeBytes(f.parent / ".kelvora-restore-dead01/half/plain.txt", "a killed run's plaintext");
     fs::permissions(f.parent / ".kelvora-restore-dead01/half", static_cast<fs::perms>(0500));
     writeBytes(f.parent / "mine.txt", "kept");
-    crypto::ProgressState progress;
+    ProgressState progress;
     {
         // A live run's staging folder is left alone while it runs.
         folder::TreeBuilder live(f.parent);

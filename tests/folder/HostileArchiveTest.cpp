@@ -41,7 +41,7 @@ std::span<const std::uint8_t> spanOf(const std::string& bytes) {
 
 // Runs the restore; returns the failure's text, or "" when it was restored.
 std::string restoreText(const std::string& archive, const fs::path& target) {
-    crypto::ProgressState progress;
+    ProgressState progress;
     try {
         FolderRestorer restorer(target, ExistingName::Refuse, progress);
         restorer.writeExact(spanOf(archive));
@@ -128,7 +128,7 @@ std::size_t heapInUse() {
 // time: the archive is never in memory whole.
 std::string restoreStreamed(const fs::path& target, const std::string& head, const std::string& repeated,
                             std::size_t count, const std::string& tail, std::size_t* heapGrowth) {
-    crypto::ProgressState progress;
+    ProgressState progress;
     try {
         FolderRestorer restorer(target, ExistingName::Refuse, progress);
         restorer.writeExact(spanOf(head));

@@ -202,7 +202,7 @@ Reading readAsUnlockDoes(const std::vector<std::uint8_t>& file) {
         reading.metadata = reader->metadata();
         if (reading.metadata.name.size() > strong::MaxStoredNameBytes) fuzzing::fail("a stored name too long");
         CappedSink sink;
-        crypto::ProgressState progress;
+        ProgressState progress;
         reader->restore(sink, progress);
         reading.content = sink.take();
         reading.outcome = Outcome::Restored;

@@ -7,9 +7,9 @@
 //
 //   fuzz_strong_seeds tests/fuzz/corpus/strong_file
 
-#include "core/crypto/ProgressState.h"
 #include "core/folder/FolderArchive.h"
 #include "core/io/MemoryStream.h"
+#include "core/io/ProgressState.h"
 #include "core/strong/StrongFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/StrongFuzzKey.h"
@@ -55,7 +55,7 @@ std::string body(Stream& source, int compression, const std::string& name, std::
     request.kdf = fuzzing::StrongCost;
     request.chunkSize = fuzzing::StrongChunkSize;
     MemoryStream out;
-    crypto::ProgressState progress;
+    ProgressState progress;
     strong::writeStrongBody(source, out, request, key, progress);
     return {out.bytes().begin(), out.bytes().end()};
 }
@@ -72,7 +72,7 @@ std::string folderBody(const fs::path& scratch) {
     fs::create_directories(folder / "empty");
     save(folder / "a.txt", lines(40));
     save(folder / "b.bin", std::string(300, '\x07'));
-    crypto::ProgressState progress;
+    ProgressState progress;
     folder::FolderArchiveSource source(folder, progress);
     std::string made = body(source, 1, "photos.tar");
     source.finish();

@@ -3,7 +3,7 @@
 // the zlib stream holds, or fails and leaves nothing but the locked file.
 
 #include "core/crypto/Md5.h"
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/Batch.h"
 #include "core/locked/LockedFileTrailer.h"
 #include "core/locked/UnlockWorker.h"
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.insert(file.end(), bytes.begin(), bytes.end());
     fuzzing::writeWhole(locked, file.data(), file.size());
 
-    crypto::ProgressState progress;
+    ProgressState progress;
     locked::BatchJob job;
     job.WorkList = {locked};
     job.BatchPassword = Password;

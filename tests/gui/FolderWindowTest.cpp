@@ -32,7 +32,7 @@
 #include "app/main/TfrmMain.h"
 #include "app/process/TfrmProcess.h"
 #include "core/config/SysConfig.h"
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/Batch.h"
 #include "tests/support/Files.h"
 #include "tests/support/Trees.h"
@@ -245,11 +245,11 @@ void FolderWindowTest::itemsLeftOutAreToldAfterTheBatch() {
 
 void FolderWindowTest::progressWindowCountsTheFolderFiles() {
     openWindow();
-    kelvora::crypto::ProgressState progress;
+    kelvora::ProgressState progress;
     kelvora::app::TfrmProcess process(progress, window_.get());
     process.setFiles({pathIn("Docs")});
     progress.setCurrentFile(pathIn("Docs").toStdString());
-    progress.State.store(kelvora::crypto::ProgressState::ChunkStage);
+    progress.State.store(kelvora::ProgressState::ChunkStage);
     progress.TreeFilesTotal.store(20000);
     progress.TreeBytesTotal.store(4000);
     progress.TreeFilesDone.store(4999);

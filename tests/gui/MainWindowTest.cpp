@@ -86,7 +86,7 @@ void lockWithLibrary(const QStringList& files, const std::string& password) {
     job.BatchPassword = password;
     job.settings = kelvora::config::SysConfig;
     job.worker = kelvora::locked::LockWorker;
-    kelvora::crypto::ProgressState::global().reset();  // as every command does first
+    kelvora::ProgressState::global().reset();  // as every command does first
     const kelvora::locked::BatchResult result = kelvora::locked::BatchRunner::run(job);
     QCOMPARE(int(result.outcome), int(kelvora::locked::BatchResult::Outcome::Finished));
 }
@@ -245,7 +245,7 @@ void MainWindowTest::startLongLock() {
     QTest::mouseClick(child<QToolButton>(window_, "btnLockFile"), Qt::LeftButton);
     QVERIFY(script.finished());
     QVERIFY(window_->isBusy());
-    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+    QTRY_VERIFY(kelvora::ProgressState::global().BytesDone.load() > 0);
 }
 
 void MainWindowTest::startLongCrush() {
@@ -258,7 +258,7 @@ void MainWindowTest::startLongCrush() {
     QTest::mouseClick(child<QToolButton>(window_, "btnFileMuller"), Qt::LeftButton);
     QVERIFY(script.finished());
     QVERIFY(window_->isBusy());
-    QTRY_VERIFY(kelvora::crypto::ProgressState::global().BytesDone.load() > 0);
+    QTRY_VERIFY(kelvora::ProgressState::global().BytesDone.load() > 0);
 }
 
 void MainWindowTest::closeAnswering(QMessageBox::StandardButton answer) {
@@ -678,8 +678,8 @@ void MainWindowTest::strongPasswordCheckLeavesTheWindowFreeAndCanBeCancelled() {
     QVERIFY(!window_->isBusy());
     QCOMPARE(entriesOf(work_->path()), QStringList({"s.kvr"}));
     // The cancelled check ends by itself and leaves no cancel behind.
-    QTRY_COMPARE_WITH_TIMEOUT(kelvora::crypto::ProgressState::global().CancelFlag.load(),
-                              kelvora::crypto::ProgressState::Go, BatchEndTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kelvora::ProgressState::global().CancelFlag.load(), kelvora::ProgressState::Go,
+                              BatchEndTimeoutMs);
 
     ModalScript right;
     right.typeText(QStringLiteral("right"));
@@ -1079,7 +1079,7 @@ void MainWindowTest::crushCancelCutsShortTheFileInWork() {
                     .hasMatch());
     // Cancel once a fifth is written (past 2^31 / 100 bytes: no 32-bit
     // arithmetic may spoil the figure); the report must say at least that.
-    kelvora::crypto::ProgressState& progress = kelvora::crypto::ProgressState::global();
+    kelvora::ProgressState& progress = kelvora::ProgressState::global();
     const auto share = [&progress] {
         const std::int64_t total = progress.BytesTotal.load();
         return total > 0 ? std::int64_t{progress.BytesDone.load()} * 100 / total : 0;

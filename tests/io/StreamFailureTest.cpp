@@ -15,7 +15,7 @@ namespace kelvora {
 namespace {
 
 using crypto::AESKeySize;
-using crypto::ProgressState;
+using kelvora::ProgressState;
 using test::FaultyStream;
 
 std::vector<std::uint8_t> someBytes(std::size_t count) {

@@ -2,8 +2,8 @@
 #include "tests/support/KeyBoxes.h"
 #include "tests/support/TempDir.h"
 
-#include "core/crypto/ProgressState.h"
 #include "core/crypto/Scramble.h"
+#include "core/io/ProgressState.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/KeyBoxPassword.h"
@@ -15,8 +15,8 @@
 #include <optional>
 
 using namespace kelvora::keybox;
+using kelvora::ProgressState;
 using kelvora::crypto::defaultScrambleTable;
-using kelvora::crypto::ProgressState;
 using kelvora::testing::makeKeyBox;
 using kelvora::testing::readByteVector;
 using kelvora::testing::TempDir;

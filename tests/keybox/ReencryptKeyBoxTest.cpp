@@ -1,9 +1,9 @@
 #include "tests/support/KeyBoxes.h"
 #include "tests/support/TempDir.h"
 
-#include "core/crypto/ProgressState.h"
 #include "core/crypto/Scramble.h"
 #include "core/io/Errors.h"
+#include "core/io/ProgressState.h"
 #include "keybox/KeyBox.h"
 #include "keybox/KeyBoxErrors.h"
 #include "keybox/ReencryptKeyBox.h"
@@ -16,8 +16,8 @@
 #include <thread>
 
 using namespace kelvora::keybox;
+using kelvora::ProgressState;
 using kelvora::crypto::defaultScrambleTable;
-using kelvora::crypto::ProgressState;
 using kelvora::testing::KeyBoxItems;
 using kelvora::testing::makeKeyBox;
 using kelvora::testing::readByteVector;

@@ -58,7 +58,7 @@ TEST_F(BatchTest, ThreeFilesLockInTheGivenOrder) {
     EXPECT_EQ(seen, sources);
     EXPECT_EQ(r.outputs, (Paths{dir / "c.kvr", dir / "a.kvr", dir / "b.kvr"}));
     EXPECT_TRUE(r.skipped.empty());
-    EXPECT_EQ(progress.State.load(), crypto::ProgressState::FileDone);
+    EXPECT_EQ(progress.State.load(), ProgressState::FileDone);
     EXPECT_EQ(progress.StepText(), "delete Tempfile...");
     for (const char* name : {"a", "b", "c"}) {
         EXPECT_EQ(unlockToBytes(dir / (std::string(name) + ".kvr")), testing::toBytes(std::string(1, name[0] - 32)));
@@ -78,7 +78,7 @@ TEST_F(BatchTest, CancelInTheMiddleLeavesEarlierOutputsWholeAndNothingPartial) {
             run(job(sources, cancellingAt(sources[1], LockWorker), "secret", c.encryption, c.compression));
         EXPECT_EQ(locked.outcome, Outcome::Cancelled);
         EXPECT_EQ(locked.failedFile, sources[1]);
-        EXPECT_EQ(progress.State.load(), crypto::ProgressState::Failed);
+        EXPECT_EQ(progress.State.load(), ProgressState::Failed);
         EXPECT_EQ(locked.outputs, Paths{dir / "one.kvr"});
         EXPECT_EQ(testing::namesIn(dir.path()), (std::set<std::string>{"one.txt", "two.doc", "three.bin", "one.kvr"}));
         for (std::uint32_t i = 0; i < 3; ++i)
@@ -142,7 +142,7 @@ TEST_F(BatchTest, WrongPasswordInTheMiddleEndsTheBatchAfterTheMessage) {
     EXPECT_EQ(testing::readByteVector(dir / "b.txt"), testing::toBytes("B"));
     EXPECT_EQ(testing::namesIn(dir.path()),
               (std::set<std::string>{"a.kvr", "b.kvr", "c.kvr", "d.kvr", "a.txt", "b.txt"}));
-    EXPECT_EQ(progress.State.load(), crypto::ProgressState::Failed);
+    EXPECT_EQ(progress.State.load(), ProgressState::Failed);
 }
 
 TEST_F(BatchTest, ConflictDecisionsAndTheirResults) {

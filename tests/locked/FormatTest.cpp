@@ -224,7 +224,7 @@ TEST_F(FormatTest, UnlockRefusesWhatIsNoLockedFileAndLeavesNothing) {
         }
         EXPECT_FALSE(r.message.empty());
         EXPECT_EQ(testing::readByteVector(path), c.bytes);
-        EXPECT_EQ(progress.State.load(), crypto::ProgressState::Failed);
+        EXPECT_EQ(progress.State.load(), ProgressState::Failed);
         std::filesystem::remove(path);
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "left: " << *testing::namesIn(dir.path()).begin();
     }

@@ -6,7 +6,7 @@
 // by byte here rather than through the library.
 
 #include "core/config/SysConfig.h"
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 #include "core/locked/Batch.h"
 #include "tests/support/TempDir.h"
 
@@ -170,7 +170,7 @@ class BatchFixture : public ::testing::Test {
 protected:
     TempDir dir;
     TempDir temp;
-    crypto::ProgressState progress;
+    ProgressState progress;
 
     config::TSysConfigRec settings(const std::string& encryption, const std::string& compression) const {
         config::TSysConfigRec s;

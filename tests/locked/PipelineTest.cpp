@@ -39,12 +39,12 @@ Bytes zlibStream(const Bytes& data) {
 Bytes encrypted(const Bytes& plain) {
     MemoryStream in(plain);
     MemoryStream out;
-    crypto::ProgressState progress;
+    ProgressState progress;
     crypto::EncryptStreamAES(in, out, "pipeline", crypto::AESKeySize::Bits128, progress);
     return out.takeBytes();
 }
 
-Bytes restore(const Bytes& body, InflateEngine engine, crypto::ProgressState& progress) {
+Bytes restore(const Bytes& body, InflateEngine engine, ProgressState& progress) {
     MemoryStream locked(body);
     MemoryStream out;
     decryptAndInflate(locked, static_cast<std::int64_t>(body.size()), out, "pipeline", progress, engine);
@@ -59,7 +59,7 @@ TEST(DecryptAndInflate, RestoresBodiesOfEverySizeOnBothDecoders) {
         Bytes stream = zlibStream(data);
         stream.insert(stream.end(), {1, 2, 3});  // after the end of the stream: never read
         for (const InflateEngine engine : engines) {
-            crypto::ProgressState progress;
+            ProgressState progress;
             EXPECT_EQ(restore(encrypted(stream), engine, progress), data) << size;
             EXPECT_EQ(progress.StepText(), "Decompressing...");
         }
@@ -92,7 +92,7 @@ TEST(DecryptAndInflate, DamagedBodiesFailOnBothDecoders) {
     };
     for (const InflateEngine engine : engines) {
         for (const auto& c : cases) {
-            crypto::ProgressState progress;
+            ProgressState progress;
             try {
                 restore(c.body, engine, progress);
                 ADD_FAILURE() << c.fault << ": no error";
@@ -108,7 +108,7 @@ TEST(DecryptAndInflate, DamagedBodiesFailOnBothDecoders) {
 TEST(DecryptAndInflate, CancelEndsBothThreads) {
     const Bytes body = encrypted(zlibStream(content(8u << 20)));
     for (const InflateEngine engine : engines) {
-        crypto::ProgressState progress;
+        ProgressState progress;
         progress.requestCancel();
         EXPECT_THROW(restore(body, engine, progress), EAESExitError);
     }

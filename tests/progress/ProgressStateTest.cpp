@@ -1,4 +1,4 @@
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-namespace kelvora::crypto {
+namespace kelvora {
 namespace {
 
 TEST(ProgressState, ResetClearsAllButCurrentFile) {
@@ -105,4 +105,4 @@ TEST(ProgressScale, SmallTotalsCountInBytesAndLargeOnesReachTheTop) {
 }
 
 }  // namespace
-}  // namespace kelvora::crypto
+}  // namespace kelvora

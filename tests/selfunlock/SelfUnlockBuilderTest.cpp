@@ -164,7 +164,7 @@ TEST(SelfUnlockWorker, CancelLeavesNoProgramAndNoTemporaryFile) {
         ScratchFolder scratch;
         fs::create_directory(scratch / "tmp");
         writeBytes(scratch / "plan.doc", sampleContent(100000));
-        crypto::ProgressState progress;
+        ProgressState progress;
         progress.requestCancel();
         locked::BatchJob job = selfUnlockJob(scratch / "plan.doc", "secret", {1, compression, scratch / "tmp"});
         job.progress = &progress;

@@ -82,7 +82,7 @@ locked::BatchResult unlockBatch(const std::vector<std::filesystem::path>& files,
     job.BatchPassword = password;
     job.settings.TempFilePath = temp.string();
     job.worker = locked::UnlockWorker;
-    crypto::ProgressState progress;
+    ProgressState progress;
     job.progress = &progress;
     return locked::BatchRunner::run(job);
 }
@@ -235,7 +235,7 @@ TEST(StrongBounds, FilesWrittenAtTheBoundsOpen) {
         request.storedName = "plan.doc";
         request.kdf = written.cost;
         request.chunkSize = written.chunkSize;
-        crypto::ProgressState progress;
+        ProgressState progress;
         strong::writeStrongBody(source, body, request, "right", progress);
 
         TempDir dir;

@@ -216,7 +216,7 @@ TEST(StrongDamage, EveryDamageIsRefusedWithItsMessageAndLeavesNothing) {
         job.BatchPassword = damage.name.ends_with("wrong password") ? "wrong" : "right";
         job.settings.TempFilePath = tmp.path().string();
         job.worker = locked::UnlockWorker;
-        crypto::ProgressState progress;
+        ProgressState progress;
         job.progress = &progress;
         const locked::BatchResult result = locked::BatchRunner::run(job);
 
@@ -264,7 +264,7 @@ TEST(StrongDamage, CompressedContentThatDoesNotExpandIsDamage) {
     job.BatchPassword = "right";
     job.settings.TempFilePath = tmp.path().string();
     job.worker = locked::UnlockWorker;
-    crypto::ProgressState progress;
+    ProgressState progress;
     job.progress = &progress;
     const locked::BatchResult result = locked::BatchRunner::run(job);
     EXPECT_EQ(result.outcome, locked::BatchResult::Outcome::Failed);
@@ -317,7 +317,7 @@ TEST(StrongDamage, BytesAfterTheZlibStreamAreDamage) {
         job.BatchPassword = "right";
         job.settings.TempFilePath = tmp.path().string();
         job.worker = locked::UnlockWorker;
-        crypto::ProgressState progress;
+        ProgressState progress;
         job.progress = &progress;
         const locked::BatchResult result = locked::BatchRunner::run(job);
         EXPECT_EQ(result.outcome, locked::BatchResult::Outcome::Failed);

@@ -124,7 +124,7 @@ TEST(StrongBackend, BothBackendsWriteIdenticalFilesAndReadEachOther) {
         strong::StrongReader reader(in, {0, in.size()}, strong::gcryptBackend());
         ASSERT_TRUE(reader.unlock("pw"));
         MemoryStream out;
-        crypto::ProgressState progress;
+        ProgressState progress;
         reader.restore(out, progress);
         EXPECT_EQ(textOf(out.bytes()), content);
     }
@@ -136,7 +136,7 @@ std::string restoreWith(const std::string& body, const std::string& password, st
     if (!reader.unlock(password)) throw std::runtime_error("wrong password");
     if (metadata) *metadata = reader.metadata();
     MemoryStream out;
-    crypto::ProgressState progress;
+    ProgressState progress;
     reader.restore(out, progress);
     return textOf(out.bytes());
 }
@@ -204,7 +204,7 @@ TEST(StrongFile, DamageInALateSlotStopsAtThatChunk) {
     strong::StrongReader reader(in, {0, in.size()});
     ASSERT_TRUE(reader.unlock("secret"));
     MemoryStream out;
-    crypto::ProgressState progress;
+    ProgressState progress;
     try {
         reader.restore(out, progress);
         FAIL() << "a damaged chunk was accepted";
@@ -224,7 +224,7 @@ TEST(StrongFile, CancelStopsLockAndUnlockMidway) {
     strong::LockRequest request;
     request.kdf = {TestMemoryKiB, TestPasses};
     request.chunkSize = TestChunkSize;
-    crypto::ProgressState cancelledLock;
+    ProgressState cancelledLock;
     cancelledLock.requestCancel();
     EXPECT_THROW(strong::writeStrongBody(source, sealed, request, "secret", cancelledLock), EAESExitError);
     EXPECT_LT(sealed.bytes().size(), content.size());
@@ -233,7 +233,7 @@ TEST(StrongFile, CancelStopsLockAndUnlockMidway) {
     strong::StrongReader reader(in, {0, in.size()});
     ASSERT_TRUE(reader.unlock("secret"));
     MemoryStream restored;
-    crypto::ProgressState cancelledUnlock;
+    ProgressState cancelledUnlock;
     cancelledUnlock.requestCancel();
     EXPECT_THROW(reader.restore(restored, cancelledUnlock), EAESExitError);
     EXPECT_LT(restored.bytes().size(), content.size());
@@ -318,7 +318,7 @@ public:
 std::vector<std::string> sealBatch(const std::vector<std::string>& contents, const std::string& password,
                                    const Backend& backend) {
     strong::BatchKey key;
-    crypto::ProgressState progress;
+    ProgressState progress;
     std::vector<std::string> bodies;
     for (const std::string& content : contents) {
         MemoryStream source(bytesOf(content));
@@ -338,7 +338,7 @@ std::string openWith(const std::string& body, const std::string& password, const
     strong::StrongReader reader(in, {0, in.size()}, backend);
     if (!reader.unlock(password)) return "wrong password";
     MemoryStream out;
-    crypto::ProgressState progress;
+    ProgressState progress;
     reader.restore(out, progress);
     return textOf(out.bytes());
 }

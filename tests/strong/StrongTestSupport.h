@@ -5,8 +5,8 @@
 // Small Kelvora 2 files for the tests: cheap key derivation (64 KiB, one
 // pass) and 1 KiB chunks, so that a few kilobytes make many chunks.
 
-#include "core/crypto/ProgressState.h"
 #include "core/io/MemoryStream.h"
+#include "core/io/ProgressState.h"
 #include "core/strong/Backend.h"
 #include "core/strong/StrongFile.h"
 
@@ -41,7 +41,7 @@ inline std::string sealForTest(const std::string& content, const std::string& pa
     request.storedName = name;
     request.kdf = {TestMemoryKiB, TestPasses};
     request.chunkSize = TestChunkSize;
-    crypto::ProgressState progress;
+    ProgressState progress;
     strong::writeStrongBody(source, out, request, password, progress, backend);
     return textOf(out.bytes());
 }

@@ -1,11 +1,11 @@
-#include "core/crypto/ProgressState.h"
+#include "core/io/ProgressState.h"
 
 #include "core/io/Errors.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace kelvora::crypto {
+namespace kelvora {
 
 ProgressState& ProgressState::global() {
     static ProgressState instance;
@@ -69,6 +69,33 @@ bool ProgressState::foldFinishedState(std::int32_t seen) noexcept {
     return State.compare_exchange_strong(seen, Idle);
 }
 
+ProgressSnapshot ProgressState::snapshot() const {
+    ProgressSnapshot view;
+    view.state = State.load();
+    if (view.state == ChunkStage) {
+        view.done = ChunksDone.load();
+        view.total = ChunksTotal.load();
+    } else if (view.state == ByteStage) {
+        view.done = BytesDone.load();
+        view.total = BytesTotal.load();
+    }
+    view.percent = stagePercent(view.state, view.done, view.total);
+    view.step = StepText();
+    return view;
+}
+
+int stagePercent(std::int32_t state, std::int32_t done, std::int32_t total) noexcept {
+    if (state != ProgressState::ChunkStage && state != ProgressState::ByteStage) return -1;
+    if (total <= 0) return 0;
+    const std::int64_t held = std::clamp<std::int64_t>(done, 0, total);
+    return static_cast<int>(held * 100 / total);
+}
+
+double ProgressSnapshot::fraction() const noexcept {
+    if (!inStage() || total <= 0) return 0.0;
+    return std::clamp(static_cast<double>(done) / total, 0.0, 1.0);
+}
+
 namespace {
 
 void copyToEnd(Stream& source, Stream& dest, ProgressState& progress) {
@@ -108,4 +135,4 @@ void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, Progress
     }
 }
 
-}  // namespace kelvora::crypto
+}  // namespace kelvora

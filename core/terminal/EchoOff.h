@@ -2,12 +2,12 @@
 
 #include <termios.h>
 
-namespace kelvora {
+namespace kelvora::terminal {
 
 // Turns a terminal's echo off for its lifetime and restores the saved
 // settings on every path, also when an exception or an interrupt passes, so
 // that Ctrl-C at a password prompt never leaves the user's shell without
-// echo. kelvora-cli and the self-unlocking program share it.
+// echo.
 class EchoOff {
 public:
     explicit EchoOff(int fd) : fd_(fd) {
@@ -29,4 +29,4 @@ private:
     bool active_ = false;
 };
 
-}  // namespace kelvora
+}  // namespace kelvora::terminal

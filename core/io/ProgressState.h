@@ -8,7 +8,9 @@
 #include <mutex>
 #include <string>
 
-namespace kelvora::crypto {
+namespace kelvora {
+
+struct ProgressSnapshot;
 
 // The step texts (StepText) of the long-running stages, as every progress
 // window and progress line shows them.
@@ -71,6 +73,9 @@ public:
     // a value the worker wrote meanwhile stays. Returns whether it folded.
     bool foldFinishedState(std::int32_t seen) noexcept;
 
+    // The running stage as every front end draws it (see ProgressSnapshot).
+    ProgressSnapshot snapshot() const;
+
 private:
     std::string readText(const std::shared_ptr<const std::string>& text) const;
     void replaceText(std::shared_ptr<const std::string>& text, std::string value);
@@ -78,6 +83,27 @@ private:
     mutable std::mutex textMutex_;
     std::shared_ptr<const std::string> stepText_ = std::make_shared<const std::string>();
     std::shared_ptr<const std::string> currentFile_ = std::make_shared<const std::string>();
+};
+
+// Whole percent of a running stage: State 1 counts chunks, State 2 bytes; a
+// count past either end is held there (decompression passes its total), and
+// a stage of total 0 shows 0. -1 for any other State, which has no stage.
+int stagePercent(std::int32_t state, std::int32_t done, std::int32_t total) noexcept;
+
+// One reading of the running stage, which the progress window, the command
+// line's progress line and both self-unlocking programs draw alike: State,
+// the stage's own counter (ChunksDone/ChunksTotal in State 1,
+// BytesDone/BytesTotal in State 2, else 0/0), its percent and StepText.
+struct ProgressSnapshot {
+    std::int32_t state = ProgressState::Idle;
+    std::int32_t done = 0;
+    std::int32_t total = 0;
+    int percent = -1;  // stagePercent(state, done, total)
+    std::string step;
+
+    bool inStage() const noexcept { return percent >= 0; }
+    // The stage's share done, 0 to 1, for a bar finer than whole percent.
+    double fraction() const noexcept;
 };
 
 // Maps a 64-bit stage size onto the 32-bit progress fields. Stages under
@@ -102,4 +128,4 @@ private:
 // ends, with BytesTotal 0.
 void copyWithProgress(Stream& source, Stream& dest, std::int64_t count, ProgressState& progress);
 
-}  // namespace kelvora::crypto
+}  // namespace kelvora

@@ -1,10 +1,10 @@
-#include "core/io/LineReader.h"
+#include "core/terminal/LineReader.h"
 
 #include <poll.h>
 #include <unistd.h>
 #include <cerrno>
 
-namespace kelvora {
+namespace kelvora::terminal {
 
 LineStatus readBoundedLine(int fd, std::string& line, std::size_t limit, const std::function<bool()>& cancelled) {
     line.clear();
@@ -30,4 +30,4 @@ LineStatus readBoundedLine(int fd, std::string& line, std::size_t limit, const s
     return LineStatus::Line;
 }
 
-}  // namespace kelvora
+}  // namespace kelvora::terminal

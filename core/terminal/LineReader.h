@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace kelvora {
+namespace kelvora::terminal {
 
 enum class LineStatus {
     Line,       // a line, possibly the last one without a line end
@@ -23,4 +23,4 @@ enum class LineStatus {
 // always ends the wait.
 LineStatus readBoundedLine(int fd, std::string& line, std::size_t limit, const std::function<bool()>& cancelled);
 
-}  // namespace kelvora
+}  // namespace kelvora::terminal
