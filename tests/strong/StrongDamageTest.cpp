@@ -51,9 +51,11 @@ void storeCrc(std::string& body, std::size_t at) {
         body[at + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
 }
 
-// A header change made on purpose, with its CRC-32s written to match.
+// A header change made on purpose, with its CRC-32s written to match. A
+// random field (salt, nonce, wrapped key) holds `value` already once in 256
+// files: it then gets another value, so that the file always changes.
 std::string rewritten(std::string body, std::size_t at, char value) {
-    body[at] = value;
+    body[at] = body[at] == value ? static_cast<char>(value + 1) : value;
     storeCrc(body, 76);
     if (body[8] == 2) storeCrc(body, 108);
     return body;
