@@ -211,6 +211,14 @@ bool endedWell(const CliRun& run, Place place) {
            run.err.find("Inconsistency detected by ld.so") != std::string::npos;
 }
 
+// Under Wine a run that follows a kill can end with 1 and not a word on
+// either output (seen once in about a hundred runs of the Kelvora 2 program,
+// whose every failure says why). Wine's, not the program's: the next run
+// must then restore in full, and a second such run in one scenario fails.
+bool silentWineFailure(const CliRun& run, Place place) {
+    return place == Place::UnderWine && run.exitCode == 1 && run.out.empty() && run.err.empty();
+}
+
 // A stand-in for an output where unnamed files cannot be made:
 // ".NAME.XXXXXX.part".
 bool isStandIn(const std::string& name) {
@@ -350,7 +358,7 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
     // A run that ends before its kill says the timed runs overstated the
     // length (a busy machine, other tests beside this one): the range then
     // shrinks by a quarter, so that the kills still land mid-work.
-    int landed = 0, finished = 0;
+    int landed = 0, finished = 0, silent = 0;
     long standInsSeen = 0, temporariesSeen = 0;
     const auto windowsTemporaries = [&box] {
         const auto left = listing(box.target());
@@ -369,6 +377,9 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
         if (wine) wine->settle(box.target());
         if (result.exitCode == 128 + SIGKILL) {
             ++landed;
+        } else if (silentWineFailure(result, scenario.place) && silent == 0) {
+            ++silent;
+            std::cout << "[ kill     ] " << scenario.name << ": Wine ended a run with 1 and no message\n";
         } else {
             ++finished;
             micros = micros * 3 / 4;
@@ -398,8 +409,9 @@ TEST_P(KillTest, LeavesSourcesAndCompleteOutputsOnly) {
         // The kills met the stand-in path, which this scenario is about.
         EXPECT_GT(standInsSeen, 0) << "no kill left a stand-in: were unnamed files made after all?";
     }
-    if (scenario.place == Place::UnderWine && temporariesSeen > 0) {
-        // Each run removes what killed ones left; one more shows it.
+    if (scenario.place == Place::UnderWine && (temporariesSeen > 0 || silent > 0)) {
+        // Each run removes what killed ones left; one more shows it, and
+        // that the program restores in full after a run Wine ended.
         const auto nextRun = box.finish(box.start(arguments(), scenario.program(box), environment));
         EXPECT_TRUE(endedWell(nextRun, scenario.place)) << nextRun.exitCode << ": " << nextRun.err;
         removeOutputs();
