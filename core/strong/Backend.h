@@ -1,10 +1,11 @@
 #pragma once
 
 // The three primitives of the Kelvora 2 format, behind one small interface so
-// that the same format code runs on libsodium (the Linux programs and stub)
-// and on libgcrypt (the Windows self-unlocking program, where Debian has no
-// libsodium for mingw-w64). Both give the same bytes for the same inputs; a
-// test checks it.
+// that the same format code runs on libsodium and on libgcrypt. The Linux
+// self-unlocking program takes all three from libsodium, the Windows one all
+// three from libgcrypt (Debian has no libsodium for mingw-w64), and the Linux
+// programs mix them (DefaultBackend.cpp says how and why). Both give the same
+// bytes for the same inputs; a test checks it.
 //
 //   const Backend& crypto = defaultBackend();
 //   crypto.argon2id(out, password, salt, memoryKiB, passes);   // RFC 9106, v1.3, one lane

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/io/ProgressState.h"
 #include "core/crypto/Secret.h"
+#include "core/io/ProgressState.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/RestoreWorker.h"
 

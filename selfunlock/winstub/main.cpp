@@ -2,9 +2,9 @@
 // Linux program, a window for the person who double-clicks it, and the
 // scripted form (--to, --password-file) for everyone else.
 
-#include "core/io/ProgressState.h"
 #include "core/io/FileStream.h"
 #include "core/io/Printable.h"
+#include "core/io/ProgressState.h"
 #include "selfunlock/stub/CarriedFile.h"
 #include "selfunlock/stub/RestoreFlow.h"
 #include "selfunlock/stub/RestoreWorker.h"
@@ -108,8 +108,7 @@ std::optional<std::string> readPassword(const StubOptions& options) {
 // the folder and --overwrite up front; nothing else is asked.
 class ScriptedRestore final : public RestorePrompter {
 public:
-    ScriptedRestore(const StubOptions& options, ProgressState& progress)
-        : options_(options), progress_(progress) {}
+    ScriptedRestore(const StubOptions& options, ProgressState& progress) : options_(options), progress_(progress) {}
 
     std::optional<crypto::Secret> askPassword() override {
         std::optional<std::string> password = readPassword(options_);
