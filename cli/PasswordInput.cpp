@@ -75,10 +75,6 @@ std::function<void(const Secret&)> lengthCheck(password::PasswordFormat format) 
     };
 }
 
-password::PasswordFormat formatOf(bool strong) {
-    return strong ? password::PasswordFormat::Strong : password::PasswordFormat::Classic;
-}
-
 }  // namespace
 
 Secret readHidden(const terminal::Terminal& terminal, std::string_view title, std::string_view prompt) {
@@ -144,12 +140,13 @@ Secret readNewPassword(const PasswordOptions& options, const PasswordPrompt& pro
 
 Secret readBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
     Secret password = readPassword(options, prompt);
-    lengthCheck(formatOf(strong))(password);
+    lengthCheck(password::formatOf(strong))(password);
     return password;
 }
 
 Secret readNewBatchPassword(const PasswordOptions& options, const PasswordPrompt& prompt, bool strong) {
-    return readNewPassword(options, prompt, strong ? StrongFileUse : ClassicFileUse, lengthCheck(formatOf(strong)));
+    return readNewPassword(options, prompt, strong ? StrongFileUse : ClassicFileUse,
+                           lengthCheck(password::formatOf(strong)));
 }
 
 }  // namespace kelvora::cli

@@ -66,10 +66,6 @@ ProgressState& progress() {
     return ProgressState::global();
 }
 
-password::PasswordFormat formatOf(bool strong) {
-    return strong ? password::PasswordFormat::Strong : password::PasswordFormat::Classic;
-}
-
 // A new batch password, as the password box gave it.
 struct NewBatchPassword {
     QString password;           // empty when the user cancelled or the length was refused
@@ -82,13 +78,14 @@ struct NewBatchPassword {
 // classic format is offered a switch to Strong for this batch.
 NewBatchPassword askNewBatchPassword(QWidget* owner, const char* caption, const QStringList& files, bool strongFormat,
                                      const QString& notice) {
-    PasswordDialog dialog(owner, ui(caption), files, PasswordDialog::Purpose::NewPassword, formatOf(strongFormat));
+    PasswordDialog dialog(owner, ui(caption), files, PasswordDialog::Purpose::NewPassword,
+                          password::formatOf(strongFormat));
     dialog.setNotice(notice);
     if (!strongFormat) dialog.offerStrong();
     dialog.offerKeyBoxSave(keyBoxNameFor(files.first()));
     if (dialog.exec() != QDialog::Accepted) return {};  // cancelled
     NewBatchPassword result{dialog.password(), strongFormat || dialog.strongChosen(), dialog.saveToKeyBox()};
-    const password::PasswordFormat format = formatOf(result.strong);
+    const password::PasswordFormat format = password::formatOf(result.strong);
     if (!passwordLengthValid(result.password, format)) {
         showInfo(owner, ui(password::rule(format).lengthMessage));
         return {};
@@ -615,7 +612,7 @@ std::optional<locked::LockedFileProbe> TfrmMain::lookAtFirst(const QString& file
 
 QString TfrmMain::askUnlockPassword(const QStringList& files, bool strongFile, bool unencrypted) {
     PasswordDialog dialog(this, ui(locked::messages::FilePassword), files, PasswordDialog::Purpose::ExistingPassword,
-                          formatOf(strongFile));
+                          password::formatOf(strongFile));
     if (unencrypted) dialog.setNotice(ui(messages::FileWithoutEncryption));
     // Cancel in the box ends a Kelvora 2 key derivation at once.
     dialog.setCheck(

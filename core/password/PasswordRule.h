@@ -20,6 +20,11 @@ namespace kelvora::password {
 // Argon2id, about a second and 64 MiB of memory a guess.
 enum class PasswordFormat { Classic, Strong };
 
+// The format a "strong" (Encryption 2) choice asks for.
+constexpr PasswordFormat formatOf(bool strong) noexcept {
+    return strong ? PasswordFormat::Strong : PasswordFormat::Classic;
+}
+
 // Lengths count the bytes of the password's UTF-8 form.
 struct PasswordRule {
     std::size_t minBytes;
