@@ -19,6 +19,7 @@ import time
 import pyatspi
 
 TIMEOUT_S = 20.0
+START_ATTEMPTS = 2
 POLL_S = 0.05
 FILE_NAME = "it's a \"$(touch pwned)\" file.txt"
 PASSWORD_BOX = "Plase set a password"
@@ -87,26 +88,59 @@ def main():
     path = os.path.join(folder, FILE_NAME)
     with open(path, "w", encoding="utf-8") as stream:
         stream.write("to be locked\n")
-    manager = subprocess.Popen(["pcmanfm", "--no-desktop", folder], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    # PCManFM has now and then (once in a loop of 20 whole test runs) come up
+    # on the accessibility bus without mapping its window within the wait. Such a start is reported with where PCManFM stood, and PCManFM
+    # is started once more: the menu under test is only reached through a
+    # window that shows.
+    for attempt in range(1, START_ATTEMPTS + 1):
+        manager = subprocess.Popen(["pcmanfm", "--no-desktop", folder], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            try:
+                window = start(manager)
+            except TimeoutError as error:
+                report = f"{error}; PCManFM {state_of(manager)}; visible windows: {visible_windows()}"
+                if attempt == START_ATTEMPTS:
+                    raise TimeoutError(report) from error
+                print(f"start {attempt} of PCManFM did not show: {report}\n{stacks_of(manager.pid)}", file=sys.stderr)
+                continue
+            try:
+                run(folder, path, manager, window)
+            except TimeoutError as error:
+                raise TimeoutError(f"{error}; PCManFM {state_of(manager)}; visible windows: {visible_windows()}") \
+                    from error
+            return
+        finally:
+            for pid in started:
+                os.kill(pid, 15)
+            started.clear()
+            manager.terminate()
+            manager.wait(timeout=10)
+
+
+def state_of(manager):
+    return "runs" if manager.poll() is None else f"ended with {manager.returncode}"
+
+
+def stacks_of(pid):
+    """Every thread's stack of a process, from gdb, for a report."""
     try:
-        run(folder, path, manager)
-    except TimeoutError as error:
-        state = "runs" if manager.poll() is None else f"ended with {manager.returncode}"
-        raise TimeoutError(f"{error}; PCManFM {state}; visible windows: {visible_windows()}") from error
-    finally:
-        for pid in started:
-            os.kill(pid, 15)
-        manager.terminate()
-        manager.wait(timeout=10)
+        return subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt 30"],
+                              capture_output=True, text=True, timeout=60).stdout
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return f"(no stacks: {error})"
 
 
-def run(folder, path, manager):
-    pcmanfm = wait_for("PCManFM on the accessibility bus", lambda: application("pcmanfm"))
+def start(manager):
+    """PCManFM's window, once PCManFM is on the accessibility bus and shows it."""
+    wait_for("PCManFM on the accessibility bus", lambda: application(pid=manager.pid))
     # Its window is found by its owner rather than by its title, so a title
-    # other than the bare folder name cannot keep the test waiting; a wait
-    # that times out lists the windows that were shown.
-    window = wait_for("PCManFM's window", lambda: xdotool_quiet("search", "--onlyvisible", "--pid", str(manager.pid)))[0]
+    # other than the bare folder name cannot keep the test waiting.
+    return wait_for("PCManFM's window", lambda: xdotool_quiet("search", "--onlyvisible", "--pid", str(manager.pid)))[0]
+
+
+def run(folder, path, manager, window):
+    pcmanfm = application(pid=manager.pid)
     xdotool("windowactivate", "--sync", window)
     # The folder holds the one file: select it and open its menu from the
     # keyboard; the folder is read in the background, so until the file is
