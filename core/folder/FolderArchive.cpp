@@ -244,26 +244,35 @@ private:
     void addFile(const Item& item, const std::string& shown) {
         const int fd = ::openat(item.folderFd, item.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) cannotRead(shown, errno);
-        const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
-            ::close(*f);
-            delete f;
-        });
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) cannotRead(shown, errno);
+        const FdCloser closer{fd};
         // The size of the walk's count is the one the header gives; a file
         // that changes meanwhile is cut or padded to it, and said so.
         const std::int64_t size = item.info.st_size;
-        const auto pieces = dataPieces(fd, info);
+        const auto pieces = dataPieces(fd, item.info);
         prepare(item, AE_IFREG, size);
         for (const auto& [offset, length] : pieces)
             archive_entry_sparse_add_entry(entry_.get(), offset, length);
         check(archive_write_header(writer_.get(), entry_.get()), shown);
         if (item.info.st_nlink > 1) note(shown, messages::HardLinkCopied);
 
-        const bool complete = pieces.empty() ? copyRange(fd, 0, size, shown) : copyPieces(fd, pieces, size, shown);
-        if (!complete || info.st_size != size) note(shown, messages::ChangedWhileLocked);
+        const bool unchanged = pieces.empty() ? copyRange(fd, 0, size, true, shown)
+                                              : copyPieces(fd, pieces, size, shown) && sizeIs(fd, size);
+        if (!unchanged) note(shown, messages::ChangedWhileLocked);
         check(archive_write_finish_entry(writer_.get()), shown);
         progress_.TreeFilesDone.fetch_add(1);
+    }
+
+    struct FdCloser {
+        explicit FdCloser(int owned) : fd(owned) {}
+        FdCloser(const FdCloser&) = delete;
+        FdCloser& operator=(const FdCloser&) = delete;
+        ~FdCloser() { ::close(fd); }
+        int fd;
+    };
+
+    static bool sizeIs(int fd, std::int64_t size) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 && info.st_size == size;
     }
 
     // Holes are handed over as zeros: the sparse entry skips them.
@@ -273,7 +282,7 @@ private:
         bool complete = true;
         for (const auto& [offset, length] : pieces) {
             feedZeros(offset - at);
-            complete = copyRange(fd, offset, length, shown) && complete;
+            complete = copyRange(fd, offset, length, false, shown) && complete;
             at = offset + length;
         }
         feedZeros(size - at);
@@ -290,24 +299,31 @@ private:
         }
     }
 
-    // False when the file ended before `length` bytes (libarchive pads the
-    // entry with zeros).
-    bool copyRange(int fd, std::int64_t offset, std::int64_t length, const std::string& shown) {
-        while (length > 0) {
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(length, ReadBytes));
+    // Hands `length` bytes from `offset` on to the archive. False when the
+    // file ended before them (libarchive pads the entry with zeros) or, for
+    // a range that should end the file (`toEnd`), when the file goes on
+    // past it: the last read of such a range asks for one byte more, which
+    // tells a file that grew without another call.
+    bool copyRange(int fd, std::int64_t offset, std::int64_t length, bool toEnd, const std::string& shown) {
+        constexpr auto Whole = static_cast<std::int64_t>(ReadBytes);
+        for (;;) {
+            const bool probe = toEnd && length < Whole;
+            const auto want = static_cast<std::size_t>(probe ? length + 1 : std::min(length, Whole));
+            if (want == 0) return true;
             const ssize_t n = ::pread(fd, buffer_.data(), want, offset);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 cannotRead(shown, errno);
             }
-            if (n == 0) return false;
-            check(archive_write_data(writer_.get(), buffer_.data(), static_cast<std::size_t>(n)), shown);
-            offset += n;
-            length -= n;
-            progress_.TreeBytesDone.fetch_add(n);
+            if (n == 0) return length == 0;
+            const std::int64_t taken = std::min<std::int64_t>(n, length);
+            check(archive_write_data(writer_.get(), buffer_.data(), static_cast<std::size_t>(taken)), shown);
+            offset += taken;
+            length -= taken;
+            progress_.TreeBytesDone.fetch_add(taken);
             if (progress_.cancelRequested()) throw EAESExitError();
+            if (probe && length == 0) return n == taken;
         }
-        return true;
     }
 
     fs::path folder_;
@@ -353,13 +369,21 @@ FolderTotals countFolder(const fs::path& folder) {
     return totals;
 }
 
-void writeFolderArchive(const fs::path& folder, Stream& out, const FolderTotals& totals, ProgressState& progress,
-                        const NoteSink& notes) {
+namespace {
+
+void writeEntries(const fs::path& folder, Stream& out, ProgressState& progress, const NoteSink& notes) {
     const Utf8Locale utf8;
-    out.writeExact(markerHeader(totals.files, totals.bytes));
     ArchiveWriter writer(folder, out, progress, notes);
     Walk(folder, [&](const Item& item) { writer.add(item); }).run();
     writer.close();
+}
+
+}  // namespace
+
+void writeFolderArchive(const fs::path& folder, Stream& out, const FolderTotals& totals, ProgressState& progress,
+                        const NoteSink& notes) {
+    out.writeExact(markerHeader(totals.files, totals.bytes));
+    writeEntries(folder, out, progress, notes);
 }
 
 std::string archiveName(const fs::path& folder) {
@@ -376,18 +400,40 @@ std::string archiveName(const fs::path& folder) {
 }
 
 FolderArchiveSource::FolderArchiveSource(fs::path folder, ProgressState& progress, NoteSink notes)
-    : totals_(countFolder(folder)), pipe_(UnknownSize) {
-    progress.TreeFilesTotal.store(totals_.files);
-    progress.TreeBytesTotal.store(totals_.bytes);
+    : pipe_(UnknownSize, PipeChunkBytes, CountingChunks) {
+    progress.TreeFilesTotal.store(0);
+    progress.TreeBytesTotal.store(0);
     progress.TreeFilesDone.store(0);
     progress.TreeBytesDone.store(0);
-    pipe_.startProducer([this, folder = std::move(folder), &progress, notes = std::move(notes)](Stream& out) {
-        writeFolderArchive(folder, out, totals_, progress, notes);
-    });
+    // The entries are written while the folder is counted for the marker
+    // that goes before them: the pipe holds more chunks meanwhile, as its
+    // reader waits for the marker, and its usual few once it is known.
+    pipe_.startProducer(
+        [folder, &progress, notes = std::move(notes)](Stream& out) { writeEntries(folder, out, progress, notes); });
+    totals_ = countFolder(folder);
+    marker_ = markerHeader(totals_.files, totals_.bytes);
+    progress.TreeFilesTotal.store(totals_.files);
+    progress.TreeBytesTotal.store(totals_.bytes);
+    pipe_.limitChunks(ReadingChunks);
 }
 
 std::size_t FolderArchiveSource::read(std::span<std::uint8_t> buffer) {
-    return pipe_.read(buffer);
+    std::size_t done = 0;
+    if (markerRead_ < marker_.size()) {
+        done = std::min(buffer.size(), marker_.size() - markerRead_);
+        std::memcpy(buffer.data(), marker_.data() + markerRead_, done);
+        markerRead_ += done;
+    }
+    if (done == buffer.size()) return done;
+    return done + pipe_.read(buffer.subspan(done));
+}
+
+std::int64_t FolderArchiveSource::position() {
+    return static_cast<std::int64_t>(markerRead_) + pipe_.position();
+}
+
+void FolderArchiveSource::seek(std::int64_t position) {
+    if (position != this->position()) throw EReadError();
 }
 
 void FolderArchiveSource::finish() {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kelvora::folder {
 
@@ -47,8 +48,9 @@ std::string archiveName(const std::filesystem::path& folder);
 
 // The archive of a folder as a stream to read: written by a thread of its
 // own into a bounded pipe while the reader compresses and encrypts it. Its
-// size is Stream::UnknownSize; the folder is counted first, for progress
-// (TreeFilesTotal, TreeBytesTotal).
+// size is Stream::UnknownSize. The folder is counted (TreeFilesTotal,
+// TreeBytesTotal, and the marker read first) while the entries are being
+// written.
 class FolderArchiveSource final : public Stream {
 public:
     // Raises EFolderRead when the folder cannot be read at all.
@@ -61,13 +63,19 @@ public:
 
     std::size_t write(std::span<const std::uint8_t> data) override;  // raises EWriteError
     std::int64_t size() override { return UnknownSize; }
-    std::int64_t position() override { return pipe_.position(); }
-    void seek(std::int64_t position) override { pipe_.seek(position); }
+    std::int64_t position() override;
+    void seek(std::int64_t position) override;  // refused unless to position()
     void setSize(std::int64_t newSize) override;
 
 private:
+    static constexpr std::size_t PipeChunkBytes = 1024 * 1024;
+    static constexpr std::size_t CountingChunks = 16;
+    static constexpr std::size_t ReadingChunks = 4;
+
     FolderTotals totals_;
-    BytePipe pipe_;  // the archive is written into it on a thread of its own
+    std::vector<std::uint8_t> marker_;  // read before the entries
+    std::size_t markerRead_ = 0;
+    BytePipe pipe_;  // the entries are written into it on a thread of its own
 };
 
 }  // namespace kelvora::folder

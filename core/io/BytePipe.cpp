@@ -64,7 +64,21 @@ void BytePipe::pushChunk(std::vector<std::uint8_t> chunk) {
     changed_.wait(lock, [this] { return abandoned_ || chunks_.size() < maxChunks_; });
     if (abandoned_) throw Abandoned();
     chunks_.push_back(std::move(chunk));
+    // A chunk the reader is done with is filled again: fresh memory would
+    // be faulted in page by page.
+    if (!spares_.empty()) {
+        filling_ = std::move(spares_.back());
+        spares_.pop_back();
+    }
     lock.unlock();
+    changed_.notify_all();
+}
+
+void BytePipe::limitChunks(std::size_t n) {
+    {
+        std::lock_guard lock(mutex_);
+        maxChunks_ = n;
+    }
     changed_.notify_all();
 }
 
@@ -77,6 +91,10 @@ std::size_t BytePipe::read(std::span<std::uint8_t> buffer) {
             if (chunks_.empty()) {
                 if (error_ && done == 0) std::rethrow_exception(error_);
                 break;
+            }
+            if (reading_.capacity() == chunkBytes_ && spares_.empty()) {
+                reading_.clear();
+                spares_.push_back(std::move(reading_));
             }
             reading_ = std::move(chunks_.front());
             chunks_.pop_front();

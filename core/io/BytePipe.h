@@ -47,6 +47,10 @@ public:
     // failure. Bytes it had not handed over are dropped.
     void finish();
 
+    // The producer may have up to n whole chunks waiting from now on; ones
+    // already waiting over a lowered limit stay.
+    void limitChunks(std::size_t n);
+
     std::size_t write(std::span<const std::uint8_t> data) override;  // producer side, through produce()
     std::int64_t size() override { return declaredSize_; }
     std::int64_t position() override { return readCount_; }
@@ -68,8 +72,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<std::uint8_t>> chunks_;
-    std::vector<std::uint8_t> filling_;  // producer's side
-    std::vector<std::uint8_t> reading_;  // consumer's side
+    std::vector<std::vector<std::uint8_t>> spares_;  // read chunks, filled again
+    std::vector<std::uint8_t> filling_;              // producer's side
+    std::vector<std::uint8_t> reading_;              // consumer's side
     std::size_t readOffset_ = 0;
     bool closed_ = false;
     bool abandoned_ = false;

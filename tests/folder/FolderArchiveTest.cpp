@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <map>
 
 namespace kelvora::testing {
 namespace {
@@ -102,6 +103,84 @@ TEST(FolderArchive, ReadsTheSameInPiecesOfAnySize) {
         SCOPED_TRACE("pieces of " + std::to_string(piece));
         const fs::path target = f.parent / ("Docs-" + std::to_string(piece));
         EXPECT_EQ(describeTree(restore(bytes, target, piece)), expected);
+    }
+}
+
+// Keeps what is written and, the first time a watched name goes by in a
+// header (the walk has taken the file's size, its content is not read yet),
+// gives that file other content.
+class ChangingWhileWritten final : public Stream {
+public:
+    ChangingWhileWritten(fs::path folder, std::map<std::string, std::string> changes)
+        : folder_(std::move(folder)), changes_(std::move(changes)) {}
+
+    std::size_t write(std::span<const std::uint8_t> data) override {
+        const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+        for (auto change = changes_.begin(); change != changes_.end();) {
+            if (text.find(change->first) == std::string_view::npos) {
+                ++change;
+                continue;
+            }
+            writeBytes(folder_ / change->first, change->second);
+            change = changes_.erase(change);
+        }
+        return kept.write(data);
+    }
+    std::size_t read(std::span<std::uint8_t>) override { throw EReadError(); }
+    std::int64_t size() override { return kept.size(); }
+    std::int64_t position() override { return kept.position(); }
+    void seek(std::int64_t position) override { kept.seek(position); }
+    void setSize(std::int64_t newSize) override { kept.setSize(newSize); }
+
+    MemoryStream kept;
+
+private:
+    fs::path folder_;
+    std::map<std::string, std::string> changes_;
+};
+
+TEST(FolderArchive, AFileChangedWhileReadIsStoredAtItsCountedSizeAndSaidSo) {
+    Folders f;
+    fs::create_directories(f.source);
+    constexpr std::size_t Read = 1 << 20;  // the size of one read
+    const std::string mib(Read, 'a');
+    const struct {
+        const char* name;
+        std::string counted;  // the content the walk sees
+        std::string read;     // the content when it is read
+        std::string stored;
+    } rows[] = {
+        {"grows.txt", "abc", "abcdef", "abc"},
+        {"shrinks.txt", "abcdef", "ab", std::string("ab\0\0\0\0", 6)},
+        {"fills.txt", "", "x", ""},
+        {"empties.txt", "abc", "", std::string(3, '\0')},
+        {"grows-past-a-read.bin", mib, mib + "b", mib},
+        {"grows-in-its-second-read.bin", mib + "bc", mib + "bcd", mib + "bc"},
+        {"same-size-as-a-read.bin", mib, mib, mib},
+        {"unchanged.txt", "abc", "abc", "abc"},
+        {"stays-empty.txt", "", "", ""},
+    };
+    std::map<std::string, std::string> changes;
+    for (const auto& row : rows) {
+        writeBytes(f.source / row.name, row.counted);
+        changes.emplace(row.name, row.read);
+    }
+    ProgressState progress;
+    ChangingWhileWritten out(f.source, changes);
+    std::vector<std::string> notes;
+    folder::writeFolderArchive(f.source, out, folder::countFolder(f.source), progress,
+                               [&](const std::string& note) { notes.push_back(note); });
+    const auto& bytes = out.kept.bytes();
+    const fs::path restored = restore(std::string(bytes.begin(), bytes.end()), f.parent / "Docs");
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(readBytes(restored / row.name), row.stored);
+        const bool said = std::any_of(notes.begin(), notes.end(), [&](const std::string& note) {
+            return note.find(row.name) != std::string::npos &&
+                   note.find(folder::messages::ChangedWhileLocked) != std::string::npos;
+        });
+        EXPECT_EQ(said, row.counted != row.read) << ::testing::PrintToString(notes);
     }
 }
 
