@@ -399,7 +399,7 @@ std::string archiveName(const fs::path& folder) {
     return name + ".tar";
 }
 
-FolderArchiveSource::FolderArchiveSource(fs::path folder, ProgressState& progress, NoteSink notes)
+FolderArchiveSource::FolderArchiveSource(const fs::path& folder, ProgressState& progress, NoteSink notes)
     : pipe_(UnknownSize, PipeChunkBytes, CountingChunks) {
     progress.TreeFilesTotal.store(0);
     progress.TreeBytesTotal.store(0);

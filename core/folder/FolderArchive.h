@@ -54,7 +54,7 @@ std::string archiveName(const std::filesystem::path& folder);
 class FolderArchiveSource final : public Stream {
 public:
     // Raises EFolderRead when the folder cannot be read at all.
-    FolderArchiveSource(std::filesystem::path folder, ProgressState& progress, NoteSink notes = {});
+    FolderArchiveSource(const std::filesystem::path& folder, ProgressState& progress, NoteSink notes = {});
 
     std::size_t read(std::span<std::uint8_t> buffer) override;
     // After the last read: waits for the writer and raises its failure.
