@@ -265,14 +265,18 @@ unsigned DeflateWorkers::coreCount() noexcept {
 
 // Write-only stream that cuts its input into blocks and deflates them on a
 // WorkerPool; the zlib stream is written to dest in order, a block once
-// every block before it is out.
+// every block before it is out. The caller that waits for the oldest block
+// compresses a queued one meanwhile, and submits nothing until it is done:
+// enough blocks are kept in flight that the helpers do not run dry in that
+// time (with two helpers, 6 in flight left a core idle for milliseconds at
+// a time; 12 do not).
 class ParallelDeflater {
 public:
     ParallelDeflater(Stream& dest, CompressionLevel level, const DeflateWorkers& workers)
         : dest_(dest),
           level_(zlibLevel(level)),
           memory_(workers),
-          maxInFlight_(2 * std::max(workers.threads, 1u) + 2),
+          maxInFlight_(4 * std::max(workers.threads, 1u) + 4),
           pool_(maxInFlight_, workers.threads) {}
     ParallelDeflater(const ParallelDeflater&) = delete;
     ParallelDeflater& operator=(const ParallelDeflater&) = delete;
