@@ -1,5 +1,6 @@
 #include "core/folder/FolderArchive.h"
 
+#include "core/folder/Descriptor.h"
 #include "core/folder/FolderErrors.h"
 #include "core/folder/PaxFormat.h"
 #include "core/io/Errors.h"
@@ -244,7 +245,7 @@ private:
     void addFile(const Item& item, const std::string& shown) {
         const int fd = ::openat(item.folderFd, item.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) cannotRead(shown, errno);
-        const FdCloser closer{fd};
+        const Descriptor closer(fd);
         // The size of the walk's count is the one the header gives; a file
         // that changes meanwhile is cut or padded to it, and said so.
         const std::int64_t size = item.info.st_size;
@@ -261,14 +262,6 @@ private:
         check(archive_write_finish_entry(writer_.get()), shown);
         progress_.TreeFilesDone.fetch_add(1);
     }
-
-    struct FdCloser {
-        explicit FdCloser(int owned) : fd(owned) {}
-        FdCloser(const FdCloser&) = delete;
-        FdCloser& operator=(const FdCloser&) = delete;
-        ~FdCloser() { ::close(fd); }
-        int fd;
-    };
 
     static bool sizeIs(int fd, std::int64_t size) {
         struct stat info {};

@@ -1,5 +1,7 @@
 #include "core/folder/TreeBuilder.h"
 
+#include "core/folder/Descriptor.h"
+
 #include "core/io/Errors.h"
 
 #include <dirent.h>
@@ -22,26 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t PermissionBits = 0777;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-    int get() const noexcept { return fd_; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 timespec timesOf(const EntryAttributes& attributes) {
     return timespec{static_cast<time_t>(attributes.mtime), static_cast<long>(attributes.mtimeNanoseconds)};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kelvora {
 
@@ -66,10 +67,7 @@ void BytePipe::pushChunk(std::vector<std::uint8_t> chunk) {
     chunks_.push_back(std::move(chunk));
     // A chunk the reader is done with is filled again: fresh memory would
     // be faulted in page by page.
-    if (!spares_.empty()) {
-        filling_ = std::move(spares_.back());
-        spares_.pop_back();
-    }
+    filling_ = std::exchange(spare_, {});
     lock.unlock();
     changed_.notify_all();
 }
@@ -92,9 +90,9 @@ std::size_t BytePipe::read(std::span<std::uint8_t> buffer) {
                 if (error_ && done == 0) std::rethrow_exception(error_);
                 break;
             }
-            if (reading_.capacity() == chunkBytes_ && spares_.empty()) {
+            if (reading_.capacity() == chunkBytes_ && spare_.capacity() == 0) {
                 reading_.clear();
-                spares_.push_back(std::move(reading_));
+                spare_ = std::move(reading_);
             }
             reading_ = std::move(chunks_.front());
             chunks_.pop_front();

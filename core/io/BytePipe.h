@@ -72,9 +72,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<std::uint8_t>> chunks_;
-    std::vector<std::vector<std::uint8_t>> spares_;  // read chunks, filled again
-    std::vector<std::uint8_t> filling_;              // producer's side
-    std::vector<std::uint8_t> reading_;              // consumer's side
+    std::vector<std::uint8_t> spare_;    // a read chunk, to be filled again
+    std::vector<std::uint8_t> filling_;  // producer's side
+    std::vector<std::uint8_t> reading_;  // consumer's side
     std::size_t readOffset_ = 0;
     bool closed_ = false;
     bool abandoned_ = false;

@@ -97,7 +97,7 @@ def main():
                                    stderr=subprocess.DEVNULL)
         try:
             try:
-                window = start(manager)
+                pcmanfm, window = start(manager)
             except TimeoutError as error:
                 report = f"{error}; PCManFM {state_of(manager)}; visible windows: {visible_windows()}"
                 if attempt == START_ATTEMPTS:
@@ -105,7 +105,7 @@ def main():
                 print(f"start {attempt} of PCManFM did not show: {report}\n{stacks_of(manager.pid)}", file=sys.stderr)
                 continue
             try:
-                run(folder, path, manager, window)
+                run(folder, path, pcmanfm, window)
             except TimeoutError as error:
                 raise TimeoutError(f"{error}; PCManFM {state_of(manager)}; visible windows: {visible_windows()}") \
                     from error
@@ -132,15 +132,15 @@ def stacks_of(pid):
 
 
 def start(manager):
-    """PCManFM's window, once PCManFM is on the accessibility bus and shows it."""
-    wait_for("PCManFM on the accessibility bus", lambda: application(pid=manager.pid))
+    """PCManFM on the accessibility bus, and its window once it shows."""
+    pcmanfm = wait_for("PCManFM on the accessibility bus", lambda: application(pid=manager.pid))
     # Its window is found by its owner rather than by its title, so a title
     # other than the bare folder name cannot keep the test waiting.
-    return wait_for("PCManFM's window", lambda: xdotool_quiet("search", "--onlyvisible", "--pid", str(manager.pid)))[0]
+    window = wait_for("PCManFM's window", lambda: xdotool_quiet("search", "--onlyvisible", "--pid", str(manager.pid)))[0]
+    return pcmanfm, window
 
 
-def run(folder, path, manager, window):
-    pcmanfm = application(pid=manager.pid)
+def run(folder, path, pcmanfm, window):
     xdotool("windowactivate", "--sync", window)
     # The folder holds the one file: select it and open its menu from the
     # keyboard; the folder is read in the background, so until the file is
